@@ -1,0 +1,14 @@
+#include <QApplication>
+#include <QIcon>
+
+#include "app/MainWindow.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Tamblix"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Tamblix!"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/app-icon.svg")));
+  MainWindow window;
+  window.show();
+  return app.exec();
+}

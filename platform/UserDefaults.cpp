@@ -1,0 +1,256 @@
+#include "platform/UserDefaults.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+
+#include "core/Files.h"
+
+Q_LOGGING_CATEGORY(lcDefaults, "tamblix.defaults")
+
+namespace {
+
+// Each value is stored as {"t": type, "v": value} so that reads stay strictly typed:
+// JSON alone cannot tell an integer from a double or text from data.
+QJsonValue encode(const QVariant& v) {
+  QJsonObject o;
+  switch (v.typeId()) {
+    case QMetaType::Bool:
+      o["t"] = "bool";
+      o["v"] = v.toBool();
+      break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+      o["t"] = "int";
+      o["v"] = QString::number(v.toLongLong());
+      break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+      o["t"] = "double";
+      o["v"] = v.toDouble();
+      break;
+    case QMetaType::QByteArray:
+      o["t"] = "data";
+      o["v"] = QString::fromLatin1(v.toByteArray().toBase64());
+      break;
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+      QJsonArray a;
+      for (const QVariant& item : v.toList()) a.append(encode(item));
+      o["t"] = "array";
+      o["v"] = a;
+      break;
+    }
+    case QMetaType::QVariantMap: {
+      QJsonObject m;
+      const QVariantMap map = v.toMap();
+      for (auto it = map.begin(); it != map.end(); ++it) m[it.key()] = encode(it.value());
+      o["t"] = "object";
+      o["v"] = m;
+      break;
+    }
+    default:
+      o["t"] = "string";
+      o["v"] = v.toString();
+      break;
+  }
+  return o;
+}
+
+std::optional<QVariant> decode(const QJsonValue& value) {
+  if (!value.isObject()) return std::nullopt;
+  const QJsonObject o = value.toObject();
+  const QString t = o.value("t").toString();
+  const QJsonValue v = o.value("v");
+  if (t == "bool" && v.isBool()) return QVariant(v.toBool());
+  if (t == "int" && v.isString()) {
+    bool ok = false;
+    const qlonglong n = v.toString().toLongLong(&ok);
+    if (ok) return QVariant(n);
+    return std::nullopt;
+  }
+  if (t == "double" && v.isDouble()) return QVariant(v.toDouble());
+  if (t == "string" && v.isString()) return QVariant(v.toString());
+  if (t == "data" && v.isString()) return QVariant(QByteArray::fromBase64(v.toString().toLatin1()));
+  if (t == "array" && v.isArray()) {
+    QVariantList list;
+    for (const QJsonValue& item : v.toArray()) {
+      auto d = decode(item);
+      if (!d) return std::nullopt;
+      list.append(*d);
+    }
+    return QVariant(list);
+  }
+  if (t == "object" && v.isObject()) {
+    QVariantMap map;
+    const QJsonObject m = v.toObject();
+    for (auto it = m.begin(); it != m.end(); ++it) {
+      auto d = decode(it.value());
+      if (!d) return std::nullopt;
+      map.insert(it.key(), *d);
+    }
+    return QVariant(map);
+  }
+  return std::nullopt;
+}
+
+// Stored values are normalised to the seven kinds so that equality and reads are exact.
+QVariant normalise(const QVariant& v) {
+  const QJsonValue j = encode(v);
+  return decode(j).value_or(QVariant());
+}
+
+}  // namespace
+
+UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
+    : QObject(parent), m_path(filePath) {
+  load();
+}
+
+QString UserDefaults::standardFilePath() {
+  const QByteArray env = qgetenv("TAMBLIX_DEFAULTS");
+  if (!env.isEmpty()) return QString::fromLocal8Bit(env);
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/Tamblix/defaults.json");
+}
+
+UserDefaults& UserDefaults::standard() {
+  static UserDefaults* instance = new UserDefaults(standardFilePath());
+  return *instance;
+}
+
+void UserDefaults::load() {
+  m_values.clear();
+  const auto bytes = Files::read(m_path);
+  if (!bytes) return;  // missing: start empty
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
+  bool damaged = error.error != QJsonParseError::NoError || !doc.isObject();
+  QVariantMap values;
+  if (!damaged) {
+    const QJsonObject root = doc.object();
+    for (auto it = root.begin(); it != root.end(); ++it) {
+      auto d = decode(it.value());
+      if (!d) {
+        damaged = true;
+        break;
+      }
+      values.insert(it.key(), *d);
+    }
+  }
+  if (damaged) {
+    // Keep the damaged file aside so nothing the user had is silently overwritten.
+    const QString aside = m_path + QStringLiteral(".damaged-") +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (!QFile::rename(m_path, aside)) QFile::copy(m_path, aside);
+    qCWarning(lcDefaults) << "settings file damaged, kept as" << aside;
+    return;
+  }
+  m_values = values;
+}
+
+void UserDefaults::save() {
+  QJsonObject root;
+  for (auto it = m_values.begin(); it != m_values.end(); ++it) root[it.key()] = encode(it.value());
+  const auto result = Files::writeAtomic(m_path, QJsonDocument(root).toJson(QJsonDocument::Indented));
+  m_lastSaveOk = result.ok;
+  if (!result.ok) qCWarning(lcDefaults) << "settings could not be saved:" << result.error;
+}
+
+void UserDefaults::reload() { load(); }
+
+bool UserDefaults::contains(const QString& key) const {
+  return m_volatile.contains(key) || m_values.contains(key);
+}
+
+QVariant UserDefaults::value(const QString& key) const {
+  auto v = m_volatile.constFind(key);
+  if (v != m_volatile.constEnd()) return *v;
+  return m_values.value(key);
+}
+
+void UserDefaults::setValue(const QString& key, const QVariant& value) {
+  if (!value.isValid()) {
+    remove(key);
+    return;
+  }
+  const QVariant stored = normalise(value);
+  if (m_values.contains(key) && m_values.value(key) == stored &&
+      m_values.value(key).typeId() == stored.typeId())
+    return;
+  m_values.insert(key, stored);
+  save();
+  emit changed(key);
+}
+
+void UserDefaults::remove(const QString& key) {
+  if (!m_values.remove(key)) return;
+  save();
+  emit changed(key);
+}
+
+QStringList UserDefaults::keys() const {
+  QStringList k = m_values.keys();
+  for (auto it = m_volatile.begin(); it != m_volatile.end(); ++it)
+    if (!m_values.contains(it.key())) k.append(it.key());
+  return k;
+}
+
+std::optional<bool> UserDefaults::boolValue(const QString& key) const {
+  const QVariant v = value(key);
+  if (v.typeId() != QMetaType::Bool) return std::nullopt;
+  return v.toBool();
+}
+
+std::optional<qint64> UserDefaults::integer(const QString& key) const {
+  const QVariant v = value(key);
+  if (v.typeId() != QMetaType::LongLong) return std::nullopt;
+  return v.toLongLong();
+}
+
+std::optional<double> UserDefaults::real(const QString& key) const {
+  const QVariant v = value(key);
+  if (v.typeId() != QMetaType::Double && v.typeId() != QMetaType::LongLong) return std::nullopt;
+  return v.toDouble();
+}
+
+std::optional<QString> UserDefaults::string(const QString& key) const {
+  const QVariant v = value(key);
+  if (v.typeId() != QMetaType::QString) return std::nullopt;
+  return v.toString();
+}
+
+std::optional<QByteArray> UserDefaults::data(const QString& key) const {
+  const QVariant v = value(key);
+  if (v.typeId() != QMetaType::QByteArray) return std::nullopt;
+  return v.toByteArray();
+}
+
+std::optional<QVariantList> UserDefaults::array(const QString& key) const {
+  const QVariant v = value(key);
+  if (v.typeId() != QMetaType::QVariantList) return std::nullopt;
+  return v.toList();
+}
+
+std::optional<QVariantMap> UserDefaults::object(const QString& key) const {
+  const QVariant v = value(key);
+  if (v.typeId() != QMetaType::QVariantMap) return std::nullopt;
+  return v.toMap();
+}
+
+void UserDefaults::setVolatile(const QString& key, const QVariant& value) {
+  m_volatile.insert(key, normalise(value));
+  emit changed(key);
+}
+
+void UserDefaults::clearVolatile() {
+  const QStringList keys = m_volatile.keys();
+  m_volatile.clear();
+  for (const QString& k : keys) emit changed(k);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+// The application's preference store: one JSON file that keeps each value's type
+// (bool, integer, double, text, data, array, object), saved atomically on every change.
+// A volatile layer (demo settings of the screenshot mode) is read before the file.
+//
+// Values are QVariants of exactly these types: bool, qlonglong, double, QString,
+// QByteArray, QVariantList, QVariantMap (nested lists and maps keep their element types).
+class UserDefaults : public QObject {
+  Q_OBJECT
+ public:
+  explicit UserDefaults(const QString& filePath, QObject* parent = nullptr);
+
+  // The process-wide store. Its file is $TAMBLIX_DEFAULTS when set, else
+  // <XDG config>/Tamblix/defaults.json.
+  static UserDefaults& standard();
+  static QString standardFilePath();
+
+  QString filePath() const { return m_path; }
+
+  bool contains(const QString& key) const;
+  QVariant value(const QString& key) const;  // invalid when absent
+  void setValue(const QString& key, const QVariant& value);
+  void remove(const QString& key);
+  QStringList keys() const;
+
+  // Strictly typed reads: nullopt when absent or stored with another type.
+  std::optional<bool> boolValue(const QString& key) const;
+  std::optional<qint64> integer(const QString& key) const;
+  std::optional<double> real(const QString& key) const;  // an integer reads as a double
+  std::optional<QString> string(const QString& key) const;
+  std::optional<QByteArray> data(const QString& key) const;
+  std::optional<QVariantList> array(const QString& key) const;
+  std::optional<QVariantMap> object(const QString& key) const;
+
+  // The volatile layer: read first, never saved.
+  void setVolatile(const QString& key, const QVariant& value);
+  void clearVolatile();
+
+  // Re-read the file (drops nothing of the volatile layer).
+  void reload();
+  // False when the last save failed.
+  bool lastSaveOk() const { return m_lastSaveOk; }
+
+ signals:
+  void changed(const QString& key);
+
+ private:
+  void load();
+  void save();
+
+  QString m_path;
+  QVariantMap m_values;
+  QVariantMap m_volatile;
+  bool m_lastSaveOk = true;
+};

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QSignalSpy>
+
+#include "platform/UserDefaults.h"
+#include "tests/support/TestSupport.h"
+
+TEST(UserDefaults, TypesSurviveAReload) {
+  testing_support::TempVault dir;
+  const QString file = dir.path("conf/defaults.json");
+  {
+    UserDefaults d(file);
+    d.setValue("b", true);
+    d.setValue("i", 42);
+    d.setValue("big", qlonglong(1) << 53 | 1);
+    d.setValue("r", 1.5);
+    d.setValue("whole", 2.0);
+    d.setValue("s", QString::fromUtf8("Grüße"));
+    d.setValue("port", QString("8080"));
+    d.setValue("bytes", QByteArray("\x00\x01\xff", 3));
+    d.setValue("list", QVariantList{1, QString("x"), false});
+    d.setValue("map", QVariantMap{{"k", 2.5}, {"n", QVariantList{}}});
+  }
+  UserDefaults d(file);
+  EXPECT_EQ(d.boolValue("b"), true);
+  EXPECT_EQ(d.integer("i"), 42);
+  EXPECT_EQ(d.integer("big"), (qint64(1) << 53) | 1);
+  EXPECT_EQ(d.real("r"), 1.5);
+  EXPECT_EQ(d.real("whole"), 2.0);
+  EXPECT_FALSE(d.integer("whole"));  // a double stays a double
+  EXPECT_EQ(d.string("s"), QString::fromUtf8("Grüße"));
+  EXPECT_FALSE(d.integer("port"));  // text is not an integer
+  EXPECT_EQ(d.data("bytes"), QByteArray("\x00\x01\xff", 3));
+  const QVariantList list = *d.array("list");
+  ASSERT_EQ(list.size(), 3);
+  EXPECT_EQ(list[0].typeId(), QMetaType::LongLong);
+  EXPECT_EQ(list[1].toString(), "x");
+  EXPECT_EQ(list[2].typeId(), QMetaType::Bool);
+  const QVariantMap map = *d.object("map");
+  EXPECT_EQ(map["k"].typeId(), QMetaType::Double);
+  EXPECT_EQ(map["n"].typeId(), QMetaType::QVariantList);
+  EXPECT_FALSE(d.boolValue("missing"));
+}
+
+TEST(UserDefaults, SignalsNameTheChangedKeyOnlyOnChange) {
+  testing_support::TempVault dir;
+  UserDefaults d(dir.path("d.json"));
+  QSignalSpy spy(&d, &UserDefaults::changed);
+  d.setValue("a", 1);
+  d.setValue("a", 1);
+  d.setValue("a", 1.0);  // another type is a change
+  d.remove("a");
+  d.remove("a");
+  ASSERT_EQ(spy.count(), 3);
+  EXPECT_EQ(spy[0][0].toString(), "a");
+  EXPECT_FALSE(d.contains("a"));
+}
+
+TEST(UserDefaults, DamagedFileIsKeptAsideAndStartsEmpty) {
+  testing_support::TempVault dir;
+  dir.write("d.json", QByteArray("{ not json"));
+  UserDefaults d(dir.path("d.json"));
+  EXPECT_TRUE(d.keys().isEmpty());
+  const QStringList aside = QDir(dir.root()).entryList({"d.json.damaged-*"});
+  ASSERT_EQ(aside.size(), 1);
+  EXPECT_EQ(dir.read(aside[0]), "{ not json");
+  d.setValue("x", true);
+  EXPECT_EQ(dir.read(aside[0]), "{ not json");
+  EXPECT_EQ(UserDefaults(dir.path("d.json")).boolValue("x"), true);
+}
+
+TEST(UserDefaults, VolatileLayerIsReadFirstAndNeverSaved) {
+  testing_support::TempVault dir;
+  UserDefaults d(dir.path("d.json"));
+  d.setValue("look", QString("light"));
+  QSignalSpy spy(&d, &UserDefaults::changed);
+  d.setVolatile("look", QString("dark"));
+  EXPECT_EQ(d.string("look"), "dark");
+  EXPECT_EQ(spy.count(), 1);
+  EXPECT_EQ(UserDefaults(dir.path("d.json")).string("look"), "light");
+  d.clearVolatile();
+  EXPECT_EQ(d.string("look"), "light");
+}
+
+TEST(UserDefaults, StandardFileFollowsTheEnvironment) {
+  qputenv("TAMBLIX_DEFAULTS", "/tmp/x/defaults.json");
+  EXPECT_EQ(UserDefaults::standardFilePath(), "/tmp/x/defaults.json");
+  qunsetenv("TAMBLIX_DEFAULTS");
+  EXPECT_TRUE(UserDefaults::standardFilePath().endsWith("/.config/Tamblix/defaults.json"));
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QTemporaryDir>
+
+#include "core/Clock.h"
+
+namespace testing_support {
+
+// A temporary vault folder, removed with the object.
+class TempVault {
+ public:
+  TempVault();
+  QString root() const { return m_dir.path(); }
+  // Absolute path of a vault-relative path.
+  QString path(const QString& relative) const;
+  // Write UTF-8 text (or bytes), creating parent folders.
+  QString write(const QString& relative, const QByteArray& bytes) const;
+  QString write(const QString& relative, const QString& text) const;
+  QString mkdir(const QString& relative) const;
+  QByteArray read(const QString& relative) const;
+  bool exists(const QString& relative) const;
+
+ private:
+  QTemporaryDir m_dir;
+};
+
+// Switches the process time zone (Qt and ICU) for the object's lifetime.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const QByteArray& ianaId);
+  ~ScopedTimeZone();
+
+ private:
+  QByteArray m_previous;
+};
+
+// Pins QLocale's default for the object's lifetime (collation, number forms).
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const QString& name);
+  ~ScopedLocale();
+
+ private:
+  QString m_previous;
+};
+
+// A clock that returns a settable moment.
+class FixedClock {
+ public:
+  explicit FixedClock(QDateTime now) : m_now(std::move(now)) {}
+  void set(QDateTime now) { m_now = std::move(now); }
+  void advanceSecs(qint64 s) { m_now = m_now.addSecs(s); }
+  QDateTime now() const { return m_now; }
+  Clock clock() const { return [this] { return m_now; }; }
+
+ private:
+  QDateTime m_now;
+};
+
+// Local moment in the current time zone.
+QDateTime local(int y, int m, int d, int hh = 12, int mm = 0, int ss = 0);
+
+}  // namespace testing_support
