@@ -4,14 +4,82 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QDateTime>
+#include <QHash>
 #include <QStringDecoder>
+#include <mutex>
 
 namespace Files {
 
+namespace {
+
+struct Journal {
+  std::mutex lock;
+  QHash<QString, qint64> changed;  // key path -> msecs since epoch
+};
+
+Journal& journal() {
+  static Journal j;
+  return j;
+}
+
+// Paths are keyed by their folder's resolved form, as the watcher sees them.
+QString journalKey(const QString& path) {
+  const QFileInfo info(path);
+  QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+  if (folder.isEmpty()) folder = info.absolutePath();
+  return folder + u'/' + info.fileName();
+}
+
+void recordMissingAncestors(const QString& folder) {
+  QString p = QFileInfo(folder).absoluteFilePath();
+  QStringList missing;
+  while (!p.isEmpty() && p != u'/' && !QFileInfo::exists(p)) {
+    missing.append(p);
+    p = QFileInfo(p).absolutePath();
+  }
+  for (const QString& m : missing) recordOwnChange(m);
+}
+
+}  // namespace
+
+void recordOwnChange(const QString& path) {
+  const QString key = journalKey(path);
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  Journal& j = journal();
+  std::lock_guard guard(j.lock);
+  if (j.changed.size() > 512) {
+    for (auto it = j.changed.begin(); it != j.changed.end();)
+      it = (now - it.value() > 10000) ? j.changed.erase(it) : std::next(it);
+  }
+  j.changed.insert(key, now);
+}
+
+bool isRecentOwnChange(const QString& path, qint64 windowMs) {
+  QString key = journalKey(path);
+  const QString name = QFileInfo(path).fileName();
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  Journal& j = journal();
+  std::lock_guard guard(j.lock);
+  auto recent = [&](const QString& k) {
+    auto it = j.changed.constFind(k);
+    return it != j.changed.constEnd() && now - it.value() <= windowMs;
+  };
+  if (recent(key)) return true;
+  // An atomic write goes through "<name>.XXXXXX" beside the target.
+  const qsizetype dot = name.lastIndexOf(u'.');
+  if (dot > 0 && name.size() - dot == 7)
+    return recent(key.left(key.size() - name.size()) + name.left(dot));
+  return false;
+}
+
 WriteResult writeAtomic(const QString& path, const QByteArray& data, bool createParents) {
   const QString parent = QFileInfo(path).absolutePath();
-  if (createParents && !QFileInfo(parent).isDir() && !QDir().mkpath(parent))
-    return {false, QStringLiteral("Ordner konnte nicht angelegt werden")};
+  if (createParents && !QFileInfo(parent).isDir()) {
+    recordMissingAncestors(parent);
+    if (!QDir().mkpath(parent)) return {false, QStringLiteral("Ordner konnte nicht angelegt werden")};
+  }
+  recordOwnChange(path);
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return {false, file.errorString()};
   if (file.write(data) != data.size()) {
@@ -66,7 +134,11 @@ QList<Entry> list(const QString& folder) {
 bool exists(const QString& path) { return !path.isEmpty() && QFileInfo::exists(path); }
 bool isDir(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 bool isFile(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
-bool makeDirs(const QString& path) { return QFileInfo(path).isDir() || QDir().mkpath(path); }
+bool makeDirs(const QString& path) {
+  if (QFileInfo(path).isDir()) return true;
+  recordMissingAncestors(path);
+  return QDir().mkpath(path);
+}
 
 QString join(const QString& folder, const QString& name) {
   if (folder.isEmpty()) return name;

@@ -45,4 +45,12 @@ bool makeDirs(const QString& path);
 // Join path components as text (an absolute second part is not special).
 QString join(const QString& folder, const QString& name);
 
+// The journal of this process's own changes, so that a file watcher can tell them from
+// changes made by others. writeAtomic and makeDirs record their paths themselves; other
+// code that moves, creates or removes files calls recordOwnChange.
+void recordOwnChange(const QString& path);
+// True when `path` (or, for a temporary file of an atomic write, the file it became) was
+// changed by this process within the last `windowMs` milliseconds.
+bool isRecentOwnChange(const QString& path, qint64 windowMs = 2000);
+
 }  // namespace Files

@@ -1,0 +1,99 @@
+#include "platform/VaultWatcher.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSocketNotifier>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include "core/Files.h"
+
+Q_LOGGING_CATEGORY(lcWatcher, "tamblix.watcher")
+
+namespace {
+
+constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM |
+                           IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+}  // namespace
+
+VaultWatcher::VaultWatcher(const QStringList& folders, std::function<void()> onChange,
+                           QObject* parent)
+    : QObject(parent), m_onChange(std::move(onChange)) {
+  m_latency.setSingleShot(true);
+  m_latency.setInterval(latencyMs);
+  m_debounce.setSingleShot(true);
+  m_debounce.setInterval(debounceMs);
+  // The latency window groups a burst; each group then restarts the quiet wait.
+  connect(&m_latency, &QTimer::timeout, this, [this] { m_debounce.start(); });
+  connect(&m_debounce, &QTimer::timeout, this, [this] {
+    if (m_onChange) m_onChange();
+  });
+
+  QStringList existing;
+  for (const QString& f : folders)
+    if (!f.isEmpty() && QFileInfo(f).isDir()) existing.append(f);
+  if (existing.isEmpty()) return;
+
+  m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (m_fd < 0) {
+    qCWarning(lcWatcher) << "inotify unavailable";
+    return;
+  }
+  for (const QString& f : existing) addTree(f);
+  m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+  connect(m_notifier, &QSocketNotifier::activated, this, &VaultWatcher::readEvents);
+}
+
+VaultWatcher::~VaultWatcher() {
+  if (m_notifier) m_notifier->setEnabled(false);
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+void VaultWatcher::addTree(const QString& folder) {
+  const QString resolved = QFileInfo(folder).canonicalFilePath();
+  if (resolved.isEmpty()) return;
+  const int wd = inotify_add_watch(m_fd, QFile::encodeName(resolved).constData(), kMask);
+  if (wd < 0) {
+    qCWarning(lcWatcher) << "cannot watch" << resolved;
+    return;
+  }
+  if (m_folders.value(wd) == resolved) return;  // already watched (e.g. two given roots overlap)
+  m_folders.insert(wd, resolved);
+  // Symbolic links are not followed, so a link cycle cannot make this endless.
+  const auto entries =
+      QDir(resolved).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+  for (const QFileInfo& e : entries) addTree(e.absoluteFilePath());
+}
+
+void VaultWatcher::readEvents() {
+  alignas(inotify_event) char buffer[16 * 1024];
+  bool relevant = false;
+  for (;;) {
+    const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (char* p = buffer; p < buffer + n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(p);
+      p += sizeof(inotify_event) + e->len;
+      if (e->mask & IN_IGNORED) {
+        m_folders.remove(e->wd);
+        continue;
+      }
+      if (e->mask & IN_Q_OVERFLOW) {
+        relevant = true;
+        continue;
+      }
+      const QString folder = m_folders.value(e->wd);
+      if (folder.isEmpty()) continue;
+      const QString name = e->len ? QFile::decodeName(e->name) : QString();
+      // Unnamed temporary files ("#<inode>") are invisible until linked into place.
+      if (name.startsWith(u'#')) continue;
+      const QString path = name.isEmpty() ? folder : folder + u'/' + name;
+      if ((e->mask & IN_ISDIR) && (e->mask & (IN_CREATE | IN_MOVED_TO))) addTree(path);
+      if (Files::isRecentOwnChange(path)) continue;
+      relevant = true;
+    }
+  }
+  if (relevant && !m_latency.isActive()) m_latency.start();
+}

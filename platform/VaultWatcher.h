@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+
+class QSocketNotifier;
+
+// Reports, on the main thread and at most once per burst, that something changed below a
+// set of folders. Watches recursively over inotify, including folders created later;
+// changes this process made itself (see Files::recordOwnChange) do not count. Events are
+// grouped in a 0.5 s window, then the call waits for 0.3 s of quiet. Releasing the watcher
+// stops it; a pending call is dropped with it.
+class VaultWatcher : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int latencyMs = 500;
+  static constexpr int debounceMs = 300;
+
+  VaultWatcher(const QStringList& folders, std::function<void()> onChange,
+               QObject* parent = nullptr);
+  ~VaultWatcher() override;
+
+  // Whether any folder is being watched.
+  bool isActive() const { return m_fd >= 0; }
+  int watchedFolderCount() const { return int(m_folders.size()); }
+
+ private:
+  void addTree(const QString& folder);
+  void readEvents();
+
+  int m_fd = -1;
+  QSocketNotifier* m_notifier = nullptr;
+  QHash<int, QString> m_folders;  // watch descriptor -> resolved folder path
+  QTimer m_latency;
+  QTimer m_debounce;
+  std::function<void()> m_onChange;
+};
