@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace LibraryMigration {
+
+// The one key by which the whole system compares files: the standardised path with
+// symbolic links resolved in its longest existing part and the missing rest appended
+// as written, never with a trailing "/". The same file gives the same key through a
+// link, through "." or ".." components, and before it exists. Safe on any thread.
+QString canonical(const QString& path);
+
+}  // namespace LibraryMigration
+
+namespace CanonicalPath {
+
+// The path made absolute (a relative one is taken from the current folder) with empty
+// and "." components removed and each ".." folded with the component before it.
+// Purely textual: the file system is not consulted.
+QString standardized(const QString& path);
+
+// True for a non-empty relative path without ".." components: one that, joined to a
+// folder, cannot climb out of it by its text alone.
+bool isPlainRelative(const QString& relative);
+
+// True when the key of `path` lies below the key of `folder`; with `allowEqual` the
+// folder itself counts as inside. Links are resolved, so a link cannot lead out.
+bool isInside(const QString& path, const QString& folder, bool allowEqual = false);
+
+// `folder` joined with a plain relative path, when the resolved result stays inside
+// `folder` (or is it); nullopt otherwise.
+std::optional<QString> resolveInside(const QString& folder, const QString& relative);
+
+}  // namespace CanonicalPath
