@@ -25,11 +25,9 @@ QString markerURL(const QString& root) {
 bool isStructured(const QString& root) { return Files::exists(markerURL(root)); }
 
 Files::WriteResult writeMarker(const QString& root) {
-  static const QByteArray marker = QByteArrayLiteral("{\"version\": 2, \"layout\": \"library\"}\n");
-  const QString folder = Files::join(root, appDirName);
-  if (!Files::makeDirs(folder))
-    return {false, QStringLiteral("Ordner „%1“ konnte nicht angelegt werden").arg(appDirName)};
-  return Files::writeAtomic(markerURL(root), marker, false);
+  static const QByteArray marker =
+      QByteArrayLiteral("{\"version\": 2, \"layout\": \"library\"}\n");
+  return Files::writeAtomic(markerURL(root), marker, /*createParents=*/true);
 }
 
 bool isFreshForLibrary(const QString& root) {

@@ -1,0 +1,119 @@
+#include "core/SubPages.h"
+
+#include <algorithm>
+
+#include "core/CanonicalPath.h"
+#include "core/Files.h"
+#include "core/Text.h"
+
+size_t qHash(const SubPage& page, size_t seed) noexcept {
+  return qHashMulti(seed, page.url, page.name, page.projectSlug);
+}
+
+namespace SubPages {
+
+namespace {
+
+const QString vododiSuffix = QStringLiteral(" - Vododi.md");
+
+// Where a project's pages lie and how their file names begin.
+struct Layout {
+  QString mainNote;
+  QString folder;
+  QString prefix;  // empty when the project has none
+};
+
+Layout layoutOf(const Project& project, const VaultConfig& config) {
+  Layout l;
+  l.mainNote = config.vododiFile(project);
+  const qsizetype slash = l.mainNote.lastIndexOf(u'/');
+  l.folder = slash <= 0 ? QStringLiteral("/") : l.mainNote.left(slash);
+  const QString fileName = l.mainNote.mid(slash + 1);
+  // The prefix keeps " - ": "Acme - Vododi.md" gives "Acme - ".
+  if (fileName.endsWith(vododiSuffix)) l.prefix = fileName.chopped(9);
+  return l;
+}
+
+// The page name after the prefix, if the base name begins with it (canonically
+// equivalent spellings count).
+std::optional<QString> afterPrefix(const QString& base, const QString& prefix) {
+  if (base.startsWith(prefix)) return base.mid(prefix.size());
+  const QString composed = Text::nfc(base);
+  const QString composedPrefix = Text::nfc(prefix);
+  if (composed.startsWith(composedPrefix)) return composed.mid(composedPrefix.size());
+  return std::nullopt;
+}
+
+bool isReserved(const QString& name) { return reservedNames().contains(Text::lower(name)); }
+
+}  // namespace
+
+const QSet<QString>& reservedNames() {
+  static const QSet<QString> names{"vododi", "notes", "todos"};
+  return names;
+}
+
+QList<SubPage> list(const Project& project, const VaultConfig& config) {
+  const Layout l = layoutOf(project, config);
+  const QString mainKey = LibraryMigration::canonical(l.mainNote);
+  QList<SubPage> pages;
+  for (const Files::Entry& entry : Files::list(l.folder)) {
+    const qsizetype dot = entry.name.lastIndexOf(u'.');
+    if (dot <= 0 || Text::lower(entry.name.mid(dot + 1)) != u"md") continue;
+    if (entry.name.contains(u" (Konflikt ")) continue;  // conflict copies of the phone sync
+    if (entry.isDir) continue;
+    if (LibraryMigration::canonical(entry.path) == mainKey) continue;
+    const QString base = entry.name.left(dot);
+    QString name = base;
+    if (!l.prefix.isEmpty()) {
+      const std::optional<QString> rest = afterPrefix(base, l.prefix);
+      if (!rest) continue;
+      name = Text::trimmed(*rest);
+    }
+    if (name.isEmpty() || isReserved(name)) continue;
+    pages.append(SubPage{entry.path, name, project.slug});
+  }
+  std::stable_sort(pages.begin(), pages.end(), [](const SubPage& a, const SubPage& b) {
+    return Text::compareNames(a.name, b.name) < 0;
+  });
+  return pages;
+}
+
+QString sanitize(const QString& name) {
+  QString s = name;
+  s.replace(u'/', u'-').replace(u':', u'-').replace(u'\\', u'-');
+  s.replace(u'\n', u' ');
+  s = Text::trimmed(s);
+  while (s.startsWith(u'.')) s.remove(0, 1);
+  if (s.size() >= 3 && Text::lower(s.right(3)) == u".md") s.chop(3);
+  return Text::trimmed(s);
+}
+
+std::optional<QString> newURL(const Project& project, const QString& name,
+                              const VaultConfig& config) {
+  const QString clean = sanitize(name);
+  if (clean.isEmpty() || isReserved(clean)) return std::nullopt;
+  // The name may come from a phone: the page must land in the project's own folder.
+  if (!config.containsProject(project)) return std::nullopt;
+  const Layout l = layoutOf(project, config);
+  auto free = [&](const QString& candidate) {
+    return candidate != l.mainNote && !Files::exists(candidate) &&
+           CanonicalPath::isInside(candidate, l.folder);
+  };
+  const QString first = Files::join(l.folder, l.prefix + clean + QStringLiteral(".md"));
+  if (free(first)) return first;
+  for (qint64 n = 2;; ++n) {
+    const QString candidate =
+        Files::join(l.folder, l.prefix + clean + u' ' + QString::number(n) + QStringLiteral(".md"));
+    if (free(candidate)) return candidate;
+  }
+}
+
+std::optional<QString> renamedURL(const SubPage& page, const QString& newName,
+                                  const Project& project, const VaultConfig& config) {
+  const QString clean = sanitize(newName);
+  if (clean == page.name) return std::nullopt;
+  return newURL(project, clean, config);
+}
+
+}  // namespace SubPages
