@@ -1,0 +1,137 @@
+#include "core/DailyNotes.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+
+#include "core/CanonicalPath.h"
+#include "core/Dates.h"
+#include "core/Files.h"
+#include "core/MomentFormat.h"
+#include "core/Text.h"
+
+namespace {
+
+const QString dayKeyPattern = QStringLiteral("yyyy-MM-dd");
+
+QJsonObject readSettings(const QString& vaultRoot) {
+  const auto bytes =
+      Files::read(Files::join(vaultRoot, QStringLiteral(".obsidian/daily-notes.json")));
+  if (!bytes) return {};
+  return QJsonDocument::fromJson(*bytes).object();
+}
+
+std::optional<QString> textValue(const QJsonObject& settings, const QString& key) {
+  const QJsonValue v = settings.value(key);
+  if (!v.isString()) return std::nullopt;
+  return v.toString();
+}
+
+QString trimSlashesAndBlanks(const QString& s) {
+  auto strip = [](QChar c) { return c == u'/' || Text::isBlank(c); };
+  qsizetype b = 0, e = s.size();
+  while (b < e && strip(s[b])) ++b;
+  while (e > b && strip(s[e - 1])) --e;
+  return s.mid(b, e - b);
+}
+
+// A pattern whose literal text makes an absolute name or a ".." component would put notes
+// outside the folder. Literal components do not depend on the day, so one day tells.
+bool namesStayInside(const QString& pattern) {
+  const QString sample =
+      Dates::format(QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)), pattern, Dates::german);
+  return CanonicalPath::isPlainRelative(sample + QStringLiteral(".md"));
+}
+
+}  // namespace
+
+QString DateFormatter::string(const QDateTime& moment) const {
+  return Dates::format(moment, pattern, locale);
+}
+
+std::optional<QDateTime> DateFormatter::date(const QString& text) const {
+  return Dates::parse(text, pattern, locale);
+}
+
+DailyNoteConfig DailyNoteConfig::load(const VaultConfig& config) {
+  const QString& root = config.vaultRoot;
+  if (config.layout == StorageLayout::libraryFlat || config.layout == StorageLayout::library)
+    return {Files::join(root, libraryFolderName), dayKeyPattern, std::nullopt};
+
+  const QJsonObject settings = readSettings(root);
+  DailyNoteConfig daily{root, dayKeyPattern, std::nullopt};
+
+  if (const auto folder = textValue(settings, QStringLiteral("folder"))) {
+    const QString relative = trimSlashesAndBlanks(*folder);
+    if (!relative.isEmpty())
+      daily.folder = CanonicalPath::resolveInside(root, relative).value_or(root);
+  }
+
+  const QString moment = textValue(settings, QStringLiteral("format")).value_or(QString());
+  const QString pattern =
+      MomentFormat::toDateFormat(moment.isEmpty() ? QStringLiteral("YYYY-MM-DD") : moment);
+  if (namesStayInside(pattern)) daily.format = pattern;
+
+  if (const auto file = textValue(settings, QStringLiteral("template")); file && !file->isEmpty()) {
+    const QString relative =
+        Text::lower(*file).endsWith(QStringLiteral(".md")) ? *file : *file + QStringLiteral(".md");
+    daily.templateFile = CanonicalPath::resolveInside(root, relative);
+  }
+  return daily;
+}
+
+DateFormatter DailyNoteConfig::formatter() const { return {format, Dates::german}; }
+
+QString DailyNoteConfig::fileName(const QDateTime& day) const { return formatter().string(day); }
+
+QString DailyNoteConfig::url(const QDateTime& day) const {
+  const QString name = fileName(day) + QStringLiteral(".md");
+  if (const auto inside = CanonicalPath::resolveInside(folder, name)) return *inside;
+  return Files::join(folder, dayKey(day) + QStringLiteral(".md"));
+}
+
+namespace {
+
+std::optional<QDateTime> dateIn(const DateFormatter& formatter, const QString& folderKey,
+                                const QString& file) {
+  const QString name = file.mid(file.lastIndexOf(u'/') + 1);
+  const qsizetype dot = name.lastIndexOf(u'.');
+  if (dot < 0 || Text::lower(name.mid(dot + 1)) != u"md") return std::nullopt;
+  const QString key = LibraryMigration::canonical(file);
+  const QString prefix = folderKey.endsWith(u'/') ? folderKey : folderKey + u'/';
+  if (!key.startsWith(prefix)) return std::nullopt;
+  const QString rest = key.mid(prefix.size()).chopped(3);
+  return formatter.date(rest);
+}
+
+}  // namespace
+
+std::optional<QDateTime> DailyNoteConfig::date(const QString& file) const {
+  return dateIn(formatter(), LibraryMigration::canonical(folder), file);
+}
+
+QList<DailyNoteConfig::Note> DailyNoteConfig::existing() const {
+  QList<Note> notes;
+  if (format.contains(u'/')) return notes;
+  const DateFormatter f = formatter();
+  const QString folderKey = LibraryMigration::canonical(folder);
+  for (const Files::Entry& entry : Files::list(folder))
+    if (const auto day = dateIn(f, folderKey, entry.path)) notes.append({*day, entry.path});
+  std::stable_sort(notes.begin(), notes.end(),
+                   [](const Note& a, const Note& b) { return a.date > b.date; });
+  return notes;
+}
+
+QString DailyNoteConfig::dayKey(const QDateTime& day) {
+  return Dates::format(day, dayKeyPattern, Dates::posix);
+}
+
+QString DailyNoteConfig::dayKey(const QDate& day) {
+  return Dates::format(day, dayKeyPattern, Dates::posix);
+}
+
+std::optional<QDateTime> DailyNoteConfig::dateFromKey(const QString& key) {
+  return Dates::parse(key, dayKeyPattern, Dates::posix);
+}
+
+QString DailyNoteConfig::id(const QDateTime& day) { return QStringLiteral("daily/") + dayKey(day); }
