@@ -11,7 +11,8 @@
 class EditorBuffer : public QObject {
   Q_OBJECT
  public:
-  EditorBuffer(QString filePath, QString text) : m_filePath(std::move(filePath)), m_text(std::move(text)) {}
+  EditorBuffer(QString filePath, QString text)
+      : m_filePath(std::move(filePath)), m_text(std::move(text)) {}
 
   const QString& filePath() const { return m_filePath; }
   const QString& text() const { return m_text; }

@@ -1,11 +1,11 @@
 #include "platform/VaultWatcher.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include "core/Files.h"
 
@@ -62,8 +62,8 @@ void VaultWatcher::addTree(const QString& folder) {
   if (m_folders.value(wd) == resolved) return;  // already watched (e.g. two given roots overlap)
   m_folders.insert(wd, resolved);
   // Symbolic links are not followed, so a link cycle cannot make this endless.
-  const auto entries =
-      QDir(resolved).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+  const auto entries = QDir(resolved).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot |
+                                                    QDir::Hidden | QDir::NoSymLinks);
   for (const QFileInfo& e : entries) addTree(e.absoluteFilePath());
 }
 

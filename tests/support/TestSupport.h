@@ -4,8 +4,13 @@
 #include <QDateTime>
 #include <QString>
 #include <QTemporaryDir>
+#include <ostream>
 
 #include "core/Clock.h"
+
+// Readable failure messages for Qt texts.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QByteArray& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace testing_support {
 
