@@ -23,7 +23,8 @@ class SecretStore {
 
   virtual ~SecretStore() = default;
 
-  // Synchronous: each call waits for the service's answer.
+  // Synchronous: each call waits for the service's answer in a local event loop, so the
+  // calling thread needs one (the main thread, or a QThread running its own loop).
   virtual Result read(const QString& name) = 0;
   virtual Result write(const QString& name, const QString& secret) = 0;
   // Removing an item that does not exist succeeds.
