@@ -1,8 +1,8 @@
 #include "app/AppSettings.h"
+#include "app/Views/Look.h"
 
-// How the settings become the look on screen. Until the theme code takes this over, the
-// settings only persist; nothing is drawn from them here.
+// How the settings become the look on screen; the work is done by the theme code.
 
-void AppSettings::applyToTheme() { applyAppIcon(); }
+void AppSettings::applyToTheme() { Look::apply(*this); }
 
-void AppSettings::applyAppIcon() {}
+void AppSettings::applyAppIcon() { Look::applyAppIcon(appearance()); }

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSvgRenderer>
+#include <cmath>
 #include <memory>
 
 namespace Icons {
@@ -221,9 +222,20 @@ void paint(QPainter& painter, const QRectF& rect, const QString& symbol, const Q
   const qreal side = qMin(rect.width(), rect.height());
   if (side <= 0) return;
   const QRectF square(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
-  const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-  const QImage img = render(symbol, (square.size() * dpr).toSize(), color);
+  // Render at the scale the painter maps to device pixels (device pixel ratio and any
+  // scaling), so small symbols stay crisp.
+  const QTransform t = painter.deviceTransform();
+  const qreal scale = std::max<qreal>(1.0, std::hypot(t.m11(), t.m12()));
+  const QImage img = render(symbol, (square.size() * scale).toSize(), color);
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawImage(square, img);
+  painter.restore();
+}
+
+QRectF glyphRect(QPointF centre, qreal pointSize) {
+  const qreal side = pointSize * 1.35;
+  return {centre.x() - side / 2, centre.y() - side / 2, side, side};
 }
 
 QIcon icon(const QString& symbol, const QColor& color) {

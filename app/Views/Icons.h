@@ -33,8 +33,14 @@ QString resourcePath(const QString& symbol);
 QImage image(const QString& symbol, int size, const QColor& color, qreal devicePixelRatio = 1.0);
 QPixmap pixmap(const QString& symbol, int size, const QColor& color, qreal devicePixelRatio = 1.0);
 
-// Draws the symbol centred in `rect` (as a square of its smaller side) in `color`.
+// Draws the symbol centred in `rect` (as a square of its smaller side) in `color`, sharp at
+// the painter's device scale.
 void paint(QPainter& painter, const QRectF& rect, const QString& symbol, const QColor& color);
+
+// The square to draw a symbol in so that it matches a symbol set in text of `pointSize`
+// points: the bundled drawings leave a margin inside their square, so the square is larger
+// than the point size.
+QRectF glyphRect(QPointF centre, qreal pointSize);
 
 // An icon for standard widgets that draws the symbol in `color` at any size; the disabled
 // mode draws it at 40 % of that colour's opacity.
