@@ -95,6 +95,32 @@ WriteResult writeText(const QString& path, const QString& text, bool createParen
   return writeAtomic(path, text.toUtf8(), createParents);
 }
 
+WriteResult createNew(const QString& path, const QByteArray& data, bool createParents) {
+  const QString parent = QFileInfo(path).absolutePath();
+  if (createParents && !QFileInfo(parent).isDir()) {
+    recordMissingAncestors(parent);
+    if (!QDir().mkpath(parent)) return {false, QStringLiteral("Ordner konnte nicht angelegt werden")};
+  }
+  if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
+    return {false, QStringLiteral("Datei existiert schon")};
+  recordOwnChange(path);
+  // O_EXCL: an existing file or link makes the open fail instead of being replaced.
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
+      return {false, QStringLiteral("Datei existiert schon")};
+    return {false, file.errorString()};
+  }
+  if (file.write(data) != data.size() || !file.flush()) {
+    const QString error = file.errorString();
+    file.close();
+    file.remove();
+    return {false, error};
+  }
+  file.close();
+  return {true, {}};
+}
+
 std::optional<QByteArray> read(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;

@@ -17,6 +17,9 @@ struct WriteResult {
 // `createParents`, missing parent folders are created first.
 WriteResult writeAtomic(const QString& path, const QByteArray& data, bool createParents = true);
 WriteResult writeText(const QString& path, const QString& text, bool createParents = true);
+// Creates a new file and never replaces one: fails when something exists at `path` (also
+// when it appeared a moment ago), and leaves no partial file behind on failure.
+WriteResult createNew(const QString& path, const QByteArray& data, bool createParents = true);
 
 // The file's bytes; nullopt when it is missing or cannot be read.
 std::optional<QByteArray> read(const QString& path);
