@@ -27,8 +27,8 @@ QString toRaw(NoteKind kind) {
 
 template <>
 std::optional<NoteKind> fromRaw<NoteKind>(const QString& raw) {
-  for (NoteKind k : {NoteKind::page, NoteKind::project, NoteKind::subpage, NoteKind::daily,
-                     NoteKind::file})
+  for (NoteKind k :
+       {NoteKind::page, NoteKind::project, NoteKind::subpage, NoteKind::daily, NoteKind::file})
     if (toRaw(k) == raw) return k;
   return std::nullopt;
 }
@@ -201,8 +201,7 @@ int NoteIndex::resolvePosition(const QString& target) const {
   if (const auto it = m_byKey.constFind(nameKey(t)); it != m_byKey.cend()) return *it;
   const QStringList pieces = t.split(u'/', Qt::SkipEmptyParts);
   if (!pieces.isEmpty() && pieces.last().size() < t.size()) {
-    if (const auto it = m_byKey.constFind(nameKey(pieces.last())); it != m_byKey.cend())
-      return *it;
+    if (const auto it = m_byKey.constFind(nameKey(pieces.last())); it != m_byKey.cend()) return *it;
   }
   return -1;
 }

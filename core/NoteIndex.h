@@ -67,7 +67,7 @@ size_t qHash(const IndexedNote& note, size_t seed = 0);
 struct NoteHit {
   IndexedNote note;
   int lineIndex = 0;
-  QString line;                     // the raw line
+  QString line;                    // the raw line
   std::optional<TextRange> range;  // absent for a match in the frontmatter tags
   bool operator==(const NoteHit&) const = default;
 };

@@ -26,8 +26,7 @@ std::optional<qint64> integer(const QJsonValue& v) {
 QJsonArray toArray(const QStringList& list) { return QJsonArray::fromStringList(list); }
 
 // Missing and null are both absent; anything but an array of texts fails.
-bool optionalStrings(const QJsonObject& json, const QString& key,
-                     std::optional<QStringList>* out) {
+bool optionalStrings(const QJsonObject& json, const QString& key, std::optional<QStringList>* out) {
   const QJsonValue v = json.value(key);
   if (v.isUndefined() || v.isNull()) return true;
   if (!v.isArray()) return false;
@@ -51,11 +50,8 @@ bool optionalString(const QJsonObject& json, const QString& key, std::optional<Q
 }  // namespace
 
 QJsonObject NoteEntry::toJson() const {
-  return {{"id", id},
-          {"displayName", displayName},
-          {"hash", hash},
-          {"size", size},
-          {"mtime", mtime}};
+  return {
+      {"id", id}, {"displayName", displayName}, {"hash", hash}, {"size", size}, {"mtime", mtime}};
 }
 
 std::optional<NoteEntry> NoteEntry::fromJson(const QJsonObject& json) {

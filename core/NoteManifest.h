@@ -27,8 +27,8 @@ size_t qHash(const NoteRef& ref, size_t seed = 0);
 struct NoteEntry {
   QString id;
   QString displayName;
-  QString hash;   // NoteHash::hash of the note's text
-  qint64 size = 0;  // UTF-8 bytes of the text as read, before normalising
+  QString hash;      // NoteHash::hash of the note's text
+  qint64 size = 0;   // UTF-8 bytes of the text as read, before normalising
   double mtime = 0;  // seconds since 1970-01-01 UTC with fraction; 0 when unknown
   bool operator==(const NoteEntry&) const = default;
 

@@ -1,9 +1,9 @@
 #include "core/TextFold.h"
 
-#include <array>
-#include <atomic>
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
+#include <array>
+#include <atomic>
 
 #include "core/Text.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/FuzzyMatch.h"
-#include "core/TextFold.h"
 #include "core/Text.h"
+#include "core/TextFold.h"
 
 TEST(FuzzyMatch, WorkedScores) {
   struct Case {
@@ -49,8 +49,8 @@ TEST(FuzzyMatch, RankKeepsInputOrderAmongEqualsAndDropsMisses) {
     int id;
     QString title;
   };
-  const QList<Item> items = {{1, "Kanban"}, {2, "Karte"}, {3, "Zebra"}, {4, "Karte"},
-                             {5, ""},       {6, "ka"}};
+  const QList<Item> items = {{1, "Kanban"}, {2, "Karte"}, {3, "Zebra"},
+                             {4, "Karte"},  {5, ""},      {6, "ka"}};
   auto ids = [](const QList<Item>& list) {
     QList<int> out;
     for (const auto& i : list) out.append(i.id);

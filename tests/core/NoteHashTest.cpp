@@ -12,12 +12,12 @@ TEST(NoteHash, KnownDigestsAndNormalisation) {
   EXPECT_EQ(NoteHash::hash("a\nb"), ab);
   EXPECT_EQ(NoteHash::hash("a\r\nb"), ab);
   EXPECT_EQ(NoteHash::hash("a\rb"), ab);
-  EXPECT_EQ(NoteHash::hash(""),
-            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(NoteHash::hash(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   const QString aUmlaut = "33e6d73fee82904c8d7afb78de1154d1e8dc2a0edb08120e63df5b9385c2d9cc";
   EXPECT_EQ(NoteHash::hash(QString::fromUtf8("\u00e4")), aUmlaut);
   EXPECT_EQ(NoteHash::hash(QString::fromUtf8("a\u0308")), aUmlaut);
-  EXPECT_EQ(NoteHash::hash("A"), "559aead08264d5795d3909718cdd05abd49572e84fe55590eef31a88a08fdffd");
+  EXPECT_EQ(NoteHash::hash("A"),
+            "559aead08264d5795d3909718cdd05abd49572e84fe55590eef31a88a08fdffd");
   EXPECT_NE(NoteHash::hash("a\nb\n"), ab);
   // CR CR LF is two line ends, and so is LF CR.
   const QString twoLines = "75a11da44c802486bc6f65640aa48a730f0f684c5c07a42ba3cd1735eb3fb070";

@@ -46,8 +46,8 @@ TEST(NoteIndex, TitlesBeatAliasesAndEarlierKindsWin) {
   });
   QStringList order;
   for (const IndexedNote& n : index.notes()) order.append(n.id());
-  EXPECT_EQ(order, QStringList({"page/work", "vododi/ideen", "daily/2024-01-01", "file:a",
-                                "file:empty"}));
+  EXPECT_EQ(order,
+            QStringList({"page/work", "vododi/ideen", "daily/2024-01-01", "file:a", "file:empty"}));
   EXPECT_EQ(idOf(index.resolve("Ideen")), "vododi/ideen");
   for (const QString target : {"Alpha.md", " alpha \t", "ALPHA", "Ordner/Alpha", "x/alpha.MD"})
     EXPECT_EQ(idOf(index.resolve(target)), "file:a") << target.toStdString();
@@ -86,8 +86,8 @@ TEST(NoteIndex, BacklinksSkipCodeAndSelfAndTakeTheFirstLinkOfALine) {
   });
   const IndexedNote target = *index.noteWithId("t");
   const QList<NoteHit> hits = index.backlinks(target);
-  EXPECT_EQ(hitList(hits), QStringList({"a:0@[[ziel|Text]]", "b:0@[[Projekte/Ziel#Kopf]]",
-                                        "b:1@[[Z-Alias]]"}));
+  EXPECT_EQ(hitList(hits),
+            QStringList({"a:0@[[ziel|Text]]", "b:0@[[Projekte/Ziel#Kopf]]", "b:1@[[Z-Alias]]"}));
   EXPECT_TRUE(hits[0].line.endsWith(u'\r'));
 }
 
@@ -116,8 +116,8 @@ TEST(NoteIndex, TagSearchMatchesWholeSegmentsAndSkipsCode) {
       {source("r", "R"), "---\ntags: projekt\n---\n"},
       {source("s", "S"), "---\ntags : proj\n---\n"},
   });
-  EXPECT_EQ(hitList(index.search("#Proj", 50)), QStringList({"p:2", "q:0@#proj/alpha", "q:6@#Proj",
-                                                           "s:0"}));
+  EXPECT_EQ(hitList(index.search("#Proj", 50)),
+            QStringList({"p:2", "q:0@#proj/alpha", "q:6@#Proj", "s:0"}));
   EXPECT_TRUE(index.search("#", 50).isEmpty());
   EXPECT_TRUE(index.search(" \t ", 50).isEmpty());
   // Property-tag hits do not test the limit; an inline hit does, even with limit 0.
