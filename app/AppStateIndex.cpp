@@ -8,8 +8,10 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "app/AppState.h"
+#include "app/BoardPage.h"
 #include "core/CanonicalPath.h"
 #include "core/Files.h"
+#include "core/NoteCollector.h"
 
 namespace {
 
@@ -17,13 +19,14 @@ namespace {
 struct IndexSnapshot {
   VaultConfig config;
   QList<Project> projects;
+  NoteEnumerator::PageNames pageNames;
   QStringList openFiles;
   QHash<QString, QString> liveTexts;  // canonical path -> unsaved editor text
 };
 
 NoteIndex buildIndex(const IndexSnapshot& snapshot) {
-  // Collecting the vault's notes follows with the note collector.
-  const QList<NoteSource> sources;
+  const QList<NoteSource> sources = NoteCollector::collect(snapshot.config, snapshot.projects,
+                                                           snapshot.pageNames, snapshot.openFiles);
   QList<std::pair<NoteSource, QString>> notes;
   notes.reserve(sources.size());
   for (const NoteSource& source : sources) {
@@ -59,7 +62,12 @@ void AppState::scheduleIndexRebuild(std::chrono::milliseconds delay) {
     m_indexTask.delay->deleteLater();
   }
 
-  IndexSnapshot snapshot{m_config, m_allProjects, m_openFiles, {}};
+  IndexSnapshot snapshot{m_config,
+                         m_allProjects,
+                         {BoardPages::name(BoardPage::privat, settings()),
+                          BoardPages::name(BoardPage::work, settings())},
+                         m_openFiles,
+                         {}};
   for (const EditorBufferPtr& buffer : std::as_const(m_editorBuffers))
     snapshot.liveTexts.insert(LibraryMigration::canonical(buffer->filePath()), buffer->text());
 

@@ -152,6 +152,26 @@ TEST_F(AppStateFixture, BuffersAreKeyedByTheirFile) {
 
 // ---- Index rebuild ---------------------------------------------------------------------
 
+TEST_F(AppStateFixture, IndexHoldsLiveTextsUnreadableFilesAndHiddenProjects) {
+  const QString privat = put("Privat.md", "auf der Platte\n");
+  const QString arbeit = vault.write("Arbeit.md", QByteArray("\xff\xfe kaputt\n"));
+  const QString hidden = put("Projekte/Versteckt/Versteckt.md", "verborgen\n");
+  writeStore({"2025-03-10", {}, {}, {"versteckt"}});
+  AppState& s = start();
+  waitForIndex(s);
+  ASSERT_TRUE(s.index().note(privat));
+  EXPECT_EQ(s.index().note(privat)->lines.first(), "auf der Platte");
+  ASSERT_TRUE(s.index().note(arbeit));
+  EXPECT_EQ(s.index().note(arbeit)->lines.join(""), "");
+  ASSERT_TRUE(s.index().note(hidden));
+
+  auto buffer = std::make_shared<EditorBuffer>(privat, "im Editor\n");
+  s.registerEditorBuffer(buffer);
+  s.scheduleIndexRebuild(0ms);
+  waitForIndex(s, 2);
+  EXPECT_EQ(s.index().note(privat)->lines.first(), "im Editor");
+}
+
 TEST_F(AppStateFixture, ABurstOfRequestsBuildsOnce) {
   AppState& s = start();  // the start-up reload already asked for a build
   QSignalSpy started(&s, &AppState::indexBuildStarted);
@@ -164,6 +184,26 @@ TEST_F(AppStateFixture, ABurstOfRequestsBuildsOnce) {
   EXPECT_EQ(started.count(), 1);
   EXPECT_EQ(installed.count(), 1);
   EXPECT_EQ(s.indexVersion(), 1);
+}
+
+TEST_F(AppStateFixture, ANewRequestDropsTheResultOfARunningBuild) {
+  const QString privat = put("Privat.md", "alt\n");
+  AppState& s = start();
+  QSignalSpy installed(&s, &AppState::indexVersionChanged);
+  bool changedOnce = false;
+  // Right after the first build left for the background, the note changes and a new
+  // request comes in: the running build finishes, but only the new one is installed.
+  QObject::connect(&s, &AppState::indexBuildStarted, &s, [&] {
+    if (changedOnce) return;
+    changedOnce = true;
+    put("Privat.md", "neu\n");
+    s.scheduleIndexRebuild(0ms);
+  });
+  ASSERT_TRUE(installed.wait(5000));
+  QTest::qWait(500);
+  EXPECT_EQ(installed.count(), 1);
+  ASSERT_TRUE(s.index().note(privat));
+  EXPECT_EQ(s.index().note(privat)->lines.first(), "neu");
 }
 
 TEST_F(AppStateFixture, AStateReleasedDuringABuildInstallsNothing) {
