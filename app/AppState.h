@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -13,8 +14,11 @@
 #include <optional>
 
 #include "app/EditorBuffer.h"
+#include "app/TerminalTarget.h"
 #include "core/Clock.h"
 #include "core/DailyReset.h"
+#include "core/Frontmatter.h"
+#include "core/LibraryMigration.h"
 #include "core/Models/Project.h"
 #include "core/NoteIndex.h"
 #include "core/SubPages.h"
@@ -142,6 +146,94 @@ class AppState final : public QObject {
   // The key under which editor buffers and open files are compared.
   static QString pathKey(const QString& path);
 
+  // ---- Navigation, recent notes, open files ----------------------------------------
+  // The navigation string under "lastSelection": writing it is how the main window moves.
+  QString lastSelection() const;
+  void setLastSelection(const QString& raw);
+  // Shows the note, asks its editor to scroll to `line` when given, remembers it as recent
+  // and brings the main window forward.
+  void open(const IndexedNote& note, std::optional<int> line = std::nullopt);
+  // Lists an outside file (once, compared by pathKey), shows it and schedules a rebuild.
+  void openFile(const QString& path);
+  // Saves an open editor of the file, unlists it and leaves its page when it is shown.
+  void closeFile(const QString& path);
+  // Note ids under "recentNotes", most recent first, no duplicates, at most 12.
+  static constexpr int maxRecentNotes = 12;
+  QStringList recentNotes() const;
+  void rememberRecent(const QString& id);
+  // Shows the day's daily note; creates nothing.
+  void openDailyNote(const QDateTime& day);
+  // Brings the main window to the front; installed by the service container.
+  std::function<void()> onShowMainWindow;
+
+  // ---- Sub-pages ---------------------------------------------------------------------
+  struct SubpageMatch {
+    SubPage page;
+    Project project;
+    bool operator==(const SubpageMatch&) const = default;
+  };
+  static constexpr std::chrono::milliseconds subpageIndexDelay{50};
+  // The listed sub-page at that path (compared by pathKey), hidden projects included.
+  std::optional<SubpageMatch> subpage(const QString& path) const;
+  // Creates the page (never over an existing file), shows it and returns its file.
+  std::optional<QString> createSubpage(const Project& project, const QString& name,
+                                       const std::optional<QString>& templatePath = std::nullopt);
+  void renameSubpage(const SubPage& page, const Project& project, const QString& newName);
+
+  // ---- Tools -------------------------------------------------------------------------
+  std::optional<Tool> tool(const QString& slug) const;
+  // The tool that the navigation string "t:" + slug shows.
+  std::optional<Tool> currentTool() const;
+  // A new tool folder with its starter files; never adopts or overwrites existing files.
+  std::optional<Tool> createTool(const QString& name, const QString& description,
+                                 const QSet<ToolPermission>& permissions, bool widget, bool open);
+  void updateManifest(const ToolManifest& manifest, const Tool& tool);
+  // Moves the tool's folder to the Trash, leaving its page first when it is shown.
+  void removeTool(const Tool& tool);
+
+  // ---- Current selection and terminal targets ---------------------------------------
+  std::optional<Project> currentProject() const;
+  // The note file the navigation string shows; it need not exist.
+  std::optional<QString> currentNoteURL() const;
+  std::optional<TerminalTarget> currentTerminalTarget() const;
+  // "tool/" + slug names a tool, anything else a project slug.
+  std::optional<TerminalTarget> terminalTarget(const QString& key) const;
+  TerminalTarget projectTarget(const Project& project) const;
+  static TerminalTarget toolTarget(const Tool& tool);
+
+  // ---- Daily notes, templates, quick capture ----------------------------------------
+  static inline const QString captureBullet = QStringLiteral("→");
+  // The first text of the day's daily note: its template filled in, or empty.
+  QString dailyTemplate(const QDateTime& day) const;
+  // Appends the non-blank lines as marker lines to today's daily note, which starts from
+  // its template when it is new. The number of lines, or none when the write failed (the
+  // status message says why).
+  std::optional<int> captureToToday(const QString& text);
+  void appendTemplate(const QString& templatePath, const QString& notePath);
+  // "Neue Vorlage.md" (or the next free numbered name) in the templates folder, opened.
+  void createTemplate();
+  // One frontmatter property of a note. (Named apart from QObject::setProperty.)
+  void setNoteProperty(const QString& key, const Frontmatter::Value& value,
+                       const QString& notePath);
+  void removeNoteProperty(const QString& key, const QString& notePath);
+
+  // ---- Library migration -------------------------------------------------------------
+  // Either a move was made (result and backup set) or nothing was moved (error set).
+  struct LibraryMigrationOutcome {
+    std::optional<LibraryMigration::Result> result;
+    std::optional<QString> backup;  // the zip archive written before the move
+    std::optional<QString> error;
+    bool operator==(const LibraryMigrationOutcome&) const = default;
+  };
+  // The planned steps in the flat library layout, else none; computed on every call.
+  QList<LibraryMigration::Step> libraryMigrationPlan() const;
+  // Saves open editors, zips the vault beside the state file (in the background), then
+  // moves the library and rebuilds the storage. `done` gets the outcome on the main
+  // thread; nothing is moved when the backup fails.
+  void migrateLibrary(std::function<void(const LibraryMigrationOutcome&)> done);
+  // The archive tool of the backup; a test may point it elsewhere.
+  QString backupProgram = QStringLiteral("zip");
+
   // ---- Custom, hidden and grouped projects -----------------------------------------
   static const QStringList& projectTypeOrder();
   QList<ProjectGroup> groupedProjects() const;
@@ -193,6 +285,11 @@ class AppState final : public QObject {
   void installIndex(NoteIndex index);
   void saveStateStore();
 
+  std::optional<Project> projectWithSlug(const QString& slug) const;
+  void flushAllEditors();
+  QString backupArchivePath() const;
+  LibraryMigrationOutcome moveLibrary(const QString& root, const QString& zip);
+
   static void ensureFolderScaffold(const QString& root);
   void runDailyResetIfNeeded();
   // Replaces the watcher of the vault folders; stopWatcher leaves none.
@@ -227,4 +324,5 @@ class AppState final : public QObject {
   QList<Tool> m_tools;
   QHash<QString, EditorBufferPtr> m_editorBuffers;
   QStringList m_openFiles;
+  bool m_migrationRunning = false;
 };
