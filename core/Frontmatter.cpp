@@ -102,19 +102,32 @@ QString quoteIfNeeded(const QString& v) {
   return u'"' + QString(v).replace(u'"', QStringLiteral("\\\"")) + u'"';
 }
 
-QStringList serialize(const QString& key, const Value& value, bool block) {
+// A line break inside a key or value would end its line early and could close the block
+// ("\n---\n") or start a key of its own, so each one (CRLF counted once) is written as a space.
+QString oneLine(const QString& s) {
+  if (!s.contains(u'\n') && !s.contains(u'\r')) return s;
+  QString result = s;
+  result.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+  result.replace(u'\r', u' ');
+  result.replace(u'\n', u' ');
+  return result;
+}
+
+QStringList serialize(const QString& rawKey, const Value& value, bool block) {
+  const QString key = oneLine(rawKey);
   if (!value.isList()) {
     if (value.string().isEmpty()) return {key + u':'};
-    return {key + QStringLiteral(": ") + quoteIfNeeded(value.string())};
+    return {key + QStringLiteral(": ") + quoteIfNeeded(oneLine(value.string()))};
   }
   if (block) {
     QStringList lines{key + u':'};
     for (const QString& item : value.items())
-      lines.append(QStringLiteral("  - ") + quoteIfNeeded(item));
+      lines.append(QStringLiteral("  - ") + quoteIfNeeded(oneLine(item)));
     return lines;
   }
   QStringList items;
-  for (const QString& item : value.items()) {
+  for (const QString& raw : value.items()) {
+    const QString item = oneLine(raw);
     items.append(item.contains(u',') ? u'"' + item + u'"' : quoteIfNeeded(item));
   }
   return {key + QStringLiteral(": [") + items.join(QStringLiteral(", ")) + u']'};

@@ -251,6 +251,32 @@ TEST(FrontmatterTest, WrittenValuesReadBack) {
   }
 }
 
+// A line break written as it is would close the block early or add keys of its own.
+TEST(FrontmatterTest, LineBreaksInsideAValueAreWrittenAsSpaces) {
+  struct Case {
+    QString text;
+    QString key;
+    Value value;
+    QString expected;
+  };
+  const QString note = QStringLiteral("---\nx: 1\nl:\n  - a\n---\nBody");
+  const Case cases[] = {
+      {note, QStringLiteral("k"), Value::text(QStringLiteral("a\n---\nb: c")),
+       QStringLiteral("---\nx: 1\nl:\n  - a\nk: \"a --- b: c\"\n---\nBody")},
+      {note, QStringLiteral("x"), Value::text(QStringLiteral("one\r\ntwo\rthree")),
+       QStringLiteral("---\nx: one two three\nl:\n  - a\n---\nBody")},
+      {note, QStringLiteral("l"), Value::list({QStringLiteral("b\nc: d"), QStringLiteral("e")}),
+       QStringLiteral("---\nx: 1\nl:\n  - \"b c: d\"\n  - e\n---\nBody")},
+      {QStringLiteral("Body"), QStringLiteral("new\nkey"), Value::list({QStringLiteral("p\nq")}),
+       QStringLiteral("---\nnew key: [p q]\n---\nBody")},
+  };
+  for (const Case& c : cases) {
+    const QString written = Frontmatter::setting(c.key, c.value, c.text);
+    EXPECT_EQ(written, c.expected) << c.value.items().join(u'|').toStdString();
+    EXPECT_EQ(Frontmatter::split(written).body, QStringLiteral("Body"));
+  }
+}
+
 TEST(FrontmatterTest, RemovingTheKey) {
   struct Case {
     QString text;
