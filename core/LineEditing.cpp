@@ -241,9 +241,13 @@ std::optional<TextEdit> moveLines(const QString& text, TextRange selection, bool
     const auto above = line(text, blockStart - 1);
     QString prev = text.mid(above->start, blockStart - above->start);
     const qsizetype shift = len(prev);
-    if (!block.endsWith(u'\n')) {
-      block += u'\n';
-      prev.chop(1);
+    // A last line without a break takes the break of the line it swaps with. Any
+    // platform break counts, and the whole break moves: testing for a line feed
+    // alone would glue two lines of a CR or U+2028 text together.
+    if (last->end == last->contentsEnd) {
+      const qsizetype breakLength = above->end - above->contentsEnd;
+      block += prev.right(breakLength);
+      prev.chop(breakLength);
     }
     return TextEdit{TextRange{above->start, blockEnd - above->start}, block + prev,
                     TextRange{selection.location - shift, selection.length}};
@@ -252,9 +256,10 @@ std::optional<TextEdit> moveLines(const QString& text, TextRange selection, bool
   if (blockEnd >= text.size()) return std::nullopt;
   const auto below = line(text, blockEnd);
   QString next = text.mid(blockEnd, below->end - blockEnd);
-  if (!next.endsWith(u'\n')) {
-    next += u'\n';
-    block.chop(1);
+  if (below->end == below->contentsEnd) {
+    const qsizetype breakLength = last->end - last->contentsEnd;
+    next += block.right(breakLength);
+    block.chop(breakLength);
   }
   const QString replacement = next + block;
   const qsizetype start = selection.location + len(next);

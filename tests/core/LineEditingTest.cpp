@@ -173,6 +173,10 @@ TEST(LineEditingTest, MoveLines) {
                  {"a\n⟦b\n⟧c", "⟦b\n⟧a\nc"},  // ends after a line break: c stays
                  {"a\r\nb‸\r\n", "b‸\r\na\r\n"},
                  {"a\n‸", "none"},
+                 // Other line breaks move whole; lines never run together.
+                 {"a\rb‸\rc", "b‸\ra\rc"},
+                 {"a\u2028b‸\u2028c", "b‸\u2028a\u2028c"},
+                 {"a\r\nb‸", "b‸\r\na"},
              });
   check(kDown, {
                    {"a‸\nb", "b\na‸"},
@@ -182,6 +186,8 @@ TEST(LineEditingTest, MoveLines) {
                    {"x\na‸\nb\n", "x\nb\na‸\n"},
                    {"a\n‸", "none"},
                    {"‸", "none"},
+                   {"a‸\r\nb", "b\r\na‸"},
+                   {"a‸\rb\rc", "b\ra‸\rc"},
                });
   EXPECT_EQ(LineEditing::moveLines("ab", TextRange{1, 5}, true), std::nullopt);
 }
