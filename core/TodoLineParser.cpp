@@ -17,17 +17,7 @@ QString withoutCarriageReturn(const QString& line) {
 }
 
 // Length of the whitespace run at the start of `s`, in UTF-16 units.
-qsizetype leadingWhitespace(QStringView s) {
-  qsizetype i = 0;
-  while (i < s.size()) {
-    const char32_t c = s[i].isHighSurrogate() && i + 1 < s.size()
-                           ? QChar::surrogateToUcs4(s[i], s[i + 1])
-                           : char32_t(s[i].unicode());
-    if (!Text::isWhitespace(c)) break;
-    i += c > 0xFFFF ? 2 : 1;
-  }
-  return i;
-}
+qsizetype leadingWhitespace(QStringView s) { return s.size() - Text::trimmedStart(s).size(); }
 
 }  // namespace
 
@@ -78,7 +68,8 @@ std::optional<Todo> parse(const QString& line) {
     return std::nullopt;
   }
   rest = Text::trimmed(QStringView(rest).mid(5));
-  if (rest.startsWith(kFlame)) {
+  // The flame must be a whole character: "🔥" with a variation selector is ordinary text.
+  if (rest.startsWith(kFlame) && Text::graphemeOffset(rest, 1) == kFlame.size()) {
     todo.isBurning = true;
     rest = Text::trimmed(QStringView(rest).mid(kFlame.size()));
   }

@@ -53,6 +53,10 @@ TEST(TodoLineParser, ParsesCheckboxFlameAndText) {
   const auto twice = TodoLineParser::parse("- [ ] 🔥🔥 a");
   EXPECT_TRUE(twice->isBurning);
   EXPECT_EQ(twice->text, "🔥 a");
+  // A flame with a variation selector is another character, not the flag.
+  const auto selector = TodoLineParser::parse("- [ ] 🔥\uFE0F a");
+  EXPECT_FALSE(selector->isBurning);
+  EXPECT_EQ(selector->text, "🔥\uFE0F a");
   // parse itself needs no space after the checkbox.
   EXPECT_EQ(TodoLineParser::parse("- [x]y")->text, "y");
   EXPECT_FALSE(TodoLineParser::parse("* [ ] no"));
