@@ -12,6 +12,8 @@ namespace {
 
 const QString kHeader = QStringLiteral("## Unsortiert");
 
+}  // namespace
+
 QStringList capturedLines(const QString& captured) {
   QStringList out;
   for (const QString& line : captured.split(QLatin1Char('\n'))) {
@@ -20,8 +22,6 @@ QStringList capturedLines(const QString& captured) {
   }
   return out;
 }
-
-}  // namespace
 
 Result appendToInbox(const QString& captured, const std::optional<QString>& slug,
                      const QString& inboxPath) {

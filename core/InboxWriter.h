@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Files captured text as bullets under "## Unsortiert" of the inbox note.
@@ -13,6 +14,9 @@ struct Result {
   bool ok() const { return !error; }
   bool operator==(const Result&) const = default;
 };
+
+// The lines of captured text: split at line feeds, trimmed of whitespace, empty ones dropped.
+QStringList capturedLines(const QString& captured);
 
 // Each non-empty trimmed line becomes a bullet, tagged " #slug" when a slug is given; the
 // bullets go directly under the header, above earlier ones. The inbox's folder must exist.

@@ -4,21 +4,12 @@
 #include <QStringList>
 
 #include "core/Files.h"
+#include "core/InboxWriter.h"
 #include "core/LineMarkers.h"
-#include "core/Text.h"
 
 namespace MainPadWriter {
 
 namespace {
-
-QStringList capturedLines(const QString& captured) {
-  QStringList out;
-  for (const QString& line : captured.split(QLatin1Char('\n'))) {
-    const QString t = Text::trimmed(line);
-    if (!t.isEmpty()) out << t;
-  }
-  return out;
-}
 
 QString formatted(const QString& line, const QString& bullet) {
   if (LineMarkers::marker(line)) return line;
@@ -32,7 +23,7 @@ QString formatted(const QString& line, const QString& bullet) {
 }  // namespace
 
 Result append(const QString& captured, const QString& mainPadPath, const QString& bullet) {
-  const QStringList lines = capturedLines(captured);
+  const QStringList lines = InboxWriter::capturedLines(captured);
   if (lines.isEmpty()) return {};
   QStringList block;
   for (const QString& line : lines) block << formatted(line, bullet);

@@ -21,11 +21,19 @@ QString lineEndingOf(const QString& text) {
   return lf > 0 && text[lf - 1] == kCR ? QStringLiteral("\r\n") : QStringLiteral("\n");
 }
 
-qsizetype findLine(const QStringList& lines, const QString& rawLine) {
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    if (Text::equalCanonical(lines[i], rawLine)) return i;
+// The lines of a todo's file and the index of the first line equal to its raw line.
+struct Located {
+  QStringList lines;
+  qsizetype at = -1;
+};
+
+// The line goes with the line feed that ends it; a last line without one leaves "".
+void removeLine(QStringList& lines, qsizetype at) {
+  if (at + 1 < lines.size()) {
+    lines.removeAt(at);
+  } else {
+    lines[at].clear();
   }
-  return -1;
 }
 
 std::optional<TodoRepositoryError> write(const QString& text, const QString& path) {
@@ -38,8 +46,17 @@ TodoRepositoryError readError(const QString& path) {
   return {TodoRepositoryError::Kind::readFailed, path, {}};
 }
 
-TodoRepositoryError lineNotFound(const QString& path) {
-  return {TodoRepositoryError::Kind::lineNotFound, path, {}};
+std::variant<Located, TodoRepositoryError> locate(const Todo& todo) {
+  const auto text = Files::readText(todo.sourceFile);
+  if (!text) return readError(todo.sourceFile);
+  Located found{Text::splitLines(*text)};
+  for (qsizetype i = 0; i < found.lines.size(); ++i) {
+    if (Text::equalCanonical(found.lines[i], todo.rawLine)) {
+      found.at = i;
+      return found;
+    }
+  }
+  return TodoRepositoryError{TodoRepositoryError::Kind::lineNotFound, todo.sourceFile, {}};
 }
 
 }  // namespace
@@ -124,11 +141,9 @@ TodoRepository::Result TodoRepository::update(const Todo& todo,
   Todo copy = todo;
   mutate(copy);
   const QString newLine = TodoLineParser::serialize(copy);
-  const auto text = Files::readText(todo.sourceFile);
-  if (!text) return readError(todo.sourceFile);
-  QStringList lines = Text::splitLines(*text);
-  const qsizetype at = findLine(lines, todo.rawLine);
-  if (at < 0) return lineNotFound(todo.sourceFile);
+  auto located = locate(todo);
+  if (auto* error = std::get_if<TodoRepositoryError>(&located)) return *error;
+  auto& [lines, at] = std::get<Located>(located);
   lines[at] = keepingLineEnd(newLine, lines[at]);
   if (auto error = write(Text::joinLines(lines), todo.sourceFile)) return *error;
   copy.rawLine = lines[at];
@@ -149,18 +164,11 @@ TodoRepository::Result TodoRepository::toggleDone(const Todo& todo) const {
     header = doneHeader;
   }
   const QString newLine = TodoLineParser::serialize(copy);
-  const auto text = Files::readText(todo.sourceFile);
-  if (!text) return readError(todo.sourceFile);
-  QStringList lines = Text::splitLines(*text);
-  const qsizetype at = findLine(lines, todo.rawLine);
-  if (at < 0) return lineNotFound(todo.sourceFile);
+  auto located = locate(todo);
+  if (auto* error = std::get_if<TodoRepositoryError>(&located)) return *error;
+  auto& [lines, at] = std::get<Located>(located);
   const bool crlf = lines[at].endsWith(kCR);
-  // The line goes with the line feed that ends it; a last line without one leaves "".
-  if (at + 1 < lines.size()) {
-    lines.removeAt(at);
-  } else {
-    lines[at].clear();
-  }
+  removeLine(lines, at);
   const QString eol = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
   const QString content = insert(newLine, header, Text::joinLines(lines), eol);
   if (auto error = write(content, todo.sourceFile)) return *error;
@@ -169,16 +177,10 @@ TodoRepository::Result TodoRepository::toggleDone(const Todo& todo) const {
 }
 
 std::optional<TodoRepositoryError> TodoRepository::remove(const Todo& todo) const {
-  const auto text = Files::readText(todo.sourceFile);
-  if (!text) return readError(todo.sourceFile);
-  QStringList lines = Text::splitLines(*text);
-  const qsizetype at = findLine(lines, todo.rawLine);
-  if (at < 0) return lineNotFound(todo.sourceFile);
-  if (at + 1 < lines.size()) {
-    lines.removeAt(at);
-  } else {
-    lines[at].clear();
-  }
+  auto located = locate(todo);
+  if (auto* error = std::get_if<TodoRepositoryError>(&located)) return *error;
+  auto& [lines, at] = std::get<Located>(located);
+  removeLine(lines, at);
   return write(Text::joinLines(lines), todo.sourceFile);
 }
 
