@@ -53,6 +53,16 @@ bool readBool(const UserDefaults& d, const QString& key, bool fallback) {
   return d.boolValue(key).value_or(fallback);
 }
 
+// JSON has no NaN or infinity: such a number would leave the whole settings file unreadable,
+// so its key is removed instead and the next launch takes the default.
+void writeDouble(UserDefaults& d, const QString& key, double v) {
+  if (std::isfinite(v)) {
+    d.setValue(key, v);
+  } else {
+    d.remove(key);
+  }
+}
+
 void writeOptional(UserDefaults& d, const QString& key, const std::optional<QString>& v) {
   if (v) {
     d.setValue(key, *v);
@@ -169,10 +179,10 @@ void AppSettings::persistAndApply() {
   d.setValue("appearance", toRaw(m_appearance));
   d.setValue("gradientPreset", toRaw(m_gradientPreset));
   d.setValue("accentHex", m_accentHex);
-  d.setValue("editorFontSize", m_editorFontSize);
+  writeDouble(d, "editorFontSize", m_editorFontSize);
   d.setValue("editorWeight", toRaw(m_editorWeight));
-  d.setValue("editorLetterSpacing", m_editorLetterSpacing);
-  d.setValue("editorLineSpacing", m_editorLineSpacing);
+  writeDouble(d, "editorLetterSpacing", m_editorLetterSpacing);
+  writeDouble(d, "editorLineSpacing", m_editorLineSpacing);
   d.setValue("fontFamily", toRaw(m_fontFamily));
   d.setValue("markerSet", m_markerSet.toJsonData());
   d.setValue("editorKeyboard", m_editorKeyboard.toJsonData());
@@ -386,7 +396,8 @@ void AppSettings::setTerminalFontName(const QString& v) {
 }
 void AppSettings::setTerminalFontSize(double v) {
   store(m_terminalFontSize, v, "terminalFontSize");
-  writeOwnKey("terminalFontSize", v, onTerminalFontChanged);
+  writeDouble(m_defaults, "terminalFontSize", v);
+  if (onTerminalFontChanged) onTerminalFontChanged();
 }
 void AppSettings::setTerminalScheme(TerminalScheme v) {
   store(m_terminalScheme, v, "terminalScheme");

@@ -237,6 +237,22 @@ TEST_F(AppSettingsTest, LookChangeClearsThePresetWritesTheGroupAndRaisesTheRevis
   EXPECT_EQ(changes(spy).count("editorFontSize"), 2);
 }
 
+TEST_F(AppSettingsTest, ANumberJsonCannotHoldIsNotWrittenAndTheFileStaysReadable) {
+  const auto s = make();
+  s->setGreetingName("Mara");
+  s->setEditorLineSpacing(1.6);
+  s->setEditorFontSize(std::nan(""));
+  s->setTerminalFontSize(INFINITY);
+  EXPECT_TRUE(std::isnan(s->editorFontSize()));  // holds for the session
+  EXPECT_FALSE(defaults.contains("editorFontSize"));
+  EXPECT_FALSE(defaults.contains("terminalFontSize"));
+
+  UserDefaults reread(defaults.filePath());
+  EXPECT_EQ(reread.string("greetingName"), QString("Mara"));
+  EXPECT_EQ(reread.real("editorLineSpacing"), 1.6);
+  EXPECT_EQ(make()->editorFontSize(), 15);
+}
+
 TEST_F(AppSettingsTest, PersistSettersKeepThePresetAndCallTheirCallbacksAfterStoring) {
   const auto s = make();
   s->apply(DesignPreset::all().at(0));
