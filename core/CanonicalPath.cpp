@@ -87,6 +87,19 @@ QString standardized(const QString& path) {
   return u'/' + parts.join(u'/');
 }
 
+QString lastComponent(const QString& path) {
+  const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+  return parts.isEmpty() ? QString() : parts.last();
+}
+
+QString parentFolder(const QString& path) {
+  QString trimmed = path;
+  while (trimmed.size() > 1 && trimmed.endsWith(u'/')) trimmed.chop(1);
+  const qsizetype slash = trimmed.lastIndexOf(u'/');
+  if (slash < 0) return QString();
+  return slash == 0 ? QStringLiteral("/") : trimmed.left(slash);
+}
+
 bool isPlainRelative(const QString& relative) {
   if (relative.isEmpty() || relative.startsWith(u'/') || relative.contains(QChar(0))) return false;
   for (const QString& part : relative.split(u'/'))

@@ -20,6 +20,13 @@ namespace CanonicalPath {
 // Purely textual: the file system is not consulted.
 QString standardized(const QString& path);
 
+// The last non-empty component of a path as text ("" when there is none).
+QString lastComponent(const QString& path);
+
+// The path without its last component, trailing "/" ignored: "/" for a top-level
+// entry, "" for a bare name. Purely textual.
+QString parentFolder(const QString& path);
+
 // True for a non-empty relative path without ".." components: one that, joined to a
 // folder, cannot climb out of it by its text alone.
 bool isPlainRelative(const QString& relative);

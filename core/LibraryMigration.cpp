@@ -19,23 +19,15 @@ const QString quoteOpen = QStringLiteral("„");
 const QString quoteClose = QStringLiteral("“");
 const QString dash = QStringLiteral(" — ");
 
-QString lastComponent(const QString& path) {
-  const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
-  return parts.isEmpty() ? QString() : parts.last();
-}
-
-QString parentOf(const QString& path) {
-  const qsizetype slash = path.lastIndexOf(u'/');
-  if (slash < 0) return QString();
-  return slash == 0 ? QStringLiteral("/") : path.left(slash);
-}
+using CanonicalPath::lastComponent;
+using CanonicalPath::parentFolder;
 
 QString errorText(int error) { return qt_error_string(error); }
 
 // Creates a folder with its missing parents; the system's error text on failure.
 QString makePath(const QString& path) {
   if (Files::isDir(path)) return {};
-  const QString parent = parentOf(path);
+  const QString parent = parentFolder(path);
   if (!parent.isEmpty() && parent != path) {
     const QString error = makePath(parent);
     if (!error.isEmpty()) return error;
@@ -177,7 +169,8 @@ Result execute(const QList<Step>& steps, const QString& root, const MoveObserver
         break;
       case Step::Kind::renameVododi:
       case Step::Kind::archiveMain: {
-        QString error = Files::exists(step.to) ? errorText(EEXIST) : makePath(parentOf(step.to));
+        QString error =
+            Files::exists(step.to) ? errorText(EEXIST) : makePath(parentFolder(step.to));
         if (error.isEmpty()) error = moveNoReplace(step.from, step.to);
         if (!error.isEmpty()) {
           result.skipped.append(lastComponent(step.from) + QStringLiteral(": ") + error);

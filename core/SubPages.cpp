@@ -26,9 +26,8 @@ struct Layout {
 Layout layoutOf(const Project& project, const VaultConfig& config) {
   Layout l;
   l.mainNote = config.vododiFile(project);
-  const qsizetype slash = l.mainNote.lastIndexOf(u'/');
-  l.folder = slash <= 0 ? QStringLiteral("/") : l.mainNote.left(slash);
-  const QString fileName = l.mainNote.mid(slash + 1);
+  l.folder = CanonicalPath::parentFolder(l.mainNote);
+  const QString fileName = CanonicalPath::lastComponent(l.mainNote);
   // The prefix keeps " - ": "Acme - Vododi.md" gives "Acme - ".
   if (fileName.endsWith(vododiSuffix)) l.prefix = fileName.chopped(9);
   return l;

@@ -17,17 +17,6 @@ QString appendRelative(QString folder, const QString& relative) {
   return folder;
 }
 
-QString lastComponent(const QString& path) {
-  const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
-  return parts.isEmpty() ? QString() : parts.last();
-}
-
-QString parentFolder(const QString& path) {
-  const qsizetype slash = path.lastIndexOf(u'/');
-  if (slash < 0) return QString();
-  return slash == 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 // An environment value is a file path as given; a relative one (also "~/x" or the
 // empty text) is taken from the current folder, the way a file URL would take it.
 QString fromEnvironment(const QString& value) {
@@ -89,11 +78,11 @@ VaultConfig VaultConfig::standard() {
 }
 
 QString VaultConfig::privatePage() const {
-  return Files::join(parentFolder(mainPad), QStringLiteral("Privat.md"));
+  return Files::join(CanonicalPath::parentFolder(mainPad), QStringLiteral("Privat.md"));
 }
 
 QString VaultConfig::workPage() const {
-  return Files::join(parentFolder(mainPad), QStringLiteral("Arbeit.md"));
+  return Files::join(CanonicalPath::parentFolder(mainPad), QStringLiteral("Arbeit.md"));
 }
 
 QString VaultConfig::inbox() const { return Files::join(vaultRoot, QStringLiteral("Inbox.md")); }
@@ -122,7 +111,8 @@ QString VaultConfig::vododiFile(const Project& project) const {
   const QString legacy = Files::join(folder, LibraryLayout::legacyVododiName);
   if (layout == StorageLayout::libraryFlat || layout == StorageLayout::vaultMap) return legacy;
   if (Files::exists(legacy)) return legacy;
-  return Files::join(folder, LibraryLayout::vododiName(lastComponent(folder), layout));
+  return Files::join(folder,
+                     LibraryLayout::vododiName(CanonicalPath::lastComponent(folder), layout));
 }
 
 QString VaultConfig::todosFile(const Project& project) const {

@@ -76,6 +76,8 @@ TEST(VaultConfig, DerivedLocations) {
     EXPECT_EQ(cfg.todosFile(haus), "/v/Projects/Haus/Haus - Todos.md");
     EXPECT_EQ(cfg.vododiFile(mapProject("Root", "")), "/v/Root - Vododi.md");
   }
+  const VaultConfig slashed{"/v", "/a/b/Main.md/", "/s/state.json", StorageLayout::vaultMap};
+  EXPECT_EQ(slashed.privatePage(), "/a/b/Privat.md");
 }
 
 TEST(VaultConfig, FolderProjectNoteDependsOnLayoutAndOldVododi) {
