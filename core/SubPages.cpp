@@ -96,7 +96,7 @@ std::optional<QString> newURL(const Project& project, const QString& name,
   if (!config.containsProject(project)) return std::nullopt;
   const Layout l = layoutOf(project, config);
   auto free = [&](const QString& candidate) {
-    return candidate != l.mainNote && !Files::exists(candidate) &&
+    return !Text::equalCanonical(candidate, l.mainNote) && !Files::exists(candidate) &&
            CanonicalPath::isInside(candidate, l.folder);
   };
   const QString first = Files::join(l.folder, l.prefix + clean + QStringLiteral(".md"));
@@ -111,7 +111,7 @@ std::optional<QString> newURL(const Project& project, const QString& name,
 std::optional<QString> renamedURL(const SubPage& page, const QString& newName,
                                   const Project& project, const VaultConfig& config) {
   const QString clean = sanitize(newName);
-  if (clean == page.name) return std::nullopt;
+  if (Text::equalCanonical(clean, page.name)) return std::nullopt;
   return newURL(project, clean, config);
 }
 

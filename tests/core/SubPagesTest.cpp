@@ -110,6 +110,11 @@ TEST(SubPages, NewFilesAreFreeAndNeverTheMainNote) {
   v.mkdir("Projekte/Acme");
   const Project folder = folderProject(v, "Projekte/Acme");
   EXPECT_EQ(SubPages::newURL(folder, "Acme", library), v.path("Projekte/Acme/Acme 2.md"));
+  // A differently composed spelling of the main note's name is still the main note.
+  v.mkdir("Projekte/Caf\u00e9");
+  const Project cafe = folderProject(v, "Projekte/Caf\u00e9");
+  EXPECT_EQ(SubPages::newURL(cafe, "Cafe\u0301", library),
+            v.path("Projekte/Caf\u00e9/Cafe\u0301 2.md"));
 }
 
 TEST(SubPages, RenameNeedsANewName) {
@@ -121,6 +126,8 @@ TEST(SubPages, RenameNeedsANewName) {
   EXPECT_EQ(SubPages::renamedURL(plan, "Plan.md", garten, cfg), std::nullopt);
   EXPECT_EQ(SubPages::renamedURL(plan, " Plan ", garten, cfg), std::nullopt);
   EXPECT_EQ(SubPages::renamedURL(plan, "Vododi", garten, cfg), std::nullopt);
+  const SubPage cafe{v.path("Projekte/Garten/Caf\u00e9.md"), "Caf\u00e9", "p"};
+  EXPECT_EQ(SubPages::renamedURL(cafe, "Cafe\u0301", garten, cfg), std::nullopt);
   // Linux tells case apart, so the lower-case name is free.
   EXPECT_EQ(SubPages::renamedURL(plan, "plan", garten, cfg), v.path("Projekte/Garten/plan.md"));
 }
