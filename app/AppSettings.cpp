@@ -262,9 +262,10 @@ void AppSettings::loadGeminiKey() {
 
 void AppSettings::setGeminiApiKey(const QString& v) {
   store(m_geminiApiKey, v, "geminiApiKey");
+  // A key the user replaces or clears must not come back from an old clear-text copy.
+  m_defaults.remove(QStringLiteral("geminiApiKey"));
   const SecretStore::Result written = m_secrets.write(geminiKeyItem, v);
   if (written.ok()) {
-    m_defaults.remove(QStringLiteral("geminiApiKey"));
     setGeminiKeyNotice({});
   } else if (written.status == SecretStore::Status::unavailable) {
     setGeminiKeyNotice(

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <cmath>
 
 #include "core/Files.h"
 
@@ -33,7 +34,11 @@ QJsonValue encode(const QVariant& v) {
     case QMetaType::Double:
     case QMetaType::Float:
       o["t"] = "double";
-      o["v"] = v.toDouble();
+      // JSON has no form for NaN or infinity; they are kept as text so the file stays valid.
+      if (std::isfinite(v.toDouble()))
+        o["v"] = v.toDouble();
+      else
+        o["v"] = QString::number(v.toDouble());
       break;
     case QMetaType::QByteArray:
       o["t"] = "data";
@@ -76,6 +81,12 @@ std::optional<QVariant> decode(const QJsonValue& value) {
     return std::nullopt;
   }
   if (t == "double" && v.isDouble()) return QVariant(v.toDouble());
+  if (t == "double" && v.isString()) {
+    bool ok = false;
+    const double d = v.toString().toDouble(&ok);
+    if (ok && !std::isfinite(d)) return QVariant(d);
+    return std::nullopt;
+  }
   if (t == "string" && v.isString()) return QVariant(v.toString());
   if (t == "data" && v.isString()) return QVariant(QByteArray::fromBase64(v.toString().toLatin1()));
   if (t == "array" && v.isArray()) {
@@ -131,28 +142,27 @@ void UserDefaults::load() {
   if (!bytes) return;  // missing: start empty
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
-  bool damaged = error.error != QJsonParseError::NoError || !doc.isObject();
-  QVariantMap values;
-  if (!damaged) {
-    const QJsonObject root = doc.object();
-    for (auto it = root.begin(); it != root.end(); ++it) {
-      auto d = decode(it.value());
-      if (!d) {
-        damaged = true;
-        break;
-      }
-      values.insert(it.key(), *d);
-    }
-  }
-  if (damaged) {
+  const QString aside = m_path + QStringLiteral(".damaged-") +
+                        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  if (error.error != QJsonParseError::NoError || !doc.isObject()) {
     // Keep the damaged file aside so nothing the user had is silently overwritten.
-    const QString aside = m_path + QStringLiteral(".damaged-") +
-                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     if (!QFile::rename(m_path, aside)) QFile::copy(m_path, aside);
     qCWarning(lcDefaults) << "settings file damaged, kept as" << aside;
     return;
   }
-  m_values = values;
+  // One unreadable value costs only that key; a copy of the file is kept for it.
+  bool skipped = false;
+  const QJsonObject root = doc.object();
+  for (auto it = root.begin(); it != root.end(); ++it) {
+    if (auto d = decode(it.value()))
+      m_values.insert(it.key(), *d);
+    else
+      skipped = true;
+  }
+  if (skipped) {
+    QFile::copy(m_path, aside);
+    qCWarning(lcDefaults) << "unreadable settings values skipped, file copied to" << aside;
+  }
 }
 
 void UserDefaults::save() {

@@ -397,12 +397,13 @@ TEST_F(AppSettingsTest, WithoutAKeychainTheKeyHoldsForTheSessionOnly) {
   EXPECT_EQ(defaults.string("geminiApiKey"), QString("k-123"));
   EXPECT_FALSE(s->geminiKeyNotice().isEmpty());
 
-  defaults.remove("geminiApiKey");
   QSignalSpy spy(s.get(), &AppSettings::changed);
   s->setGeminiApiKey("neu");
   EXPECT_EQ(s->geminiApiKey(), "neu");
   EXPECT_TRUE(s->geminiKeyNotice().contains("nur bis zum Beenden"));
-  EXPECT_FALSE(defaults.contains("geminiApiKey"));  // never written in clear
+  // never written in clear, and the old clear copy is gone so "k-123" cannot come back
+  EXPECT_FALSE(defaults.contains("geminiApiKey"));
+  EXPECT_EQ(make()->geminiApiKey(), "");
   EXPECT_TRUE(changes(spy).contains("geminiApiKey"));
   EXPECT_EQ(s->revision(), 0);
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QSignalSpy>
+#include <cmath>
 
 #include "platform/UserDefaults.h"
 #include "tests/support/TestSupport.h"
@@ -88,4 +89,24 @@ TEST(UserDefaults, StandardFileFollowsTheEnvironment) {
   EXPECT_EQ(UserDefaults::standardFilePath(), "/tmp/x/defaults.json");
   qunsetenv("TAMBLIX_DEFAULTS");
   EXPECT_TRUE(UserDefaults::standardFilePath().endsWith("/.config/Tamblix/defaults.json"));
+}
+
+TEST(UserDefaults, NumbersJsonCannotHoldSurviveAndABadValueCostsOnlyItsKey) {
+  testing_support::TempVault dir;
+  {
+    UserDefaults d(dir.path("d.json"));
+    d.setValue("nan", std::nan(""));
+    d.setValue("inf", -INFINITY);
+    d.setValue("ok", true);
+  }
+  UserDefaults d(dir.path("d.json"));
+  EXPECT_TRUE(std::isnan(*d.real("nan")));
+  EXPECT_EQ(d.real("inf"), -INFINITY);
+  EXPECT_EQ(d.boolValue("ok"), true);
+
+  dir.write("e.json", QByteArray(R"({"a":{"t":"int","v":"x"},"b":{"t":"bool","v":true}})"));
+  UserDefaults e(dir.path("e.json"));
+  EXPECT_FALSE(e.contains("a"));
+  EXPECT_EQ(e.boolValue("b"), true);
+  EXPECT_EQ(QDir(dir.root()).entryList({"e.json.damaged-*"}).size(), 1);
 }
