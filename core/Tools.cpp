@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "core/Files.h"
@@ -207,6 +208,23 @@ QString htmlForm(const QString& s) {
   return out.replace(u'<', QStringLiteral("&lt;"));
 }
 
+// Fills the placeholders in one pass, so a name or description that itself holds a
+// placeholder's text is inserted as written.
+QString fillPage(const char* page, const QString& name, const QString& description) {
+  static const QRegularExpression placeholder(QStringLiteral("%(NAME|DESCRIPTION)%"));
+  const QString text = QString::fromUtf8(page);
+  QString out;
+  qsizetype done = 0;
+  for (auto it = placeholder.globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    out += QStringView(text).mid(done, m.capturedStart() - done);
+    out += m.capturedView(1) == u"NAME" ? htmlForm(name) : htmlForm(description);
+    done = m.capturedEnd();
+  }
+  out += QStringView(text).mid(done);
+  return out;
+}
+
 const char* kToolPage = R"HTML(<!doctype html>
 <html lang="de">
 <head>
@@ -298,9 +316,7 @@ QMap<QString, QString> scaffold(const QString& name, const QString& description,
       name,        widget ? QStringLiteral("square.grid.2x2") : QString(ToolManifest::defaultIcon),
       description, ToolManifest::defaultEntry,
       permissions, widget ? QStringLiteral("widget") : QStringLiteral("tool")};
-  QString page = QString::fromUtf8(widget ? kWidgetPage : kToolPage);
-  page.replace(QStringLiteral("%NAME%"), htmlForm(name));
-  page.replace(QStringLiteral("%DESCRIPTION%"), htmlForm(description));
+  const QString page = fillPage(widget ? kWidgetPage : kToolPage, name, description);
   QString claude = QStringLiteral("# ") + name + QStringLiteral(" — Werkzeug in Tamblix\n\n") +
                    description + QString::fromUtf8(kRules) + ToolBridgeAPI::markdown();
   if (widget) claude += u'\n' + QString::fromUtf8(kWidgetSection);

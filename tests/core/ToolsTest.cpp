@@ -140,6 +140,11 @@ TEST(Tools, ScaffoldOfToolAndWidget) {
       QString::fromUtf8("# A<B & C — Werkzeug in Tamblix\n\n\n\n## Spielregeln\n")));
   EXPECT_TRUE(tool["CLAUDE.md"].endsWith("(`Error` mit Meldung)."));
 
+  // A name holding a placeholder's text is inserted as written, not filled in again.
+  const auto literal = Tools::scaffold("%DESCRIPTION%", "Beschreibung", {}, false);
+  EXPECT_TRUE(literal["index.html"].contains("<h1>%DESCRIPTION%</h1>"));
+  EXPECT_TRUE(literal["index.html"].contains("<p>Beschreibung</p>"));
+
   const auto widget = Tools::scaffold("Uhr", "egal", {}, true);
   EXPECT_TRUE(widget["tool.json"].contains("\"kind\": \"widget\""));
   EXPECT_TRUE(widget["tool.json"].contains("square.grid.2x2"));
