@@ -21,7 +21,11 @@ QString folderOf(const QString& path) {
 
 // Zips the vault folder, its own name as the top entry, into a new archive. Runs off the
 // main thread and touches nothing but the file system; the answer is an error text or none.
-std::optional<QString> makeBackup(const QString& program, const QString& root, const QString& zip) {
+std::optional<QString> makeBackup(const QString& program, const QString& vaultRoot,
+                                  const QString& zip) {
+  // A root set as "…/Notes/" still has its own name as the archive's top entry.
+  QString root = vaultRoot;
+  while (root.size() > 1 && root.endsWith(u'/')) root.chop(1);
   const QString backups = folderOf(zip);
   if (!Files::makeDirs(backups))
     return QStringLiteral("Backup fehlgeschlagen: Ordner „") + backups +

@@ -103,6 +103,17 @@ TEST_F(AppStateMigration, OtherPagesKeepTheirNavigation) {
   EXPECT_EQ(s.lastSelection(), "s:" + root + "/Alpha/Seite.md");
 }
 
+TEST_F(AppStateMigration, ARootWrittenWithAFinalSlashIsArchivedUnderItsName) {
+  useFolders(flatLibrary() + "/");
+  AppState& s = start();
+  const auto outcome = run(s);
+  ASSERT_TRUE(outcome.backup) << outcome.error.value_or("").toStdString();
+  const QStringList names = unzip({"-Z1", *outcome.backup}).split('\n', Qt::SkipEmptyParts);
+  EXPECT_TRUE(names.contains("Bibliothek/Main.md")) << names.join(' ').toStdString();
+  for (const QString& name : names)
+    EXPECT_TRUE(name.startsWith("Bibliothek/")) << name.toStdString();
+}
+
 TEST_F(AppStateMigration, AFailedBackupMovesNothing) {
   struct Case {
     const char* name;
