@@ -177,7 +177,7 @@ TEST_F(AppStateFixture, ABurstOfRequestsBuildsOnce) {
   QSignalSpy started(&s, &AppState::indexBuildStarted);
   QSignalSpy installed(&s, &AppState::indexVersionChanged);
   s.scheduleIndexRebuild(300ms);
-  QTest::qWait(100);
+  QCoreApplication::processEvents();  // the first request is pending, not yet due
   s.scheduleIndexRebuild(300ms);
   ASSERT_TRUE(installed.wait(5000));
   QTest::qWait(500);

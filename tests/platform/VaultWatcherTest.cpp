@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -38,7 +39,7 @@ TEST(VaultWatcher, OneReportPerBurstIncludingNewSubfolders) {
   VaultWatcher w({v.root()}, [&] { ++calls; });
   ASSERT_TRUE(w.isActive());
   foreignWrite(v.path("Projekte/A/note.md"), "eins");
-  QTest::qWait(100);
+  QCoreApplication::processEvents();  // the first change is read: its group is open
   foreignWrite(v.path("Main.md"), "zwei");
   settle();
   EXPECT_EQ(calls, 1);
@@ -68,7 +69,7 @@ TEST(VaultWatcher, ReleasingDropsAPendingReport) {
   int calls = 0;
   auto* w = new VaultWatcher({v.root()}, [&] { ++calls; });
   foreignWrite(v.path("a.md"), "x");
-  QTest::qWait(VaultWatcher::latencyMs + 100);  // inside the quiet wait
+  QCoreApplication::processEvents();  // the change is read and its report pending
   delete w;
   settle();
   EXPECT_EQ(calls, 0);
