@@ -37,6 +37,10 @@ std::unique_ptr<icu::SimpleDateFormat> makeFormat(const QString& pattern, const 
   }
   fmt->adoptCalendar(cal);
   fmt->setLenient(false);
+  // Text stays strict, but the calendar takes a day whose midnight the zone skips (a clock
+  // change at 00:00) to its first moment instead of failing; the round trip in parse()
+  // still rejects fields out of range.
+  fmt->setCalendarLenient(true);
   return fmt;
 }
 

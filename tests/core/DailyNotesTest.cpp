@@ -171,3 +171,19 @@ TEST(DailyNotes, DayKeysAreStrictAndLocal) {
   EXPECT_EQ(DailyNoteConfig::dateFromKey("2025-03-02")->toUTC(),
             QDateTime(QDate(2025, 3, 1), QTime(11, 0), Qt::UTC));
 }
+
+TEST(DailyNotes, DayWhoseMidnightIsSkippedStartsAtItsFirstMoment) {
+  // Chile moves its clocks from 00:00 to 01:00: that day still has a key and a note.
+  ScopedTimeZone zone("America/Santiago");
+  const QDateTime first = local(2024, 9, 8, 1, 0);
+  EXPECT_EQ(DailyNoteConfig::dateFromKey("2024-09-08"), first);
+  EXPECT_EQ(DailyNoteConfig::dayKey(first), "2024-09-08");
+
+  TempVault vault;
+  const DailyNoteConfig daily{vault.root(), "yyyy-MM-dd", std::nullopt};
+  vault.write("2024-09-08.md", QString("x"));
+  vault.write("2024-09-09.md", QString("x"));
+  const QList<DailyNoteConfig::Note> notes = daily.existing();
+  ASSERT_EQ(notes.size(), 2);
+  EXPECT_EQ(notes[1], (DailyNoteConfig::Note{first, vault.path("2024-09-08.md")}));
+}
