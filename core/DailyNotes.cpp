@@ -14,25 +14,10 @@ namespace {
 
 const QString dayKeyPattern = QStringLiteral("yyyy-MM-dd");
 
-QJsonObject readSettings(const QString& vaultRoot) {
-  const auto bytes =
-      Files::read(Files::join(vaultRoot, QStringLiteral(".obsidian/daily-notes.json")));
-  if (!bytes) return {};
-  return QJsonDocument::fromJson(*bytes).object();
-}
-
 std::optional<QString> textValue(const QJsonObject& settings, const QString& key) {
   const QJsonValue v = settings.value(key);
   if (!v.isString()) return std::nullopt;
   return v.toString();
-}
-
-QString trimSlashesAndBlanks(const QString& s) {
-  auto strip = [](QChar c) { return c == u'/' || Text::isBlank(c); };
-  qsizetype b = 0, e = s.size();
-  while (b < e && strip(s[b])) ++b;
-  while (e > b && strip(s[e - 1])) --e;
-  return s.mid(b, e - b);
 }
 
 // A pattern whose literal text makes an absolute name or a ".." component would put notes
@@ -44,6 +29,26 @@ bool namesStayInside(const QString& pattern) {
 }
 
 }  // namespace
+
+namespace VaultSettings {
+
+QJsonObject read(const QString& vaultRoot, const QString& fileName) {
+  const auto bytes = Files::read(Files::join(vaultRoot, QStringLiteral(".obsidian/") + fileName));
+  if (!bytes) return {};
+  return QJsonDocument::fromJson(*bytes).object();
+}
+
+std::optional<QString> folderBelow(const QString& vaultRoot, const QString& setting) {
+  auto strip = [](QChar c) { return c == u'/' || Text::isBlank(c); };
+  qsizetype b = 0, e = setting.size();
+  while (b < e && strip(setting[b])) ++b;
+  while (e > b && strip(setting[e - 1])) --e;
+  if (b == e) return std::nullopt;
+  // The settings file is outside input: its folder must not lead out of the vault.
+  return CanonicalPath::resolveInside(vaultRoot, setting.mid(b, e - b));
+}
+
+}  // namespace VaultSettings
 
 QString DateFormatter::string(const QDateTime& moment) const {
   return Dates::format(moment, pattern, locale);
@@ -58,14 +63,11 @@ DailyNoteConfig DailyNoteConfig::load(const VaultConfig& config) {
   if (config.layout == StorageLayout::libraryFlat || config.layout == StorageLayout::library)
     return {Files::join(root, libraryFolderName), dayKeyPattern, std::nullopt};
 
-  const QJsonObject settings = readSettings(root);
+  const QJsonObject settings = VaultSettings::read(root, QStringLiteral("daily-notes.json"));
   DailyNoteConfig daily{root, dayKeyPattern, std::nullopt};
 
-  if (const auto folder = textValue(settings, QStringLiteral("folder"))) {
-    const QString relative = trimSlashesAndBlanks(*folder);
-    if (!relative.isEmpty())
-      daily.folder = CanonicalPath::resolveInside(root, relative).value_or(root);
-  }
+  if (const auto folder = textValue(settings, QStringLiteral("folder")))
+    daily.folder = VaultSettings::folderBelow(root, *folder).value_or(root);
 
   const QString moment = textValue(settings, QStringLiteral("format")).value_or(QString());
   const QString pattern =

@@ -2,11 +2,23 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <optional>
 
 #include "core/VaultConfig.h"
+
+// The settings files that the other notes application keeps below ".obsidian" in a vault.
+namespace VaultSettings {
+
+// The JSON object of ".obsidian/<fileName>"; empty when missing, unreadable or no object.
+QJsonObject read(const QString& vaultRoot, const QString& fileName);
+// A folder setting as a path below the vault root, "/" and blanks trimmed at both ends;
+// nullopt when nothing remains or when the folder would lie outside the vault.
+std::optional<QString> folderBelow(const QString& vaultRoot, const QString& setting);
+
+}  // namespace VaultSettings
 
 // Formats and reads one date pattern with a fixed locale (Gregorian calendar, the system's
 // time zone); parsing is strict and must give the same text back.

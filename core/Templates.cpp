@@ -1,10 +1,8 @@
 #include "core/Templates.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <algorithm>
 
-#include "core/CanonicalPath.h"
+#include "core/DailyNotes.h"
 #include "core/Dates.h"
 #include "core/Files.h"
 #include "core/Frontmatter.h"
@@ -21,14 +19,6 @@ const QRegularExpression& placeholder() {
 }
 
 namespace {
-
-QString trimSlashesAndBlanks(const QString& s) {
-  auto strip = [](QChar c) { return c == u'/' || Text::isBlank(c); };
-  qsizetype b = 0, e = s.size();
-  while (b < e && strip(s[b])) ++b;
-  while (e > b && strip(s[e - 1])) --e;
-  return s.mid(b, e - b);
-}
 
 QString nameOf(const QString& path) {
   const QString file = path.mid(path.lastIndexOf(u'/') + 1);
@@ -60,14 +50,10 @@ QString folder(const VaultConfig& config) {
   const QString fallback = Files::join(root, folderName);
   if (config.layout == StorageLayout::libraryFlat || config.layout == StorageLayout::library)
     return fallback;
-  const auto bytes = Files::read(Files::join(root, QStringLiteral(".obsidian/templates.json")));
-  if (!bytes) return fallback;
-  const QJsonValue value = QJsonDocument::fromJson(*bytes).object().value(QStringLiteral("folder"));
+  const QJsonValue value =
+      VaultSettings::read(root, QStringLiteral("templates.json")).value(QStringLiteral("folder"));
   if (!value.isString()) return fallback;
-  const QString relative = trimSlashesAndBlanks(value.toString());
-  if (relative.isEmpty()) return fallback;
-  // The settings file is outside input: its folder must not lead out of the vault.
-  return CanonicalPath::resolveInside(root, relative).value_or(fallback);
+  return VaultSettings::folderBelow(root, value.toString()).value_or(fallback);
 }
 
 QStringList list(const VaultConfig& config) {
@@ -88,7 +74,7 @@ QStringList list(const VaultConfig& config) {
 std::optional<QString> named(const QString& name, const VaultConfig& config) {
   const QString wanted = Text::lower(name);
   for (const QString& path : list(config))
-    if (Text::lower(nameOf(path)) == wanted) return path;
+    if (Text::equalCanonical(Text::lower(nameOf(path)), wanted)) return path;
   return std::nullopt;
 }
 

@@ -66,6 +66,10 @@ TEST(Templates, ListsMarkdownFilesInNameOrder) {
   EXPECT_EQ(Templates::named("a", config), vault.path("Vorlagen/A.md"));
   EXPECT_EQ(Templates::named("x", config), vault.path("Vorlagen/X.MD"));
   EXPECT_EQ(Templates::named("c", config), std::nullopt);
+  // A name written decomposed (as some file systems store it) matches the composed one.
+  vault.write(QString::fromUtf8("Vorlagen/Ta\u0308gliches.md"), QString("x"));
+  EXPECT_EQ(Templates::named(QString::fromUtf8("T\u00c4GLICHES"), config),
+            vault.path(QString::fromUtf8("Vorlagen/Ta\u0308gliches.md")));
   EXPECT_EQ(Templates::named("versteckt", config), std::nullopt);
 }
 
