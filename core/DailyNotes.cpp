@@ -75,8 +75,10 @@ DailyNoteConfig DailyNoteConfig::load(const VaultConfig& config) {
   if (namesStayInside(pattern)) daily.format = pattern;
 
   if (const auto file = textValue(settings, QStringLiteral("template")); file && !file->isEmpty()) {
-    const QString relative =
+    QString relative =
         Text::lower(*file).endsWith(QStringLiteral(".md")) ? *file : *file + QStringLiteral(".md");
+    // The path is meant below the vault root, also when written with a leading "/".
+    while (relative.startsWith(u'/')) relative.remove(0, 1);
     daily.templateFile = CanonicalPath::resolveInside(root, relative);
   }
   return daily;

@@ -57,7 +57,10 @@ TEST(DailyNotes, ReadsTheSettingsFileKeyByKey) {
       {R"(["Journal"])", root, "yyyy-MM-dd", std::nullopt},
       {"{not json", root, "yyyy-MM-dd", std::nullopt},
       // Unsafe values take the default: outside the vault, absolute, climbing out.
-      {R"({"folder":"../Journal","template":"/etc/passwd"})", root, "yyyy-MM-dd", std::nullopt},
+      {R"({"folder":"../Journal","template":"../Vorlagen/Tag"})", root, "yyyy-MM-dd",
+       std::nullopt},
+      // A leading slash still means below the vault root.
+      {R"({"template":"/Vorlagen/Tag"})", root, "yyyy-MM-dd", root + "/Vorlagen/Tag.md"},
       {R"({"folder":"Journal/../..","template":"Vorlagen/../../x"})", root, "yyyy-MM-dd",
        std::nullopt},
       {R"({"format":"[../../]YYYY"})", root, "yyyy-MM-dd", std::nullopt},
