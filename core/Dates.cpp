@@ -1,8 +1,11 @@
 #include "core/Dates.h"
 
 #include <QTimeZone>
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 #include <unicode/calendar.h>
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
@@ -44,10 +47,38 @@ std::unique_ptr<icu::SimpleDateFormat> makeFormat(const QString& pattern, const 
   return fmt;
 }
 
+// Bumped when the time zone changes, so that cached formatters are rebuilt with it.
+std::atomic<int> zoneGeneration{0};
+
+// Building a formatter loads locale data and costs far more than using one (the note index
+// reads hundreds of daily-note names per rebuild). ICU formatters must not be shared
+// between threads, so each thread keeps the few it used last.
+icu::SimpleDateFormat* cachedFormat(const QString& pattern, const char* locale) {
+  struct Entry {
+    QString pattern;
+    std::string locale;
+    int generation;
+    std::unique_ptr<icu::SimpleDateFormat> format;
+  };
+  thread_local std::vector<Entry> cache;
+  const int generation = zoneGeneration.load(std::memory_order_acquire);
+  for (Entry& e : cache) {
+    if (e.pattern != pattern || e.locale != locale) continue;
+    if (e.generation != generation) {
+      e.format = makeFormat(pattern, locale);
+      e.generation = generation;
+    }
+    return e.format.get();
+  }
+  if (cache.size() >= 8) cache.erase(cache.begin());
+  cache.push_back({pattern, locale, generation, makeFormat(pattern, locale)});
+  return cache.back().format.get();
+}
+
 }  // namespace
 
 QString format(const QDateTime& moment, const QString& pattern, const char* locale) {
-  auto fmt = makeFormat(pattern, locale);
+  icu::SimpleDateFormat* fmt = cachedFormat(pattern, locale);
   if (!fmt || !moment.isValid()) return {};
   icu::UnicodeString out;
   fmt->format(UDate(moment.toMSecsSinceEpoch()), out);
@@ -59,7 +90,7 @@ QString format(const QDate& day, const QString& pattern, const char* locale) {
 }
 
 std::optional<QDateTime> parse(const QString& text, const QString& pattern, const char* locale) {
-  auto fmt = makeFormat(pattern, locale);
+  icu::SimpleDateFormat* fmt = cachedFormat(pattern, locale);
   if (!fmt || text.isEmpty()) return std::nullopt;
   const icu::UnicodeString src = toIcu(text);
   icu::ParsePosition pos(0);
@@ -92,6 +123,7 @@ void setTimeZone(const QByteArray& ianaId) {
   else
     icu::TimeZone::adoptDefault(
         icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(ianaId.constData())));
+  zoneGeneration.fetch_add(1, std::memory_order_release);
 }
 
 }  // namespace Dates

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QHash>
 #include <QStringDecoder>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <mutex>
 
 namespace Files {
@@ -140,20 +142,26 @@ std::optional<QString> readText(const QString& path) {
 
 QList<Entry> list(const QString& folder) {
   QList<Entry> out;
-  QDir dir(folder);
-  const auto infos = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System,
-                                       QDir::NoSort);
-  out.reserve(infos.size());
-  for (const QFileInfo& info : infos) {
-    const QString name = info.fileName();
-    if (name.startsWith(u'.')) continue;
-    Entry e;
-    e.name = name;
-    e.path = join(folder, name);
-    e.isSymLink = info.isSymLink();
-    e.isDir = !e.isSymLink && info.isDir();
-    out.append(e);
+  // readdir gives each entry's type with its name: no file information object and no
+  // stat per entry (the note index lists thousands of entries on every rebuild).
+  DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+  if (!dir) return out;
+  while (const dirent* e = ::readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    Entry entry;
+    entry.name = QFile::decodeName(e->d_name);
+    entry.path = join(folder, entry.name);
+    unsigned char type = e->d_type;
+    if (type == DT_UNKNOWN) {  // file systems that do not report it
+      struct stat st;
+      if (::lstat(QFile::encodeName(entry.path).constData(), &st) == 0)
+        type = S_ISLNK(st.st_mode) ? DT_LNK : (S_ISDIR(st.st_mode) ? DT_DIR : DT_REG);
+    }
+    entry.isSymLink = type == DT_LNK;
+    entry.isDir = type == DT_DIR;
+    out.append(entry);
   }
+  ::closedir(dir);
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "core/NoteCollector.h"
 
+#include <QFileInfo>
 #include <QSet>
 #include <algorithm>
 #include <deque>
@@ -106,6 +107,8 @@ struct Output {
   void add(NoteSource source, const QString& key) {
     if (keys.contains(key)) return;
     keys.insert(key);
+    source.pathKey = key;
+    source.pathKeyOf = source.url;
     sources.append(std::move(source));
   }
   void add(NoteSource source) {
@@ -113,6 +116,13 @@ struct Output {
     add(std::move(source), key);
   }
 };
+
+// The key of a file listed in a folder whose key is known: a link must be resolved, any
+// other entry lies where its folder does.
+QString keyInFolder(const QString& folderKey, const QString& path) {
+  if (QFileInfo(path).isSymLink()) return LibraryMigration::canonical(path);
+  return Files::join(folderKey, fileNameOf(path));
+}
 
 struct Root {
   QString folder;
@@ -199,20 +209,26 @@ QList<NoteSource> collect(const VaultConfig& config, const QList<Project>& proje
              detail});
   }
 
+  QHash<QString, QString> folderKeys;
   for (const Project& p : projects) {
     for (const SubPage& page : SubPages::list(p, config)) {
+      const QString folder = folderOf(page.url);
+      auto it = folderKeys.find(folder);
+      if (it == folderKeys.end()) it = folderKeys.insert(folder, canonical(folder));
       out.add({NoteEnumerator::subpageId(page.projectSlug, page.name),
                page.url,
                page.name,
                NoteKind::subpage,
                {p.name + u'/' + page.name, withoutExtension(fileNameOf(page.url))},
-               QStringLiteral("Unterseite · ") + p.name});
+               QStringLiteral("Unterseite · ") + p.name},
+              keyInFolder(*it, page.url));
     }
   }
 
   const DailyNoteConfig daily = DailyNoteConfig::load(config);
   if (!daily.format.contains(u'/')) {
     const QList<DailyNoteConfig::Note> notes = daily.existing();
+    const QString folderKey = canonical(daily.folder);
     for (qsizetype i = 0; i < notes.size() && i < maxDailyNotes; ++i) {
       const QString key = DailyNoteConfig::dayKey(notes[i].date);
       out.add({QStringLiteral("daily/") + key,
@@ -220,7 +236,8 @@ QList<NoteSource> collect(const VaultConfig& config, const QList<Project>& proje
                withoutExtension(fileNameOf(notes[i].url)),
                NoteKind::daily,
                {key},
-               QStringLiteral("Tagesnotiz")});
+               QStringLiteral("Tagesnotiz")},
+              keyInFolder(folderKey, notes[i].url));
     }
   }
 

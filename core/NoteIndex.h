@@ -5,8 +5,11 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "core/TextEdit.h"
 
@@ -29,20 +32,85 @@ struct NoteSource {
   QStringList aliases;  // further lookup names, in priority order
   QString detail;       // short German subtitle shown beside the title
 
-  bool operator==(const NoteSource&) const = default;
+  // The canonical key of `pathKeyOf` as the collector found it, so that the index need not
+  // resolve every path again. Used only while `pathKeyOf` equals `url`; not part of the
+  // value.
+  QString pathKey = {};
+  QString pathKeyOf = {};
+
+  // The canonical path key of `url`: the kept one when it fits, else resolved now.
+  QString canonicalPath() const;
+
+  bool operator==(const NoteSource& o) const {
+    return id == o.id && url == o.url && title == o.title && kind == o.kind &&
+           aliases == o.aliases && detail == o.detail;
+  }
 };
 size_t qHash(const NoteSource& source, size_t seed = 0);
+
+// The lines of a note: its text split at line feeds only, a carriage return staying at the
+// end of its line. Reads like a const QStringList. The index keeps the text whole and makes
+// the list only when someone asks for it, since the list costs one string per line and the
+// index is rebuilt after every edit; copies share the text and the list.
+class NoteLines {
+ public:
+  NoteLines();                   // no lines at all
+  NoteLines(QStringList lines);  // NOLINT: assigning a list replaces the lines
+  NoteLines(std::initializer_list<QString> lines) : NoteLines(QStringList(lines)) {}
+  static NoteLines fromText(const QString& text);
+
+  qsizetype size() const;
+  qsizetype count() const { return size(); }
+  bool isEmpty() const { return size() == 0; }
+  // Line i without making the list; empty outside the lines.
+  QStringView view(qsizetype i) const;
+  // The text the lines were split from.
+  const QString& text() const;
+
+  // Made on first use, then kept; safe from any thread.
+  const QStringList& list() const;
+  operator const QStringList&() const { return list(); }  // NOLINT
+  const QString& at(qsizetype i) const { return list().at(i); }
+  const QString& operator[](qsizetype i) const { return list().at(i); }
+  QString value(qsizetype i) const { return list().value(i); }
+  const QString& first() const { return list().first(); }
+  const QString& last() const { return list().last(); }
+  QStringList::const_iterator begin() const { return list().cbegin(); }
+  QStringList::const_iterator end() const { return list().cend(); }
+  QStringList mid(qsizetype pos, qsizetype length = -1) const { return list().mid(pos, length); }
+  bool contains(QStringView line) const { return list().contains(line); }
+  template <typename Separator>
+  QString join(const Separator& separator) const {
+    return list().join(separator);
+  }
+
+  bool operator==(const NoteLines& other) const;
+  friend bool operator==(const NoteLines& a, const QStringList& b) { return a.list() == b; }
+
+ private:
+  friend class NoteIndex;
+  friend struct IndexedNote;
+  struct Shared;
+  std::shared_ptr<Shared> m;
+  // The text folded for search, a line feed staying a line feed, and where its lines
+  // begin; made once, by the index build.
+  const QString& folded() const;
+  const QList<qsizetype>& foldedStarts() const;
+};
+size_t qHash(const NoteLines& lines, size_t seed = 0);
 
 // One note as the index holds it.
 struct IndexedNote {
   NoteSource source;
-  QStringList lines;         // split at line feeds only; a carriage return stays
+  NoteLines lines;
   QStringList propertyTags;  // the frontmatter tags, in their order
   QSet<int> codeLines;       // lines of fenced code blocks
 
   IndexedNote() = default;
   // Derives the fenced lines from the lines.
-  IndexedNote(NoteSource source, QStringList lines, QStringList propertyTags);
+  IndexedNote(NoteSource source, NoteLines lines, QStringList propertyTags);
+  // The form the index build uses: lines, tags and fenced lines from the text.
+  static IndexedNote fromText(NoteSource source, const QString& text);
 
   const QString& id() const { return source.id; }
   const QString& title() const { return source.title; }
@@ -53,13 +121,7 @@ struct IndexedNote {
   // The frontmatter line that starts with "tags:" (any case), else 0.
   int tagsLineIndex() const;
 
-  // Equality covers the four stored fields; the search cache below follows from them.
-  bool operator==(const IndexedNote& other) const;
-
- private:
-  friend class NoteIndex;
-  // The whole text folded for search, line feeds kept, so its lines match `lines`.
-  QString m_folded;
+  bool operator==(const IndexedNote& other) const = default;
 };
 size_t qHash(const IndexedNote& note, size_t seed = 0);
 
@@ -104,9 +166,19 @@ class NoteIndex {
   QList<TagCount> allTags() const;
 
  private:
+  // A place where a note may link to another: a line and the position its link target
+  // resolves to, or anyTarget for a line whose links must be read to know.
+  struct LinkSpot {
+    int line;
+    int target;
+  };
+  static constexpr int anyTarget = -2;
+
   int resolvePosition(const QString& target) const;
+  void findLinkSpots();
 
   QList<IndexedNote> m_notes;
   QHash<QString, int> m_byKey;
   QHash<QString, int> m_byPath;
+  std::vector<std::vector<LinkSpot>> m_linkSpots;  // per note, in text order
 };

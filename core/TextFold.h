@@ -14,6 +14,10 @@ namespace TextFold {
 // The folded text. A line feed stays a line feed, so folded texts keep their lines.
 QString fold(QStringView s);
 
+// The folded text, and where each of its lines begins (0 and the place after each line
+// feed), in one pass.
+QString foldLines(QStringView s, QList<qsizetype>* lineStarts);
+
 // The folded text plus, for each folded code unit, the offset of the source code unit
 // it came from; `origins` gets one more entry, s.size(), at the end.
 QString fold(QStringView s, QList<qsizetype>* origins);

@@ -75,6 +75,11 @@ TEST(TextFold, AgreesWithTheFullFoldAndMapsOffsetsBack) {
   EXPECT_EQ(folded, QString("asse\nx"));
   EXPECT_EQ(origins, QList<qsizetype>({0, 1, 1, 2, 3, 4, 5}));
   EXPECT_TRUE(TextFold::isSimple(folded));
+  // Line starts come with the fold, also where ASCII runs and other characters alternate.
+  const QString text = QString::fromUtf8("Ärger\nabcdefgh\nijklmnop\nÜ\n\nstraße\nx");
+  QList<qsizetype> starts;
+  EXPECT_EQ(TextFold::foldLines(text, &starts), TextFold::fold(text));
+  EXPECT_EQ(starts, QList<qsizetype>({0, 6, 15, 24, 26, 27, 35}));
   EXPECT_FALSE(TextFold::isSimple(u"a\r"));
   EXPECT_FALSE(TextFold::isSimple(QString::fromUtf8("x\u200dy")));
 }

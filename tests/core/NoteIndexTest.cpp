@@ -75,6 +75,7 @@ TEST(NoteIndex, LinesFenceAndInlineCode) {
   EXPECT_EQ(links[1], std::make_pair(4, "#tag " + QString(5, u' ')));
   // The memberwise constructor derives the same fenced lines.
   EXPECT_EQ(IndexedNote(n.source, n.lines, {}).codeLines, n.codeLines);
+  EXPECT_EQ(IndexedNote(n.source, n.lines, {}), n);
   EXPECT_EQ(IndexedNote(n.source, {"no fence"}, {}).codeLines, QSet<int>());
 }
 
@@ -83,11 +84,13 @@ TEST(NoteIndex, BacklinksSkipCodeAndSelfAndTakeTheFirstLinkOfALine) {
       {source("t", "Ziel", NoteKind::project, {"Z-Alias"}), "[[Ziel]] self link"},
       {source("a", "A"), "x [[Other]] [[ziel|Text]] [[Ziel]]\r\n`[[Ziel]]`\n```\n[[Ziel]]\n```"},
       {source("b", "B"), "[[Projekte/Ziel#Kopf]]\n[[Z-Alias]]\n![[Ziel]]"},
+      // Blanking the inline code leaves the target "Ziel" behind.
+      {source("c", "C"), "[[Ziel `code`]]"},
   });
   const IndexedNote target = *index.noteWithId("t");
   const QList<NoteHit> hits = index.backlinks(target);
-  EXPECT_EQ(hitList(hits),
-            QStringList({"a:0@[[ziel|Text]]", "b:0@[[Projekte/Ziel#Kopf]]", "b:1@[[Z-Alias]]"}));
+  EXPECT_EQ(hitList(hits), QStringList({"a:0@[[ziel|Text]]", "b:0@[[Projekte/Ziel#Kopf]]",
+                                        "b:1@[[Z-Alias]]", "c:0@[[Ziel `code`]]"}));
   EXPECT_TRUE(hits[0].line.endsWith(u'\r'));
 }
 
@@ -97,6 +100,9 @@ TEST(NoteIndex, LookupByCanonicalPathAndById) {
   QFile::link(vault.path("real"), vault.path("link"));
   NoteSource a = source("vododi/same", "A", NoteKind::project);
   a.url = vault.path("link/a.md");
+  // A path key kept for another path is not used.
+  a.pathKey = "/bogus";
+  a.pathKeyOf = "/elsewhere";
   NoteSource b = source("vododi/same", "B", NoteKind::project);
   b.url = vault.path("real/b.md");
   const NoteIndex index = NoteIndex::build(Pairs{{a, ""}, {b, ""}});
@@ -143,6 +149,37 @@ TEST(NoteIndex, WordSearchFoldsAndMapsRangesToTheRawLine) {
   EXPECT_EQ(index.search("muller", 2).size(), 2);
   EXPECT_EQ(index.search("muller", 0).size(), 1);
   EXPECT_TRUE(index.search("nirgends", 50).isEmpty());
+}
+
+TEST(NoteIndex, WordSearchFindsAWordAtEveryOffsetOfLongLines) {
+  QStringList lines;
+  for (int offset = 0; offset < 24; ++offset)
+    lines.append(QString(offset, u'a') + QString::fromUtf8("Zahnärztin") +
+                 QString(offset % 5, u'z'));
+  const NoteIndex index = NoteIndex::build(Pairs{{source("n", "N"), lines.join(u'\n')}});
+  const QList<NoteHit> hits = index.search("zahnarztin", 50);
+  ASSERT_EQ(hits.size(), lines.size());
+  for (int i = 0; i < hits.size(); ++i) {
+    EXPECT_EQ(hits[i].lineIndex, i);
+    EXPECT_EQ(hits[i].range, (TextRange{i, 10}));
+  }
+  EXPECT_EQ(index.search("zahnarztinz", 50).size(), 24 - 5);  // lines with a "z" after it
+}
+
+TEST(NoteIndex, NotesAssembledFieldByFieldAreSearchedByTheirLines) {
+  IndexedNote assembled;
+  assembled.source = source("a", "A");
+  assembled.lines = {"x", QString::fromUtf8("Müller [[B]]")};
+  IndexedNote replaced = IndexedNote::fromText(source("r", "R"), "alt [[B]]");
+  replaced.lines = {"neu"};
+  const NoteIndex index(
+      {assembled, replaced, IndexedNote::fromText(source("b", "B"), ""), IndexedNote()});
+  EXPECT_EQ(hitList(index.search("muller", 50)), QStringList({QString::fromUtf8("a:1@Müller")}));
+  EXPECT_EQ(hitList(index.search("neu", 50)), QStringList({"r:0@neu"}));
+  EXPECT_TRUE(index.search("alt", 50).isEmpty());
+  EXPECT_EQ(hitList(index.backlinks(*index.noteWithId("b"))), QStringList({"a:1@[[B]]"}));
+  // A word that folds to nothing is in every line, and nothing breaks on the empty note.
+  EXPECT_EQ(index.search(QString::fromUtf8("\u0301"), 50).size(), 4);
 }
 
 TEST(NoteIndex, AllTagsCountEveryOccurrenceUnderTheFirstSpelling) {
