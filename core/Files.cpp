@@ -177,8 +177,14 @@ bool makeDirs(const QString& path) {
 QString join(const QString& folder, const QString& name) {
   if (folder.isEmpty()) return name;
   if (name.isEmpty()) return folder;
-  if (folder.endsWith(u'/')) return folder + (name.startsWith(u'/') ? name.mid(1) : name);
-  return folder + (name.startsWith(u'/') ? name : u'/' + name);
+  // One allocation: this joins every path of a folder walk.
+  const QStringView rest = name.startsWith(u'/') ? QStringView(name).mid(1) : QStringView(name);
+  QString out;
+  out.reserve(folder.size() + 1 + rest.size());
+  out.append(folder);
+  if (!folder.endsWith(u'/')) out.append(u'/');
+  out.append(rest);
+  return out;
 }
 
 }  // namespace Files

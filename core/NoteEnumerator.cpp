@@ -100,9 +100,14 @@ QList<NoteRef> refs(const VaultConfig& config, const QList<Project>& projects,
                     const PageNames& pageNames, const Scope& scope) {
   QList<NoteRef> out{{privatePageId, config.privatePage(), pageNames.privat},
                      {workPageId, config.workPage(), pageNames.work}};
-  for (const Project& p : projects) out.append({vododiId(p), config.vododiFile(p), p.name});
+  // A phone may write every note it is offered: a project whose files the project map or
+  // the state file place outside the vault is not offered.
+  QList<Project> inside;
+  for (const Project& p : projects)
+    if (config.containsProject(p)) inside.append(p);
+  for (const Project& p : inside) out.append({vododiId(p), config.vododiFile(p), p.name});
   if (scope.has(Kind::sub)) {
-    for (const Project& p : projects)
+    for (const Project& p : inside)
       for (const SubPage& page : SubPages::list(p, config))
         out.append({subpageId(page.projectSlug, page.name), page.url, page.name});
   }
@@ -154,7 +159,7 @@ std::optional<NoteRef> subpageRef(const QString& id, const VaultConfig& config,
   const QString slug = rest.left(slash), name = rest.mid(slash + 1);
   const auto project = std::find_if(projects.begin(), projects.end(),
                                     [&](const Project& p) { return p.slug == slug; });
-  if (project == projects.end()) return std::nullopt;
+  if (project == projects.end() || !config.containsProject(*project)) return std::nullopt;
   for (const SubPage& page : SubPages::list(*project, config))
     if (page.name == name) return NoteRef{id, page.url, name};
 

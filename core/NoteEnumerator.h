@@ -50,7 +50,7 @@ struct Scope {
 };
 
 // The notes of the scope, in a fixed order; pages and project notes whether or not their
-// files exist.
+// files exist. Projects whose files would lie outside the vault are left out.
 QList<NoteRef> refs(const VaultConfig& config, const QList<Project>& projects,
                     const PageNames& pageNames, const Scope& scope);
 

@@ -193,7 +193,16 @@ TEST(NoteEnumerator, NotesAPhoneCreatesStayInsideTheVaultWithCleanNames) {
   EXPECT_EQ(resolve(base + QString(100, QChar(0x6f22))), std::nullopt);
   EXPECT_TRUE(newNameAllowed(QString::fromUtf8("Übersicht 2024")));
 
-  // A map project whose folder lies outside the vault gets no new pages.
+  // A map project whose folder lies outside the vault is not offered at all: neither its
+  // main note nor its pages, old or new.
   const Project away{"Weg", "weg", "one-timer", "../" + QFileInfo(outside.root()).fileName(), {}};
-  EXPECT_EQ(subpageRef("sub/weg/Neu", lib.config, {away}), std::nullopt);
+  outside.write("Weg - Vododi.md", QByteArray("x"));
+  outside.write("Weg - Alt.md", QByteArray("x"));
+  const QList<Project> withAway = {lib.projects.first(), away};
+  const Scope sub{{Kind::sub}, "2024-01-01"};
+  EXPECT_FALSE(ids(refs(lib.config, withAway, pageNames, sub)).contains("vododi/weg"));
+  EXPECT_FALSE(ids(refs(lib.config, withAway, pageNames, sub)).contains("sub/weg/Alt"));
+  EXPECT_EQ(ref("vododi/weg", lib.config, withAway, pageNames), std::nullopt);
+  EXPECT_EQ(subpageRef("sub/weg/Alt", lib.config, withAway), std::nullopt);
+  EXPECT_EQ(subpageRef("sub/weg/Neu", lib.config, withAway), std::nullopt);
 }
