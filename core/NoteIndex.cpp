@@ -70,10 +70,10 @@ QStringView trimBlanks(QStringView s) {
 
 // The note-name key, as WikiLinks::key gives it. ASCII names, and names whose every
 // character folds on its own, skip the full Unicode fold, which gives the same for them.
-QString nameKey(const QString& name) {
+QString nameKey(QStringView name) {
   if (TextFold::isAscii(name)) return TextFold::fold(trimBlanks(name));
   const QString folded = TextFold::fold(Text::trimmed(name));
-  return TextFold::isSimple(folded) ? folded : WikiLinks::key(name);
+  return TextFold::isSimple(folded) ? folded : WikiLinks::key(name.toString());
 }
 
 // The first place at or after `from` where `c` stands `count` times in a row, or -1. The
@@ -428,7 +428,11 @@ void NoteIndex::findLinkSpots() {
         if (c == u']' || c == u'|' || c == u'#' || c == u'\n') break;
         ++end;
       }
-      const QString target = Text::trimmed(QStringView(text).mid(p + 2, end - p - 2));
+      // Trimmed as the link parser trims its target: tabs and all space separators.
+      QStringView target = QStringView(text).mid(p + 2, end - p - 2);
+      while (!target.isEmpty() && Text::isWhitespace(target.front().unicode()))
+        target = target.mid(1);
+      while (!target.isEmpty() && Text::isWhitespace(target.back().unicode())) target.chop(1);
       if (target.isEmpty()) continue;
       const int pos = resolvePosition(target);
       if (pos >= 0) spots.push_back({line, pos});
@@ -436,18 +440,18 @@ void NoteIndex::findLinkSpots() {
   }
 }
 
-int NoteIndex::resolvePosition(const QString& target) const {
+int NoteIndex::resolvePosition(QStringView target) const {
   QStringView t = trimBlanks(target);
   if (t.size() >= 3 && t[t.size() - 3] == u'.' && (t[t.size() - 2].unicode() | 0x20) == u'm' &&
       (t[t.size() - 1].unicode() | 0x20) == u'd')
     t.chop(3);  // "Note.md" and "Note.MD" name "Note"
-  if (const auto it = m_byKey.constFind(nameKey(t.toString())); it != m_byKey.cend()) return *it;
+  if (const auto it = m_byKey.constFind(nameKey(t)); it != m_byKey.cend()) return *it;
   // Else the last piece between slashes, when it is less than the whole: "Projekte/Alpha".
   qsizetype end = t.size();
   while (end > 0 && t[end - 1] == u'/') --end;
   const qsizetype start = t.lastIndexOf(u'/', end - 1) + 1;
   if (end > start && end - start < t.size()) {
-    const auto it = m_byKey.constFind(nameKey(t.mid(start, end - start).toString()));
+    const auto it = m_byKey.constFind(nameKey(t.mid(start, end - start)));
     if (it != m_byKey.cend()) return *it;
   }
   return -1;

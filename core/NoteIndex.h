@@ -174,7 +174,7 @@ class NoteIndex {
   };
   static constexpr int anyTarget = -2;
 
-  int resolvePosition(const QString& target) const;
+  int resolvePosition(QStringView target) const;
   void findLinkSpots();
 
   QList<IndexedNote> m_notes;
