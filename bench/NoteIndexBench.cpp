@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
 #include <random>
 
 #include "core/Files.h"
@@ -135,22 +137,46 @@ const NoteIndex& index() {
   return built;
 }
 
-void BM_RipgrepYardstick(benchmark::State& state) {
+// One run of ripgrep over the vault; false when it cannot be started.
+bool runRipgrep() {
   const QByteArray root = vault().root.toLocal8Bit();
+  const char* argv[] = {"rg", "-j1", "-c", "\\[\\[", root.constData(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, "rg", &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return true;
+}
+
+// The fastest of a few ripgrep runs in milliseconds, or 0 without ripgrep.
+double yardstickMs() {
+  static const double ms = [] {
+    double best = 0;
+    for (int i = 0; i < 5; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      if (!runRipgrep()) return 0.0;
+      const double t =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count();
+      best = i == 0 ? t : std::min(best, t);
+    }
+    return best;
+  }();
+  return ms;
+}
+
+void BM_RipgrepYardstick(benchmark::State& state) {
+  vault();  // made before the clock runs
   for (auto _ : state) {
-    const char* argv[] = {"rg", "-j1", "-c", "\\[\\[", root.constData(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "rg", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
+    if (!runRipgrep()) {
       state.SkipWithError("rg is not installed: no yardstick");
       break;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
   }
 }
 BENCHMARK(BM_RipgrepYardstick)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -162,10 +188,17 @@ void BM_Collect(benchmark::State& state) {
 }
 BENCHMARK(BM_Collect)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The whole rebuild as the application runs it; "x_rg" is its time over the yardstick's.
 void BM_CollectReadAndBuild(benchmark::State& state) {
+  const double yardstick = yardstickMs();
   int notes = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) notes = int(collectAndBuild().notes().size());
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+      double(state.iterations());
   state.counters["notes"] = notes;
+  if (yardstick > 0) state.counters["x_rg"] = ms / yardstick;
 }
 BENCHMARK(BM_CollectReadAndBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 
