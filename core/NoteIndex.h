@@ -55,7 +55,7 @@ size_t qHash(const NoteSource& source, size_t seed = 0);
 class NoteLines {
  public:
   NoteLines();                   // no lines at all
-  NoteLines(QStringList lines);  // NOLINT: assigning a list replaces the lines
+  NoteLines(QStringList lines);  // implicit: assigning a list replaces the lines
   NoteLines(std::initializer_list<QString> lines) : NoteLines(QStringList(lines)) {}
   static NoteLines fromText(const QString& text);
 
@@ -69,7 +69,7 @@ class NoteLines {
 
   // Made on first use, then kept; safe from any thread.
   const QStringList& list() const;
-  operator const QStringList&() const { return list(); }  // NOLINT
+  operator const QStringList&() const { return list(); }
   const QString& at(qsizetype i) const { return list().at(i); }
   const QString& operator[](qsizetype i) const { return list().at(i); }
   QString value(qsizetype i) const { return list().value(i); }
