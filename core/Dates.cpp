@@ -1,16 +1,16 @@
 #include "core/Dates.h"
 
+#include <unicode/calendar.h>
+#include <unicode/gregocal.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
 #include <QTimeZone>
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
-#include <unicode/calendar.h>
-#include <unicode/gregocal.h>
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
 
 #include <cstdlib>
 #include <ctime>

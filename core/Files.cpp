@@ -1,14 +1,14 @@
 #include "core/Files.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QDateTime>
 #include <QHash>
+#include <QSaveFile>
 #include <QStringDecoder>
-#include <dirent.h>
-#include <sys/stat.h>
 #include <mutex>
 
 namespace Files {
@@ -79,7 +79,8 @@ WriteResult writeAtomic(const QString& path, const QByteArray& data, bool create
   const QString parent = QFileInfo(path).absolutePath();
   if (createParents && !QFileInfo(parent).isDir()) {
     recordMissingAncestors(parent);
-    if (!QDir().mkpath(parent)) return {false, QStringLiteral("Ordner konnte nicht angelegt werden")};
+    if (!QDir().mkpath(parent))
+      return {false, QStringLiteral("Ordner konnte nicht angelegt werden")};
   }
   recordOwnChange(path);
   QSaveFile file(path);
@@ -101,7 +102,8 @@ WriteResult createNew(const QString& path, const QByteArray& data, bool createPa
   const QString parent = QFileInfo(path).absolutePath();
   if (createParents && !QFileInfo(parent).isDir()) {
     recordMissingAncestors(parent);
-    if (!QDir().mkpath(parent)) return {false, QStringLiteral("Ordner konnte nicht angelegt werden")};
+    if (!QDir().mkpath(parent))
+      return {false, QStringLiteral("Ordner konnte nicht angelegt werden")};
   }
   if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
     return {false, QStringLiteral("Datei existiert schon")};

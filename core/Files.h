@@ -28,7 +28,7 @@ std::optional<QString> readText(const QString& path);
 
 struct Entry {
   QString name;
-  QString path;  // folder + "/" + name, joined as text
+  QString path;        // folder + "/" + name, joined as text
   bool isDir = false;  // a symbolic link is never a folder here
   bool isSymLink = false;
   bool operator==(const Entry&) const = default;

@@ -25,8 +25,7 @@ QString markerURL(const QString& root) {
 bool isStructured(const QString& root) { return Files::exists(markerURL(root)); }
 
 Files::WriteResult writeMarker(const QString& root) {
-  static const QByteArray marker =
-      QByteArrayLiteral("{\"version\": 2, \"layout\": \"library\"}\n");
+  static const QByteArray marker = QByteArrayLiteral("{\"version\": 2, \"layout\": \"library\"}\n");
   return Files::writeAtomic(markerURL(root), marker, /*createParents=*/true);
 }
 

@@ -1,16 +1,14 @@
 #include "core/Text.h"
 
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
 #include <QCollator>
 #include <QLocale>
 #include <QTextBoundaryFinder>
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
 
 namespace Text {
 
-bool isWhitespace(char32_t c) {
-  return c == U'\t' || u_charType(UChar32(c)) == U_SPACE_SEPARATOR;
-}
+bool isWhitespace(char32_t c) { return c == U'\t' || u_charType(UChar32(c)) == U_SPACE_SEPARATOR; }
 
 bool isLineBreak(char32_t c) {
   return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
@@ -74,8 +72,8 @@ QString mapCase(const QString& s, CaseFn fn) {
   QString out(s.size() + 8, Qt::Uninitialized);
   UErrorCode err = U_ZERO_ERROR;
   const auto* src = reinterpret_cast<const UChar*>(s.utf16());
-  int32_t n = fn(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), src,
-                 int32_t(s.size()), "", &err);
+  int32_t n = fn(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), src, int32_t(s.size()),
+                 "", &err);
   if (err == U_BUFFER_OVERFLOW_ERROR) {
     out.resize(n);
     err = U_ZERO_ERROR;

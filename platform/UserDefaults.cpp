@@ -168,7 +168,8 @@ void UserDefaults::load() {
 void UserDefaults::save() {
   QJsonObject root;
   for (auto it = m_values.begin(); it != m_values.end(); ++it) root[it.key()] = encode(it.value());
-  const auto result = Files::writeAtomic(m_path, QJsonDocument(root).toJson(QJsonDocument::Indented));
+  const auto result =
+      Files::writeAtomic(m_path, QJsonDocument(root).toJson(QJsonDocument::Indented));
   m_lastSaveOk = result.ok;
   if (!result.ok) qCWarning(lcDefaults) << "settings could not be saved:" << result.error;
 }

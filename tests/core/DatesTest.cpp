@@ -19,8 +19,12 @@ TEST(Dates, ParsingIsStrict) {
   struct Case {
     const char* text;
     bool ok;
-  } cases[] = {{"2024-02-29", true}, {"2023-02-29", false}, {"2024-13-01", false},
-               {"2024-02-30", false}, {"2024-2-3", false},  {"2024-02-03x", false},
+  } cases[] = {{"2024-02-29", true},
+               {"2023-02-29", false},
+               {"2024-13-01", false},
+               {"2024-02-30", false},
+               {"2024-2-3", false},
+               {"2024-02-03x", false},
                {"", false}};
   for (const auto& c : cases)
     EXPECT_EQ(Dates::parseDay(c.text, "yyyy-MM-dd", Dates::posix).has_value(), c.ok) << c.text;

@@ -10,7 +10,8 @@ TEST(Files, AtomicWriteCreatesParentsAndReplaces) {
   testing_support::TempVault v;
   const QString p = v.path("a/b/c.md");
   ASSERT_TRUE(Files::writeText(p, QString::fromUtf8("Grüße\n")));
-  EXPECT_EQ(v.read("a/b/c.md"), QByteArray("Gr\xc3\xbc\xc3\x9f" "e\n"));
+  EXPECT_EQ(v.read("a/b/c.md"), QByteArray("Gr\xc3\xbc\xc3\x9f"
+                                           "e\n"));
   ASSERT_TRUE(Files::writeText(p, "neu"));
   EXPECT_EQ(*Files::readText(p), "neu");
   EXPECT_FALSE(Files::writeText(v.path("x/y.md"), "t", /*createParents=*/false));
@@ -22,8 +23,8 @@ TEST(Files, FailedWriteLeavesTheOldFile) {
   const QString p = v.write("d/n.md", QByteArray("alt"));
   QFile::setPermissions(v.path("d"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
   const auto r = Files::writeText(p, "neu");
-  QFile::setPermissions(v.path("d"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                         QFileDevice::ExeOwner);
+  QFile::setPermissions(v.path("d"),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   if (!r) {  // root may write anyway; then there is nothing to check
     EXPECT_FALSE(r.error.isEmpty());
     EXPECT_EQ(v.read("d/n.md"), "alt");

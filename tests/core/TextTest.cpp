@@ -48,8 +48,11 @@ TEST(Text, FullCaseMappingAndLocaleFreeFold) {
   struct Case {
     const char* a;
     const char* b;
-  } same[] = {{"Müller", "muller"}, {"ÉCOLE", "ecole"}, {"Straße", "strasse"},
-              {"İstanbul", "istanbul"}, {"Ångström", "angstrom"}};
+  } same[] = {{"Müller", "muller"},
+              {"ÉCOLE", "ecole"},
+              {"Straße", "strasse"},
+              {"İstanbul", "istanbul"},
+              {"Ångström", "angstrom"}};
   for (const auto& c : same)
     EXPECT_EQ(fold(QString::fromUtf8(c.a)), fold(QString::fromUtf8(c.b))) << c.a;
   EXPECT_NE(fold("abc"), fold("abd"));

@@ -59,7 +59,9 @@ class FixedClock {
   void set(QDateTime now) { m_now = std::move(now); }
   void advanceSecs(qint64 s) { m_now = m_now.addSecs(s); }
   QDateTime now() const { return m_now; }
-  Clock clock() const { return [this] { return m_now; }; }
+  Clock clock() const {
+    return [this] { return m_now; };
+  }
 
  private:
   QDateTime m_now;
