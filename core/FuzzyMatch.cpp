@@ -9,16 +9,9 @@ namespace FuzzyMatch {
 
 namespace {
 
-QStringView trimBlanks(QStringView s) {
-  qsizetype b = 0, e = s.size();
-  while (b < e && Text::isBlank(s[b])) ++b;
-  while (e > b && Text::isBlank(s[e - 1])) --e;
-  return s.mid(b, e - b);
-}
-
 // The folded text; the caller keeps it alive for the character views.
 QString normalForm(QStringView s) {
-  QString folded = TextFold::fold(trimBlanks(s));
+  QString folded = TextFold::fold(TextFold::trimmedBlanks(s));
   if (!TextFold::isSimple(folded)) folded = Text::nfc(folded);
   return folded;
 }

@@ -10,6 +10,7 @@
 #include "core/SubPages.h"
 #include "core/Templates.h"
 #include "core/Text.h"
+#include "core/TextFold.h"
 
 template <>
 std::optional<NoteEnumerator::Kind> fromRaw<NoteEnumerator::Kind>(const QString& raw) {
@@ -28,18 +29,9 @@ const QString subPrefix = QStringLiteral("sub/");
 const QString templatePrefix = QStringLiteral("tpl/");
 const QString vododiSuffix = QStringLiteral(" - Vododi.md");
 
-QString fileNameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
-
 QString withoutExtension(const QString& name) {
   const qsizetype dot = name.lastIndexOf(u'.');
   return dot > 0 ? name.left(dot) : name;
-}
-
-QStringView trimBlanks(QStringView s) {
-  qsizetype b = 0, e = s.size();
-  while (b < e && Text::isBlank(s[b])) ++b;
-  while (e > b && Text::isBlank(s[e - 1])) --e;
-  return s.mid(b, e - b);
 }
 
 // A note that does not exist yet is created where the ref points: that must be inside
@@ -82,7 +74,8 @@ QString toRaw(Kind kind) {
 Scope Scope::requested(const std::optional<QString>& value, const QDateTime& today) {
   Scope scope;
   for (const QString& piece : value.value_or(QString()).split(u',', Qt::SkipEmptyParts))
-    if (const auto kind = fromRaw<Kind>(trimBlanks(piece).toString())) scope.kinds.insert(*kind);
+    if (const auto kind = fromRaw<Kind>(TextFold::trimmedBlanks(piece).toString()))
+      scope.kinds.insert(*kind);
   if (scope.kinds.empty()) return legacy();
   const QDateTime from = today.addDays(-dailyWindowDays);
   scope.dailyFrom = DailyNoteConfig::dayKey(from.isValid() ? from : today);
@@ -121,7 +114,7 @@ QList<NoteRef> refs(const VaultConfig& config, const QList<Project>& projects,
   }
   if (scope.has(Kind::tpl)) {
     for (const QString& url : Templates::list(config)) {
-      const QString name = withoutExtension(fileNameOf(url));
+      const QString name = withoutExtension(CanonicalPath::lastComponent(url));
       out.append({templateId(name), url, name});
     }
   }
@@ -146,7 +139,8 @@ std::optional<NoteRef> dailyRef(const QString& id, const VaultConfig& config) {
   if (!date || DailyNoteConfig::dayKey(*date) != key) return std::nullopt;
   const DailyNoteConfig daily = DailyNoteConfig::load(config);
   const QString url = daily.url(*date);
-  if (!mayCreate(url, config) || !fitsFileSystem(fileNameOf(url))) return std::nullopt;
+  if (!mayCreate(url, config) || !fitsFileSystem(CanonicalPath::lastComponent(url)))
+    return std::nullopt;
   return NoteRef{id, url, daily.fileName(*date)};
 }
 
@@ -164,12 +158,12 @@ std::optional<NoteRef> subpageRef(const QString& id, const VaultConfig& config,
     if (page.name == name) return NoteRef{id, page.url, name};
 
   // A new page: only a name that is clean as it stands, placed exactly under that name.
-  const QString mainFile = fileNameOf(config.vododiFile(*project));
+  const QString mainFile = CanonicalPath::lastComponent(config.vododiFile(*project));
   const QString prefix = mainFile.endsWith(vododiSuffix) ? mainFile.chopped(9) : QString();
   if (SubPages::sanitize(name) != name || !newNameAllowed(name)) return std::nullopt;
   const auto url = SubPages::newURL(*project, name, config);
   if (!url) return std::nullopt;
-  const QString fileName = fileNameOf(*url);
+  const QString fileName = CanonicalPath::lastComponent(*url);
   if (fileName != prefix + name + QStringLiteral(".md") || !fitsFileSystem(fileName) ||
       !mayCreate(*url, config))
     return std::nullopt;
@@ -179,7 +173,7 @@ std::optional<NoteRef> subpageRef(const QString& id, const VaultConfig& config,
 std::optional<NoteRef> templateRef(const QString& id, const VaultConfig& config) {
   const QString name = id.mid(templatePrefix.size());
   if (const auto url = Templates::named(name, config))
-    return NoteRef{id, *url, withoutExtension(fileNameOf(*url))};
+    return NoteRef{id, *url, withoutExtension(CanonicalPath::lastComponent(*url))};
   if (name.isEmpty() || SubPages::sanitize(name) != name || !newNameAllowed(name))
     return std::nullopt;
   const QString fileName = name + QStringLiteral(".md");

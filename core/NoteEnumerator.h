@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "core/Embeds.h"
 #include "core/Models/Project.h"
 #include "core/NoteManifest.h"
 #include "core/VaultConfig.h"
@@ -66,7 +67,7 @@ std::optional<NoteRef> templateRef(const QString& id, const VaultConfig& config)
 
 // The longest name, in user-perceived characters, of a note a phone creates; the cap of
 // image names holds for note names too.
-inline constexpr int maxNewNameLength = 120;
+inline constexpr int maxNewNameLength = Embeds::maxNameLength;
 // True for a name a new note may get: not longer than the cap, no control or format
 // characters, and a file name that fits the file system.
 bool newNameAllowed(const QString& name);

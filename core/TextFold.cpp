@@ -223,4 +223,11 @@ bool isAscii(QStringView s) {
   return true;
 }
 
+QStringView trimmedBlanks(QStringView s) {
+  qsizetype b = 0, e = s.size();
+  while (b < e && Text::isBlank(s[b])) ++b;
+  while (e > b && Text::isBlank(s[e - 1])) --e;
+  return s.mid(b, e - b);
+}
+
 }  // namespace TextFold

@@ -29,4 +29,8 @@ bool isSimple(QStringView folded);
 // True when the text is plain ASCII.
 bool isAscii(QStringView s);
 
+// Spaces and tabs taken off both ends, nothing else: queries, keys and list pieces are
+// trimmed this way before they are folded or compared.
+QStringView trimmedBlanks(QStringView s);
+
 }  // namespace TextFold
