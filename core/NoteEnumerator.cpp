@@ -77,8 +77,9 @@ Scope Scope::requested(const std::optional<QString>& value, const QDateTime& tod
     if (const auto kind = fromRaw<Kind>(TextFold::trimmedBlanks(piece).toString()))
       scope.kinds.insert(*kind);
   if (scope.kinds.empty()) return legacy();
-  const QDateTime from = today.addDays(-dailyWindowDays);
-  scope.dailyFrom = DailyNoteConfig::dayKey(from.isValid() ? from : today);
+  // Calendar days of the local time zone, whatever zone the point was given in.
+  const QDate from = today.toLocalTime().date().addDays(-dailyWindowDays);
+  scope.dailyFrom = from.isValid() ? DailyNoteConfig::dayKey(from) : DailyNoteConfig::dayKey(today);
   return scope;
 }
 

@@ -61,6 +61,10 @@ TEST(NoteEnumerator, IdsAndScopes) {
   EXPECT_EQ(Scope::requested(QString("DAILY"), today), Scope::legacy());
   EXPECT_EQ(Scope::requested(std::nullopt, today), Scope::legacy());
   EXPECT_EQ(Scope::requested(QString("sub"), today), (Scope{{Kind::sub}, "2024-02-29"}));
+  // Days are counted in the local calendar whatever zone the point comes in: 22:30 UTC on
+  // March 31 is already April 1 in Berlin.
+  const QDateTime utc(QDate(2024, 3, 31), QTime(22, 30), Qt::UTC);
+  EXPECT_EQ(Scope::requested(QString("daily"), utc).dailyFrom, "2024-03-02");
 }
 
 TEST(NoteEnumerator, RefsFollowTheScope) {
