@@ -10,7 +10,6 @@
 #include "app/AppState.h"
 #include "app/BoardPage.h"
 #include "core/CanonicalPath.h"
-#include "core/Files.h"
 #include "core/NoteCollector.h"
 
 namespace {
@@ -27,15 +26,7 @@ struct IndexSnapshot {
 NoteIndex buildIndex(const IndexSnapshot& snapshot) {
   const QList<NoteSource> sources = NoteCollector::collect(snapshot.config, snapshot.projects,
                                                            snapshot.pageNames, snapshot.openFiles);
-  QList<std::pair<NoteSource, QString>> notes;
-  notes.reserve(sources.size());
-  for (const NoteSource& source : sources) {
-    const auto live = snapshot.liveTexts.constFind(LibraryMigration::canonical(source.url));
-    QString text =
-        live != snapshot.liveTexts.cend() ? *live : Files::readText(source.url).value_or(QString());
-    notes.append({source, std::move(text)});
-  }
-  return NoteIndex::build(notes);
+  return NoteIndex::fromFiles(sources, snapshot.liveTexts);
 }
 
 // Builds run at low priority on a pool of their own, which the application waits for

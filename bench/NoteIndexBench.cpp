@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <random>
 
 #include "core/Files.h"
@@ -123,13 +124,42 @@ Vault& vault() {
   return v;
 }
 
+// The unsaved texts of a few open editors, by canonical path, as a rebuild gets them.
+const QHash<QString, QString>& unsavedTexts() {
+  static const QHash<QString, QString> texts = [] {
+    const Vault& v = vault();
+    QHash<QString, QString> t;
+    for (const QString& path : {v.config.privatePage(), v.config.workPage(), v.config.mainPad})
+      t.insert(NoteCollector::canonical(path), "# Ungesichert\n\n[[Kunde 1]] #offen\n");
+    return t;
+  }();
+  return texts;
+}
+
+// The rebuild as the application runs it, off the main thread: collect, then read and
+// index on several threads.
 NoteIndex collectAndBuild() {
   const Vault& v = vault();
   const QList<NoteSource> sources = NoteCollector::collect(v.config, v.projects, pageNames, {});
-  QList<std::pair<NoteSource, QString>> pairs;
-  pairs.reserve(sources.size());
-  for (const NoteSource& s : sources) pairs.append({s, Files::readText(s.url).value_or(QString())});
-  return NoteIndex::build(pairs);
+  return NoteIndex::fromFiles(sources, unsavedTexts());
+}
+
+// Times `make` alone: the index it returns is freed off the clock, as the application
+// frees the index a rebuild replaces on the main thread, not on the rebuild's path
+// (BM_FreeIndex times that). Returns the mean time of one run in milliseconds.
+template <typename Make>
+double timeBuilds(benchmark::State& state, Make make) {
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<NoteIndex> built = make();
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(s);
+    total += s * 1000;
+    built.reset();
+  }
+  return state.iterations() ? total / double(state.iterations()) : 0;
 }
 
 const NoteIndex& index() {
@@ -192,17 +222,36 @@ BENCHMARK(BM_Collect)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_CollectReadAndBuild(benchmark::State& state) {
   const double yardstick = yardstickMs();
   int notes = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) notes = int(collectAndBuild().notes().size());
-  const double ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
-      double(state.iterations());
+  const double ms = timeBuilds(state, [&] {
+    NoteIndex index = collectAndBuild();
+    notes = int(index.notes().size());
+    return index;
+  });
   state.counters["notes"] = notes;
   if (yardstick > 0) state.counters["x_rg"] = ms / yardstick;
 }
-BENCHMARK(BM_CollectReadAndBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CollectReadAndBuild)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// The parts of a rebuild on their own.
+// The parts of a rebuild on their own: reading and indexing as the rebuild does them, then
+// reading alone on one thread, and indexing texts already read.
+void BM_ReadAndBuild(benchmark::State& state) {
+  const Vault& v = vault();
+  const QList<NoteSource> sources = NoteCollector::collect(v.config, v.projects, pageNames, {});
+  timeBuilds(state, [&] { return NoteIndex::fromFiles(sources, unsavedTexts()); });
+}
+BENCHMARK(BM_ReadAndBuild)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Freeing a replaced index, which the application does on the main thread.
+void BM_FreeIndex(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::optional<NoteIndex> built = collectAndBuild();
+    state.ResumeTiming();
+    built.reset();
+  }
+}
+BENCHMARK(BM_FreeIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_Read(benchmark::State& state) {
   const Vault& v = vault();
   const QList<NoteSource> sources = NoteCollector::collect(v.config, v.projects, pageNames, {});
@@ -216,9 +265,9 @@ void BM_Build(benchmark::State& state) {
   QList<std::pair<NoteSource, QString>> pairs;
   for (const NoteSource& s : NoteCollector::collect(v.config, v.projects, pageNames, {}))
     pairs.append({s, Files::readText(s.url).value_or(QString())});
-  for (auto _ : state) benchmark::DoNotOptimize(NoteIndex::build(pairs));
+  timeBuilds(state, [&] { return NoteIndex::build(pairs); });
 }
-BENCHMARK(BM_Build)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Build)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // A word on many lines: the search ends at its limit of 200 hits.
 void BM_SearchCommonWord(benchmark::State& state) {

@@ -7,8 +7,10 @@
 #endif
 
 #include "core/CanonicalPath.h"
+#include "core/Files.h"
 #include "core/Frontmatter.h"
 #include "core/MarkdownBlocks.h"
+#include "core/Parallel.h"
 #include "core/Text.h"
 #include "core/TextFold.h"
 #include "core/WikiLinks.h"
@@ -59,6 +61,9 @@ struct NoteLines::Shared {
 };
 
 namespace {
+
+// The notes are handed out sixteen at a time: fewer hand-outs, each still small.
+constexpr qsizetype noteBatch = 16;
 
 // Spaces and tabs only: the index trims nothing else.
 QStringView trimBlanks(QStringView s) {
@@ -359,38 +364,98 @@ int IndexedNote::tagsLineIndex() const {
   return 0;
 }
 
+// What a note brings to the index besides itself, worked out for each note on its own.
+struct NoteIndex::Prepared {
+  IndexedNote note;
+  QStringList aliasKeys;  // the name keys of the aliases, in their order
+  QString titleKey;
+  QString pathKey;
+};
+
+NoteIndex::Prepared NoteIndex::prepare(IndexedNote note) {
+  Prepared p;
+  // The folded text is made here, on a building thread, not by the first search.
+  note.lines.folded();
+  p.aliasKeys.reserve(note.source.aliases.size());
+  for (const QString& alias : note.source.aliases) p.aliasKeys.append(nameKey(alias));
+  p.titleKey = nameKey(note.source.title);
+  p.pathKey = note.source.canonicalPath();
+  p.note = std::move(note);
+  return p;
+}
+
 NoteIndex::NoteIndex(QList<IndexedNote> notes) {
-  std::stable_sort(notes.begin(), notes.end(), [](const IndexedNote& a, const IndexedNote& b) {
-    return int(a.source.kind) < int(b.source.kind);
+  std::vector<Prepared> prepared(size_t(notes.size()));
+  const QList<IndexedNote>& given = notes;  // read only, so that no thread detaches it
+  Parallel::forEach(
+      given.size(), [&](qsizetype i) { prepared[size_t(i)] = prepare(given[i]); }, noteBatch);
+  notes.clear();
+  assemble(std::move(prepared));
+}
+
+void NoteIndex::assemble(std::vector<Prepared> prepared) {
+  // Sorted by kind, stable within a kind; the order is sorted rather than the notes, which
+  // are large to move.
+  const int count = int(prepared.size());
+  std::vector<int> order(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) order[size_t(i)] = i;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return int(prepared[size_t(a)].note.source.kind) < int(prepared[size_t(b)].note.source.kind);
   });
-  m_notes = std::move(notes);
-  // The folded texts are made here, on the building thread, not by the first search.
-  for (const IndexedNote& n : m_notes) n.lines.folded();
-  m_byKey.reserve(m_notes.size() * 3);
-  m_byPath.reserve(m_notes.size());
+  m_notes.reserve(count);
+  for (int i : order) m_notes.append(std::move(prepared[size_t(i)].note));
+  // The keys are moved into the hashes: they were made on other threads, and counting
+  // references to them would cost a trip to those threads' caches each.
+  m_byKey.reserve(count * 3);
+  m_byPath.reserve(count);
   // The first claim of a key wins, and a title beats any alias. Writing the claims in the
   // reverse order, aliases before titles, lets each later write overwrite: one hash each.
-  const int count = int(m_notes.size());
   for (int i = count - 1; i >= 0; --i) {
-    const QStringList& aliases = m_notes[i].source.aliases;
-    for (qsizetype a = aliases.size() - 1; a >= 0; --a) {
-      const QString key = nameKey(aliases[a]);
-      if (!key.isEmpty()) m_byKey.insert(key, i);
-    }
+    QStringList& keys = prepared[size_t(order[size_t(i)])].aliasKeys;
+    for (qsizetype a = keys.size() - 1; a >= 0; --a)
+      if (!keys[a].isEmpty()) m_byKey.insert(std::move(keys[a]), i);
   }
   for (int i = count - 1; i >= 0; --i) {
-    const QString key = nameKey(m_notes[i].source.title);
-    if (!key.isEmpty()) m_byKey.insert(key, i);
+    QString& key = prepared[size_t(order[size_t(i)])].titleKey;
+    if (!key.isEmpty()) m_byKey.insert(std::move(key), i);
   }
-  for (int i = count - 1; i >= 0; --i) m_byPath.insert(m_notes[i].source.canonicalPath(), i);
+  for (int i = count - 1; i >= 0; --i)
+    m_byPath.insert(std::move(prepared[size_t(order[size_t(i)])].pathKey), i);
   findLinkSpots();
 }
 
 NoteIndex NoteIndex::build(const QList<std::pair<NoteSource, QString>>& notes) {
-  QList<IndexedNote> indexed;
-  indexed.reserve(notes.size());
-  for (const auto& [source, text] : notes) indexed.append(IndexedNote::fromText(source, text));
-  return NoteIndex(std::move(indexed));
+  std::vector<Prepared> prepared(size_t(notes.size()));
+  Parallel::forEach(
+      notes.size(),
+      [&](qsizetype i) {
+        prepared[size_t(i)] = prepare(IndexedNote::fromText(notes[i].first, notes[i].second));
+      },
+      noteBatch);
+  NoteIndex index;
+  index.assemble(std::move(prepared));
+  return index;
+}
+
+NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
+                               const QHash<QString, QString>& unsavedTexts) {
+  std::vector<Prepared> prepared(size_t(sources.size()));
+  Parallel::forEach(
+      sources.size(),
+      [&](qsizetype i) {
+        const NoteSource& source = sources[i];
+        const auto unsaved = unsavedTexts.isEmpty()
+                                 ? unsavedTexts.cend()
+                                 : unsavedTexts.constFind(source.canonicalPath());
+        const QString text = unsaved != unsavedTexts.cend()
+                                 ? *unsaved
+                                 : Files::readText(source.url).value_or(QString());
+        prepared[size_t(i)] = prepare(IndexedNote::fromText(source, text));
+      },
+      noteBatch);
+  NoteIndex index;
+  index.assemble(std::move(prepared));
+  return index;
 }
 
 const NoteIndex& NoteIndex::empty() {
@@ -403,41 +468,45 @@ const NoteIndex& NoteIndex::empty() {
 // resolving it here gives the note the link leads to. Lines with inline code are left to
 // the parser, since blanking the code can change a target. Backlinks then read only the
 // lines that may lead to their note.
+// Each note's spots are found on their own, on several threads: the keys are all in place.
 void NoteIndex::findLinkSpots() {
   m_linkSpots.assign(size_t(m_notes.size()), {});
-  for (int n = 0; n < m_notes.size(); ++n) {
-    const IndexedNote& note = m_notes[n];
-    if (!note.lines.m->mayHaveLinks) continue;
-    const QString& text = note.lines.text();
-    const QSet<int>& code = note.codeLines;
-    const QList<qsizetype>& starts = note.lines.m->starts;
-    const int lineCount = int(starts.size());
-    std::vector<LinkSpot>& spots = m_linkSpots[size_t(n)];
-    int line = 0;
-    for (qsizetype p = findRun(text, u'[', 2); p >= 0; p = findRun(text, u'[', 2, p + 1)) {
-      while (line + 1 < lineCount && starts[line + 1] <= p) ++line;
-      if (!code.isEmpty() && code.contains(line)) continue;
-      if (note.lines.view(line).contains(u'`')) {
-        if (spots.empty() || spots.back().line != line || spots.back().target != anyTarget)
-          spots.push_back({line, anyTarget});
-        continue;
-      }
-      qsizetype end = p + 2;
-      while (end < text.size()) {
-        const QChar c = text[end];
-        if (c == u']' || c == u'|' || c == u'#' || c == u'\n') break;
-        ++end;
-      }
-      // Trimmed as the link parser trims its target: tabs and all space separators.
-      QStringView target = QStringView(text).mid(p + 2, end - p - 2);
-      while (!target.isEmpty() && Text::isWhitespace(target.front().unicode()))
-        target = target.mid(1);
-      while (!target.isEmpty() && Text::isWhitespace(target.back().unicode())) target.chop(1);
-      if (target.isEmpty()) continue;
-      const int pos = resolvePosition(target);
-      if (pos >= 0) spots.push_back({line, pos});
-    }
-  }
+  Parallel::forEach(
+      m_notes.size(),
+      [this](qsizetype n) {
+        const IndexedNote& note = m_notes[n];
+        if (!note.lines.m->mayHaveLinks) return;
+        const QString& text = note.lines.text();
+        const QSet<int>& code = note.codeLines;
+        const QList<qsizetype>& starts = note.lines.m->starts;
+        const int lineCount = int(starts.size());
+        std::vector<LinkSpot>& spots = m_linkSpots[size_t(n)];
+        int line = 0;
+        for (qsizetype p = findRun(text, u'[', 2); p >= 0; p = findRun(text, u'[', 2, p + 1)) {
+          while (line + 1 < lineCount && starts[line + 1] <= p) ++line;
+          if (!code.isEmpty() && code.contains(line)) continue;
+          if (note.lines.view(line).contains(u'`')) {
+            if (spots.empty() || spots.back().line != line || spots.back().target != anyTarget)
+              spots.push_back({line, anyTarget});
+            continue;
+          }
+          qsizetype end = p + 2;
+          while (end < text.size()) {
+            const QChar c = text[end];
+            if (c == u']' || c == u'|' || c == u'#' || c == u'\n') break;
+            ++end;
+          }
+          // Trimmed as the link parser trims its target: tabs and all space separators.
+          QStringView target = QStringView(text).mid(p + 2, end - p - 2);
+          while (!target.isEmpty() && Text::isWhitespace(target.front().unicode()))
+            target = target.mid(1);
+          while (!target.isEmpty() && Text::isWhitespace(target.back().unicode())) target.chop(1);
+          if (target.isEmpty()) continue;
+          const int pos = resolvePosition(target);
+          if (pos >= 0) spots.push_back({line, pos});
+        }
+      },
+      noteBatch);
 }
 
 int NoteIndex::resolvePosition(QStringView target) const {

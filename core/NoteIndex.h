@@ -149,6 +149,12 @@ class NoteIndex {
   explicit NoteIndex(QList<IndexedNote> notes);
   // Pairs of a collected note and its text.
   static NoteIndex build(const QList<std::pair<NoteSource, QString>>& notes);
+  // The collected notes with their files read, the way a rebuild makes the index: a text
+  // in `unsavedTexts` (by canonical path) stands for its file, and a file that cannot be
+  // read counts as empty. Reading and the work of each note run on several threads; the
+  // result is the same as the one-thread build.
+  static NoteIndex fromFiles(const QList<NoteSource>& sources,
+                             const QHash<QString, QString>& unsavedTexts = {});
   static const NoteIndex& empty();
 
   const QList<IndexedNote>& notes() const { return m_notes; }
@@ -174,6 +180,9 @@ class NoteIndex {
   };
   static constexpr int anyTarget = -2;
 
+  struct Prepared;
+  static Prepared prepare(IndexedNote note);
+  void assemble(std::vector<Prepared> prepared);
   int resolvePosition(QStringView target) const;
   void findLinkSpots();
 

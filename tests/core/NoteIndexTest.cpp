@@ -2,8 +2,10 @@
 
 #include <QFile>
 
+#include "core/NoteCollector.h"
 #include "core/NoteIndex.h"
 #include "core/Text.h"
+#include "core/WikiLinks.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -188,4 +190,68 @@ TEST(NoteIndex, AllTagsCountEveryOccurrenceUnderTheFirstSpelling) {
       {source("b", "B"), "#rezept and #rezept\n#rezept `#code`\n#Zeta #alpha\n```\n#b\n```"},
   });
   EXPECT_EQ(index.allTags(), QList<TagCount>({{"Rezept", 4}, {"b", 2}, {"Zeta", 1}, {"alpha", 1}}));
+}
+
+// The rebuild reads and indexes many notes at once on several threads: the index must be
+// the one a note-by-note build gives, and every backlink the one the link parser finds.
+TEST(NoteIndex, IndexFromFilesEqualsNoteByNoteBuild) {
+  testing_support::TempVault vault;
+  QList<NoteSource> sources;
+  QStringList titles;
+  const NoteKind kinds[] = {NoteKind::file, NoteKind::daily, NoteKind::subpage, NoteKind::project,
+                            NoteKind::page};
+  for (int i = 0; i < 240; ++i) {
+    // Every seventh title is taken twice, by notes of different kinds.
+    const QString title = QStringLiteral("Notiz %1").arg(i % 7 == 0 ? i / 7 : i);
+    NoteSource s{QStringLiteral("n%1").arg(i), vault.path(QStringLiteral("n%1.md").arg(i)), title,
+                 kinds[(i * 31) % 5],          {QStringLiteral("Alias %1").arg(i % 50)},    {}};
+    if (i % 3 == 0) s.pathKey = s.url, s.pathKeyOf = s.url;
+    sources.append(s);
+    titles.append(title);
+  }
+  QHash<QString, QString> texts;
+  for (int i = 0; i < sources.size(); ++i) {
+    QString text = i % 4 == 0 ? QStringLiteral("---\ntags: [t%1]\n---\n").arg(i % 5) : QString();
+    for (int l = 0; l < 8; ++l) {
+      const int to = (i * 13 + l * 29) % int(titles.size());
+      text +=
+          QStringLiteral("Zeile %1 [[%2]] und [[Alias %3|x]]").arg(l).arg(titles[to]).arg(to % 50);
+      if (l == 3) text += QStringLiteral(" `[[%1]]`").arg(titles[(to + 1) % titles.size()]);
+      if (l == 5 && i % 6 == 0) text += QStringLiteral("\n```\n[[%1]]\n```").arg(titles[i / 2]);
+      text += u'\n';
+    }
+    if (i % 11 != 0) vault.write(QStringLiteral("n%1.md").arg(i), text);  // the rest: unreadable
+    texts.insert(sources[i].url, i % 11 != 0 ? text : QString());
+  }
+  // An unsaved editor text stands for its file.
+  texts.insert(sources[5].url, "[[Notiz 1]] ungesichert");
+  const QHash<QString, QString> unsaved{
+      {NoteCollector::canonical(sources[5].url), texts[sources[5].url]}};
+
+  const NoteIndex index = NoteIndex::fromFiles(sources, unsaved);
+  QList<IndexedNote> expected;
+  for (const NoteSource& s : sources) expected.append(IndexedNote::fromText(s, texts[s.url]));
+  std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+    return int(a.source.kind) < int(b.source.kind);
+  });
+  ASSERT_EQ(index.notes(), expected);
+
+  // Backlinks as the link parser reads them: one hit per line, on its first link that
+  // leads to the note.
+  QHash<QString, QStringList> links;
+  for (const IndexedNote& note : index.notes()) {
+    for (const auto& [line, text] : note.linkLines()) {
+      QSet<QString> seen;
+      for (const WikiLinks::Link& link : WikiLinks::links(text)) {
+        const std::optional<IndexedNote> to = index.resolve(link.target);
+        if (!to || to->id() == note.id() || seen.contains(to->id())) continue;
+        seen.insert(to->id());
+        links[to->id()].append(note.id() + ":" + QString::number(line) + "@" +
+                               note.lines.at(line).mid(link.range.location, link.range.length));
+      }
+    }
+  }
+  for (const IndexedNote& note : index.notes())
+    ASSERT_EQ(hitList(index.backlinks(note)), links.value(note.id())) << note.id().toStdString();
+  EXPECT_EQ(NoteIndex::build(Pairs{{sources[0], texts[sources[0].url]}}).notes().size(), 1);
 }

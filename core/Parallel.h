@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QtGlobal>
+#include <functional>
+
+// Work spread over the cores: the calling thread works along with idle threads of the
+// shared pool, whose threads outlive each call (starting and ending threads on every call
+// costs more than small jobs take). Safe on any thread, a pool thread included: when no
+// pool thread is free, the caller does all the work itself.
+namespace Parallel {
+
+// Calls fn(i) once for every i in [0, n), `batch` indices at a time, and returns when
+// every call has returned. The calls run in no set order and on any thread, so each must
+// touch only what belongs to its i.
+void forEach(qsizetype n, const std::function<void(qsizetype)>& fn, qsizetype batch = 1);
+
+}  // namespace Parallel
