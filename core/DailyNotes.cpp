@@ -96,12 +96,13 @@ QString DailyNoteConfig::url(const QDateTime& day) const {
 
 namespace {
 
+// `knownKey` is the file's canonical key when the caller has it already.
 std::optional<QDateTime> dateIn(const DateFormatter& formatter, const QString& folderKey,
-                                const QString& file) {
+                                const QString& file, const QString& knownKey = {}) {
   const QString name = file.mid(file.lastIndexOf(u'/') + 1);
   const qsizetype dot = name.lastIndexOf(u'.');
   if (dot < 0 || Text::lower(name.mid(dot + 1)) != u"md") return std::nullopt;
-  const QString key = LibraryMigration::canonical(file);
+  const QString key = knownKey.isEmpty() ? LibraryMigration::canonical(file) : knownKey;
   const QString prefix = folderKey.endsWith(u'/') ? folderKey : folderKey + u'/';
   if (!key.startsWith(prefix)) return std::nullopt;
   const QString rest = key.mid(prefix.size()).chopped(3);
@@ -119,8 +120,11 @@ QList<DailyNoteConfig::Note> DailyNoteConfig::existing() const {
   if (format.contains(u'/')) return notes;
   const DateFormatter f = formatter();
   const QString folderKey = LibraryMigration::canonical(folder);
-  for (const Files::Entry& entry : Files::list(folder))
-    if (const auto day = dateIn(f, folderKey, entry.path)) notes.append({*day, entry.path});
+  for (const Files::Entry& entry : Files::list(folder)) {
+    // An entry that is no link lies where its folder does: no need to resolve its path.
+    const QString key = entry.isSymLink ? QString() : Files::join(folderKey, entry.name);
+    if (const auto day = dateIn(f, folderKey, entry.path, key)) notes.append({*day, entry.path});
+  }
   std::stable_sort(notes.begin(), notes.end(),
                    [](const Note& a, const Note& b) { return a.date > b.date; });
   return notes;

@@ -9,6 +9,7 @@
 #include "core/DailyNotes.h"
 #include "core/Files.h"
 #include "core/FolderProjectLoader.h"
+#include "core/Parallel.h"
 #include "core/SubPages.h"
 #include "core/Templates.h"
 #include "core/Text.h"
@@ -100,10 +101,23 @@ NoteSource fileSourceWithKeys(const QString& url, const QString& key,
   return s;
 }
 
+// A note found with its canonical key, before the first way to each file is picked.
+struct Candidate {
+  NoteSource source;
+  QString key;
+};
+
 struct Output {
   QList<NoteSource> sources;
   QSet<QString> keys;
 
+  explicit Output(qsizetype expected) {
+    sources.reserve(expected);
+    keys.reserve(expected);
+  }
+  void add(QList<Candidate>& candidates) {
+    for (Candidate& c : candidates) add(std::move(c.source), c.key);
+  }
   void add(NoteSource source, const QString& key) {
     if (keys.contains(key)) return;
     keys.insert(key);
@@ -149,6 +163,67 @@ QList<Root> scanRoots(const VaultConfig& config, const QList<Project>& projects)
   return {};
 }
 
+QList<Candidate> subpageCandidates(const VaultConfig& config, const QList<Project>& projects) {
+  QList<Candidate> found;
+  QHash<QString, QString> folderKeys;
+  for (const Project& p : projects) {
+    for (const SubPage& page : SubPages::list(p, config)) {
+      const QString folder = folderOf(page.url);
+      auto it = folderKeys.find(folder);
+      if (it == folderKeys.end()) it = folderKeys.insert(folder, canonical(folder));
+      found.append({{NoteEnumerator::subpageId(page.projectSlug, page.name),
+                     page.url,
+                     page.name,
+                     NoteKind::subpage,
+                     {p.name + u'/' + page.name, withoutExtension(fileNameOf(page.url))},
+                     QStringLiteral("Unterseite · ") + p.name},
+                    keyInFolder(*it, page.url)});
+    }
+  }
+  return found;
+}
+
+QList<Candidate> dailyCandidates(const VaultConfig& config) {
+  QList<Candidate> found;
+  const DailyNoteConfig daily = DailyNoteConfig::load(config);
+  if (daily.format.contains(u'/')) return found;
+  const QList<DailyNoteConfig::Note> notes = daily.existing();
+  const QString folderKey = canonical(daily.folder);
+  for (qsizetype i = 0; i < notes.size() && i < maxDailyNotes; ++i) {
+    const QString key = DailyNoteConfig::dayKey(notes[i].date);
+    found.append({{QStringLiteral("daily/") + key,
+                   notes[i].url,
+                   withoutExtension(fileNameOf(notes[i].url)),
+                   NoteKind::daily,
+                   {key},
+                   QStringLiteral("Tagesnotiz")},
+                  keyInFolder(folderKey, notes[i].url)});
+  }
+  return found;
+}
+
+QList<Candidate> walkCandidates(const VaultConfig& config, const QList<Project>& projects) {
+  QList<Candidate> found;
+  // Templates and tools are never notes of the walk, whichever root reaches them.
+  const QString excludedTemplates = canonical(Templates::folder(config)) + u'/';
+  const QString excludedTools =
+      canonical(Files::join(config.vaultRoot, QStringLiteral("Werkzeuge"))) + u'/';
+  const QString baseKey = canonical(config.vaultRoot);
+  int candidates = 0;
+  for (const Root& root : scanRoots(config, projects)) {
+    const bool more =
+        walk(root.folder, root.recursive, [&](const QString& url, const QString& key) {
+          if (key.startsWith(excludedTemplates) || key.startsWith(excludedTools)) return true;
+          if (candidates >= maxFiles) return false;
+          found.append({fileSourceWithKeys(url, key, baseKey), key});
+          ++candidates;
+          return true;
+        });
+    if (!more) break;
+  }
+  return found;
+}
+
 }  // namespace
 
 QString canonical(const QString& url) { return LibraryMigration::canonical(url); }
@@ -171,7 +246,7 @@ QStringList markdownFiles(const QString& folder, bool recursive) {
 QList<NoteSource> collect(const VaultConfig& config, const QList<Project>& projects,
                           const NoteEnumerator::PageNames& pageNames,
                           const QStringList& openFiles) {
-  Output out;
+  Output out(2 + projects.size() + maxDailyNotes + maxFiles);
   out.add({NoteEnumerator::privatePageId,
            config.privatePage(),
            pageNames.privat,
@@ -209,60 +284,23 @@ QList<NoteSource> collect(const VaultConfig& config, const QList<Project>& proje
              detail});
   }
 
-  QHash<QString, QString> folderKeys;
-  for (const Project& p : projects) {
-    for (const SubPage& page : SubPages::list(p, config)) {
-      const QString folder = folderOf(page.url);
-      auto it = folderKeys.find(folder);
-      if (it == folderKeys.end()) it = folderKeys.insert(folder, canonical(folder));
-      out.add({NoteEnumerator::subpageId(page.projectSlug, page.name),
-               page.url,
-               page.name,
-               NoteKind::subpage,
-               {p.name + u'/' + page.name, withoutExtension(fileNameOf(page.url))},
-               QStringLiteral("Unterseite · ") + p.name},
-              keyInFolder(*it, page.url));
-    }
-  }
-
-  const DailyNoteConfig daily = DailyNoteConfig::load(config);
-  if (!daily.format.contains(u'/')) {
-    const QList<DailyNoteConfig::Note> notes = daily.existing();
-    const QString folderKey = canonical(daily.folder);
-    for (qsizetype i = 0; i < notes.size() && i < maxDailyNotes; ++i) {
-      const QString key = DailyNoteConfig::dayKey(notes[i].date);
-      out.add({QStringLiteral("daily/") + key,
-               notes[i].url,
-               withoutExtension(fileNameOf(notes[i].url)),
-               NoteKind::daily,
-               {key},
-               QStringLiteral("Tagesnotiz")},
-              keyInFolder(folderKey, notes[i].url));
-    }
-  }
+  // The walk of the vault, the sub-pages and the daily notes are listed side by side;
+  // each list is added in its fixed place afterwards, so the result is the same.
+  QList<Candidate> walked, subpages, dailies;
+  Parallel::forEach(3, [&](qsizetype part) {
+    if (part == 0) walked = walkCandidates(config, projects);
+    if (part == 1) subpages = subpageCandidates(config, projects);
+    if (part == 2) dailies = dailyCandidates(config);
+  });
+  out.add(subpages);
+  out.add(dailies);
 
   for (const QString& file : openFiles) {
     const QString key = canonical(file);
     out.add(fileSourceWithKeys(file, key, std::nullopt), key);
   }
 
-  // Templates and tools are never notes of the walk, whichever root reaches them.
-  const QString excludedTemplates = canonical(Templates::folder(config)) + u'/';
-  const QString excludedTools =
-      canonical(Files::join(config.vaultRoot, QStringLiteral("Werkzeuge"))) + u'/';
-  const QString baseKey = canonical(config.vaultRoot);
-  int candidates = 0;
-  for (const Root& root : scanRoots(config, projects)) {
-    const bool more =
-        walk(root.folder, root.recursive, [&](const QString& url, const QString& key) {
-          if (key.startsWith(excludedTemplates) || key.startsWith(excludedTools)) return true;
-          if (candidates >= maxFiles) return false;
-          out.add(fileSourceWithKeys(url, key, baseKey), key);
-          ++candidates;
-          return true;
-        });
-    if (!more) break;
-  }
+  out.add(walked);
   return out.sources;
 }
 

@@ -55,13 +55,17 @@ const QSet<QString>& reservedNames() {
 QList<SubPage> list(const Project& project, const VaultConfig& config) {
   const Layout l = layoutOf(project, config);
   const QString mainKey = LibraryMigration::canonical(l.mainNote);
+  const QString folderKey = LibraryMigration::canonical(l.folder);
   QList<SubPage> pages;
   for (const Files::Entry& entry : Files::list(l.folder)) {
     const qsizetype dot = entry.name.lastIndexOf(u'.');
     if (dot <= 0 || Text::lower(entry.name.mid(dot + 1)) != u"md") continue;
     if (entry.name.contains(u" (Konflikt ")) continue;  // conflict copies of the phone sync
     if (entry.isDir) continue;
-    if (LibraryMigration::canonical(entry.path) == mainKey) continue;
+    // An entry that is no link lies where its folder does: no need to resolve its path.
+    const QString key = entry.isSymLink ? LibraryMigration::canonical(entry.path)
+                                        : Files::join(folderKey, entry.name);
+    if (key == mainKey) continue;
     const QString base = entry.name.left(dot);
     QString name = base;
     if (!l.prefix.isEmpty()) {
