@@ -124,13 +124,14 @@ Vault& vault() {
   return v;
 }
 
-// The unsaved texts of a few open editors, by canonical path, as a rebuild gets them.
+// The unsaved texts of a few open editors, by canonical path, as a rebuild gets them. They
+// hold what the files hold, so that the reads below see the same notes.
 const QHash<QString, QString>& unsavedTexts() {
   static const QHash<QString, QString> texts = [] {
     const Vault& v = vault();
     QHash<QString, QString> t;
     for (const QString& path : {v.config.privatePage(), v.config.workPage(), v.config.mainPad})
-      t.insert(NoteCollector::canonical(path), "# Ungesichert\n\n[[Kunde 1]] #offen\n");
+      t.insert(NoteCollector::canonical(path), Files::readText(path).value_or(QString()));
     return t;
   }();
   return texts;

@@ -374,8 +374,6 @@ struct NoteIndex::Prepared {
 
 NoteIndex::Prepared NoteIndex::prepare(IndexedNote note) {
   Prepared p;
-  // The folded text is made here, on a building thread, not by the first search.
-  note.lines.folded();
   p.aliasKeys.reserve(note.source.aliases.size());
   for (const QString& alias : note.source.aliases) p.aliasKeys.append(nameKey(alias));
   p.titleKey = nameKey(note.source.title);
@@ -475,6 +473,10 @@ void NoteIndex::findLinkSpots() {
       m_notes.size(),
       [this](qsizetype n) {
         const IndexedNote& note = m_notes[n];
+        // The folded text is made here, on a building thread, not by the first search; in
+        // the notes' order, so that a search reads the folded texts of neighbours from
+        // neighbouring memory.
+        note.lines.folded();
         if (!note.lines.m->mayHaveLinks) return;
         const QString& text = note.lines.text();
         const QSet<int>& code = note.codeLines;
