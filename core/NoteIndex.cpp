@@ -472,7 +472,7 @@ void NoteIndex::findLinkSpots() {
   Parallel::forEach(
       m_notes.size(),
       [this](qsizetype n) {
-        const IndexedNote& note = m_notes[n];
+        const IndexedNote& note = std::as_const(m_notes)[n];  // no detach check on any thread
         // The folded text is made here, on a building thread, not by the first search; in
         // the notes' order, so that a search reads the folded texts of neighbours from
         // neighbouring memory.
