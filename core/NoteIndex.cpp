@@ -615,6 +615,10 @@ QList<NoteHit> NoteIndex::search(const QString& query, int limit) const {
     }
   }
   if (words.isEmpty()) return hits;
+  // Words are split at whitespace only, so one may hold a line break; it can never lie
+  // within a single line.
+  for (const QString& w : words)
+    if (w.contains(u'\n')) return hits;
   std::vector<Finder> finders;
   for (const QString& w : words) finders.emplace_back(w);
   for (const IndexedNote& note : m_notes) {
@@ -647,6 +651,7 @@ QList<NoteHit> NoteIndex::search(const QString& query, int limit) const {
         const QString raw = note.lines.view(i).toString();
         QList<qsizetype> origins;
         const qsizetype at = finders.front().find(TextFold::fold(raw, &origins));
+        if (at < 0) break;  // cannot happen for words within a line; never read before it
         hits.append({note, i, raw, rawRange(origins, at, words.first().size())});
         if (hits.size() >= limit) return hits;
       }

@@ -151,6 +151,9 @@ TEST(NoteIndex, WordSearchFoldsAndMapsRangesToTheRawLine) {
   EXPECT_EQ(index.search("muller", 2).size(), 2);
   EXPECT_EQ(index.search("muller", 0).size(), 1);
   EXPECT_TRUE(index.search("nirgends", 50).isEmpty());
+  // A word holding a line break (queries come from tool pages too) matches no single line.
+  EXPECT_TRUE(index.search("der M\u00fcller\nnur", 50).isEmpty());
+  EXPECT_TRUE(index.search(QString::fromUtf8("Müller\nnur"), 50).isEmpty());
 }
 
 TEST(NoteIndex, WordSearchFindsAWordAtEveryOffsetOfLongLines) {
