@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 
 #include "core/Files.h"
 #include "tests/support/TestSupport.h"
@@ -18,17 +19,20 @@ TEST(Files, AtomicWriteCreatesParentsAndReplaces) {
   EXPECT_FALSE(v.exists("x"));
 }
 
-TEST(Files, FailedWriteLeavesTheOldFile) {
+TEST(Files, FailedWriteIsReportedAndChangesNothing) {
   testing_support::TempVault v;
-  const QString p = v.write("d/n.md", QByteArray("alt"));
-  QFile::setPermissions(v.path("d"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-  const auto r = Files::writeText(p, "neu");
-  QFile::setPermissions(v.path("d"),
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  if (!r) {  // root may write anyway; then there is nothing to check
+  // A regular file where a folder is needed: fails for root too, unlike permissions.
+  v.write("blocker", QByteArray("alt"));
+  for (bool createParents : {true, false}) {
+    const auto r = Files::writeText(v.path("blocker/n.md"), "neu", createParents);
+    EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.isEmpty());
-    EXPECT_EQ(v.read("d/n.md"), "alt");
   }
+  EXPECT_EQ(v.read("blocker"), "alt");
+  // A folder standing where the file should go is never replaced.
+  v.mkdir("d/n.md");
+  EXPECT_FALSE(Files::writeText(v.path("d/n.md"), "neu"));
+  EXPECT_TRUE(QFileInfo(v.path("d/n.md")).isDir());
 }
 
 TEST(Files, ReadTextRejectsMissingAndInvalidUtf8) {
