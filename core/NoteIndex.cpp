@@ -65,18 +65,11 @@ namespace {
 // The notes are handed out sixteen at a time: fewer hand-outs, each still small.
 constexpr qsizetype noteBatch = 16;
 
-// Spaces and tabs only: the index trims nothing else.
-QStringView trimBlanks(QStringView s) {
-  qsizetype b = 0, e = s.size();
-  while (b < e && Text::isBlank(s[b])) ++b;
-  while (e > b && Text::isBlank(s[e - 1])) --e;
-  return s.mid(b, e - b);
-}
 
 // The note-name key, as WikiLinks::key gives it. ASCII names, and names whose every
 // character folds on its own, skip the full Unicode fold, which gives the same for them.
 QString nameKey(QStringView name) {
-  if (TextFold::isAscii(name)) return TextFold::fold(trimBlanks(name));
+  if (TextFold::isAscii(name)) return TextFold::fold(TextFold::trimmedBlanks(name));
   const QString folded = TextFold::fold(Text::trimmed(name));
   return TextFold::isSimple(folded) ? folded : WikiLinks::key(name.toString());
 }
@@ -512,7 +505,7 @@ void NoteIndex::findLinkSpots() {
 }
 
 int NoteIndex::resolvePosition(QStringView target) const {
-  QStringView t = trimBlanks(target);
+  QStringView t = TextFold::trimmedBlanks(target);
   if (t.size() >= 3 && t[t.size() - 3] == u'.' && (t[t.size() - 2].unicode() | 0x20) == u'm' &&
       (t[t.size() - 1].unicode() | 0x20) == u'd')
     t.chop(3);  // "Note.md" and "Note.MD" name "Note"
@@ -575,7 +568,7 @@ QList<NoteHit> NoteIndex::backlinks(const IndexedNote& target) const {
 
 QList<NoteHit> NoteIndex::search(const QString& query, int limit) const {
   QList<NoteHit> hits;
-  const QString q = trimBlanks(query).toString();
+  const QString q = TextFold::trimmedBlanks(query).toString();
   if (q.isEmpty()) return hits;
 
   if (q.startsWith(u'#') && !q.contains(u' ')) {
