@@ -5,6 +5,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "app/AppState.h"
+#include "core/CanonicalPath.h"
 #include "core/Dates.h"
 #include "core/Files.h"
 #include "platform/UserDefaults.h"
@@ -14,11 +15,6 @@ namespace {
 const QString kNothingChanged = QStringLiteral(" — es wurde nichts verändert.");
 const QString kFileSelectionPrefix = QStringLiteral("f:");
 
-QString folderOf(const QString& path) {
-  const qsizetype slash = path.lastIndexOf(u'/');
-  return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 // Zips the vault folder, its own name as the top entry, into a new archive. Runs off the
 // main thread and touches nothing but the file system; the answer is an error text or none.
 std::optional<QString> makeBackup(const QString& program, const QString& vaultRoot,
@@ -26,13 +22,13 @@ std::optional<QString> makeBackup(const QString& program, const QString& vaultRo
   // A root set as "…/Notes/" still has its own name as the archive's top entry.
   QString root = vaultRoot;
   while (root.size() > 1 && root.endsWith(u'/')) root.chop(1);
-  const QString backups = folderOf(zip);
+  const QString backups = CanonicalPath::parentFolder(zip);
   if (!Files::makeDirs(backups))
     return QStringLiteral("Backup fehlgeschlagen: Ordner „") + backups +
            QStringLiteral("“ konnte nicht angelegt werden");
 
   QProcess process;
-  process.setWorkingDirectory(folderOf(root));
+  process.setWorkingDirectory(CanonicalPath::parentFolder(root));
   // "./" keeps a folder name that starts with "-" from reading as an option; "-y" stores
   // links as links, so the archive holds the vault and nothing a link points to.
   process.start(program, {QStringLiteral("-r"), QStringLiteral("-q"), QStringLiteral("-y"), zip,
@@ -71,7 +67,8 @@ void AppState::flushAllEditors() {
 }
 
 QString AppState::backupArchivePath() const {
-  const QString folder = Files::join(folderOf(m_config.stateFile), QStringLiteral("Backups"));
+  const QString folder =
+      Files::join(CanonicalPath::parentFolder(m_config.stateFile), QStringLiteral("Backups"));
   const QString stamp = Dates::format(now(), QStringLiteral("yyyy-MM-dd-HHmmss"), Dates::posix);
   const QString base = Files::join(folder, QStringLiteral("Bibliothek-") + stamp);
   // zip adds to an archive that exists; a second backup in the same second gets its own.

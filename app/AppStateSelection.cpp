@@ -1,20 +1,11 @@
 #include "app/AppState.h"
 #include "app/BoardPage.h"
+#include "core/CanonicalPath.h"
 #include "core/DailyNotes.h"
 
-namespace {
-
-// The folder that holds a file, as text.
-QString folderOf(const QString& path) {
-  const qsizetype slash = path.lastIndexOf(u'/');
-  if (slash < 0) return QString();
-  return slash == 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-}  // namespace
-
 TerminalTarget AppState::projectTarget(const Project& project) const {
-  return TerminalTarget{project.slug, project.name, folderOf(m_config.vododiFile(project))};
+  return TerminalTarget{project.slug, project.name,
+                        CanonicalPath::parentFolder(m_config.vododiFile(project))};
 }
 
 TerminalTarget AppState::toolTarget(const Tool& tool) {

@@ -2,6 +2,7 @@
 #include <QFile>
 
 #include "app/AppState.h"
+#include "core/CanonicalPath.h"
 #include "core/Files.h"
 #include "core/SubPages.h"
 #include "platform/Trash.h"
@@ -13,8 +14,7 @@ const QString kToolSelectionPrefix = QStringLiteral("t:");
 
 // Creates the folder itself, never adopting one that exists already.
 bool makeNewFolder(const QString& path) {
-  const QString parent = path.left(path.lastIndexOf(u'/'));
-  if (!Files::makeDirs(parent)) return false;
+  if (!Files::makeDirs(CanonicalPath::parentFolder(path))) return false;
   Files::recordOwnChange(path);
   return QDir().mkdir(path);
 }
