@@ -33,7 +33,7 @@ VaultWatcher::VaultWatcher(const QStringList& folders, std::function<void()> onC
 
   QStringList existing;
   for (const QString& f : folders)
-    if (!f.isEmpty() && QFileInfo(f).isDir()) existing.append(f);
+    if (Files::isDir(f)) existing.append(f);
   if (existing.isEmpty()) return;
 
   m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
