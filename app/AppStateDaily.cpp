@@ -32,7 +32,7 @@ QString AppState::dailyTemplate(const QDateTime& day) const {
 
 std::optional<int> AppState::captureToToday(const QString& text) {
   QStringList captured;
-  for (const QString& piece : text.split(u'\n')) {
+  for (const QString& piece : Text::splitLines(text)) {
     const QString line = Text::trimmed(piece);
     if (!line.isEmpty()) captured.append(line);
   }
