@@ -151,6 +151,21 @@ QImage render(const QString& symbol, QSize pixels, const QColor& color) {
   return img;
 }
 
+// Painting runs on every repaint of a widget: each rendered symbol is kept per pixel size
+// and colour, so the SVG is rasterised once. Main thread only, like all painting.
+QImage cachedRender(const QString& symbol, QSize pixels, const QColor& color) {
+  static QHash<QString, QImage> cache;
+  constexpr qsizetype kMaxEntries = 512;
+  const QString key = symbol + u'|' + QString::number(pixels.width()) + u'x' +
+                      QString::number(pixels.height()) + u'|' +
+                      QString::number(quint64(color.rgba64()), 16);
+  if (const auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+  if (cache.size() >= kMaxEntries) cache.clear();
+  const QImage img = render(symbol, pixels, color);
+  cache.insert(key, img);
+  return img;
+}
+
 class TintedEngine : public QIconEngine {
  public:
   TintedEngine(QString symbol, QColor color) : m_symbol(std::move(symbol)), m_color(color) {}
@@ -226,7 +241,7 @@ void paint(QPainter& painter, const QRectF& rect, const QString& symbol, const Q
   // scaling), so small symbols stay crisp.
   const QTransform t = painter.deviceTransform();
   const qreal scale = std::max<qreal>(1.0, std::hypot(t.m11(), t.m12()));
-  const QImage img = render(symbol, (square.size() * scale).toSize(), color);
+  const QImage img = cachedRender(symbol, (square.size() * scale).toSize(), color);
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawImage(square, img);
