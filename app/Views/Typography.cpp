@@ -1,12 +1,13 @@
 #include "app/Views/Typography.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFontDatabase>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QRawFont>
 #include <QtEndian>
+
+#include "core/Files.h"
 
 Q_LOGGING_CATEGORY(lcFonts, "tamblix.fonts")
 
@@ -180,9 +181,9 @@ int registerFontFiles(const QString& folder) {
     }
   }
   for (const QString& path : files) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) continue;
-    const QByteArray data = file.readAll();
+    const std::optional<QByteArray> bytes = Files::read(path);
+    if (!bytes) continue;
+    const QByteArray& data = *bytes;
     const int id = QFontDatabase::addApplicationFontFromData(data);
     if (id < 0) {
       qCWarning(lcFonts) << "font file not registered:" << path;
