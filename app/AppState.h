@@ -116,8 +116,6 @@ class AppState final : public QObject {
   void rebuildStorage();
 
   // ---- Projects, reload ------------------------------------------------------------
-  // Re-reads the project list only; every caller follows with reload(), which lists the
-  // projects' sub-pages and the tools once.
   void reloadProjects();
   // Re-lists sub-pages and tools, raises fileVersion, calls onReloaded and schedules an
   // index rebuild after 0.3 s. The project list is not reloaded.

@@ -63,6 +63,9 @@ void AppState::reloadProjects() {
   for (const Project& p : m_allProjects)
     if (!m_stateStore.hiddenSlugs.contains(p.slug)) visible.append(p);
   setProjects(visible);
+
+  reloadSubpages();
+  reloadTools();
 }
 
 void AppState::runDailyResetIfNeeded() {
