@@ -30,13 +30,6 @@ QString folderOf(const QString& path) {
   return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-bool isMarkdownFile(const QString& name) {
-  const qsizetype dot = name.lastIndexOf(u'.');
-  if (dot < 0 || name.size() - dot - 1 != 2) return false;
-  if (QStringView(name).mid(dot + 1).compare(u"md", Qt::CaseInsensitive) != 0) return false;
-  return !name.contains(u" (Konflikt ");  // the conflict copies the phone sync writes
-}
-
 // Order by Unicode scalar values: UTF-16 order with surrogates moved above U+FFFF.
 bool lessByScalars(const QString& a, const QString& b) {
   const qsizetype n = std::min(a.size(), b.size());
@@ -77,7 +70,7 @@ bool walk(const QString& root, bool recursive, Take take) {
             ignored.contains(Text::lower(e.name)))
           continue;
         queue.push_back({e.path, Files::join(folder.key, e.name), folder.depth + 1});
-      } else if (isMarkdownFile(e.name)) {
+      } else if (SubPages::isNoteFileName(e.name)) {
         const QString key =
             e.isSymLink ? LibraryMigration::canonical(e.path) : Files::join(folder.key, e.name);
         if (!take(e.path, key)) return false;

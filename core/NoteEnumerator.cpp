@@ -27,7 +27,6 @@ namespace {
 const QString dailyPrefix = QStringLiteral("daily/");
 const QString subPrefix = QStringLiteral("sub/");
 const QString templatePrefix = QStringLiteral("tpl/");
-const QString vododiSuffix = QStringLiteral(" - Vododi.md");
 
 QString withoutExtension(const QString& name) {
   const qsizetype dot = name.lastIndexOf(u'.');
@@ -159,8 +158,7 @@ std::optional<NoteRef> subpageRef(const QString& id, const VaultConfig& config,
     if (page.name == name) return NoteRef{id, page.url, name};
 
   // A new page: only a name that is clean as it stands, placed exactly under that name.
-  const QString mainFile = CanonicalPath::lastComponent(config.vododiFile(*project));
-  const QString prefix = mainFile.endsWith(vododiSuffix) ? mainFile.chopped(9) : QString();
+  const QString prefix = SubPages::pagePrefix(*project, config);
   if (SubPages::sanitize(name) != name || !newNameAllowed(name)) return std::nullopt;
   const auto url = SubPages::newURL(*project, name, config);
   if (!url) return std::nullopt;

@@ -23,13 +23,17 @@ struct Layout {
   QString prefix;  // empty when the project has none
 };
 
+// The prefix keeps " - ": "Acme - Vododi.md" gives "Acme - ".
+QString prefixOf(const QString& mainNote) {
+  const QString fileName = CanonicalPath::lastComponent(mainNote);
+  return fileName.endsWith(vododiSuffix) ? fileName.chopped(9) : QString();
+}
+
 Layout layoutOf(const Project& project, const VaultConfig& config) {
   Layout l;
   l.mainNote = config.vododiFile(project);
   l.folder = CanonicalPath::parentFolder(l.mainNote);
-  const QString fileName = CanonicalPath::lastComponent(l.mainNote);
-  // The prefix keeps " - ": "Acme - Vododi.md" gives "Acme - ".
-  if (fileName.endsWith(vododiSuffix)) l.prefix = fileName.chopped(9);
+  l.prefix = prefixOf(l.mainNote);
   return l;
 }
 
@@ -47,6 +51,18 @@ bool isReserved(const QString& name) { return reservedNames().contains(Text::low
 
 }  // namespace
 
+QString pagePrefix(const Project& project, const VaultConfig& config) {
+  return prefixOf(config.vododiFile(project));
+}
+
+bool isNoteFileName(const QString& name) {
+  // The vault walk asks this of every file: no case mapping, no copy of the extension.
+  const qsizetype dot = name.lastIndexOf(u'.');
+  if (dot <= 0 || name.size() - dot - 1 != 2) return false;
+  if (QStringView(name).mid(dot + 1).compare(u"md", Qt::CaseInsensitive) != 0) return false;
+  return !name.contains(u" (Konflikt ");  // conflict copies of the phone sync
+}
+
 const QSet<QString>& reservedNames() {
   static const QSet<QString> names{"vododi", "notes", "todos"};
   return names;
@@ -58,15 +74,12 @@ QList<SubPage> list(const Project& project, const VaultConfig& config) {
   const QString folderKey = LibraryMigration::canonical(l.folder);
   QList<SubPage> pages;
   for (const Files::Entry& entry : Files::list(l.folder)) {
-    const qsizetype dot = entry.name.lastIndexOf(u'.');
-    if (dot <= 0 || Text::lower(entry.name.mid(dot + 1)) != u"md") continue;
-    if (entry.name.contains(u" (Konflikt ")) continue;  // conflict copies of the phone sync
-    if (entry.isDir) continue;
+    if (entry.isDir || !isNoteFileName(entry.name)) continue;
     // An entry that is no link lies where its folder does: no need to resolve its path.
     const QString key = entry.isSymLink ? LibraryMigration::canonical(entry.path)
                                         : Files::join(folderKey, entry.name);
     if (key == mainKey) continue;
-    const QString base = entry.name.left(dot);
+    const QString base = entry.name.left(entry.name.lastIndexOf(u'.'));
     QString name = base;
     if (!l.prefix.isEmpty()) {
       const std::optional<QString> rest = afterPrefix(base, l.prefix);

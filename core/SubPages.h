@@ -30,6 +30,12 @@ namespace SubPages {
 // Page names (compared lower-cased) that never denote a sub-page.
 const QSet<QString>& reservedNames();
 
+// How the project's page files begin: "Acme - " beside "Acme - Vododi.md", else empty.
+QString pagePrefix(const Project& project, const VaultConfig& config);
+// A Markdown file that counts as a note: ".md" in any case, and no conflict copy of the
+// phone sync. The vault walk uses the same rule.
+bool isNoteFileName(const QString& name);
+
 // Sorted by name in the file manager's order (digit runs by value).
 QList<SubPage> list(const Project& project, const VaultConfig& config);
 // A typed name made safe as a file name; possibly empty.
