@@ -142,9 +142,7 @@ std::optional<Line> line(const QString& text, qsizetype offset) {
     end += crlf ? 2 : 1;
   }
   Line result{start, contentsEnd, end, text.mid(start, contentsEnd - start), {}};
-  qsizetype i = 0;
-  while (i < result.text.size() && Text::isBlank(result.text.at(i))) ++i;
-  result.indent = result.text.left(i);
+  result.indent = result.text.left(Text::leadingBlankCount(result.text));
   return result;
 }
 

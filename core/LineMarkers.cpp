@@ -105,12 +105,6 @@ std::optional<MarkerSet> MarkerSet::fromJsonData(const QByteArray& data) {
 namespace LineMarkers {
 namespace {
 
-qsizetype indentLength(const QString& line) {
-  qsizetype i = 0;
-  while (i < line.size() && Text::isBlank(line.at(i))) ++i;
-  return i;
-}
-
 const QHash<QString, MarkerRole>& roles() {
   static const QHash<QString, MarkerRole> table = [] {
     QHash<QString, MarkerRole> result;
@@ -150,7 +144,7 @@ const QStringList& allGlyphs() {
 }
 
 std::optional<Marker> marker(const QString& line) {
-  const qsizetype indent = indentLength(line);
+  const qsizetype indent = Text::leadingBlankCount(line);
   if (indent == line.size()) return std::nullopt;
   const QStringView rest = QStringView(line).mid(indent);
   for (const QString& glyph : allGlyphs()) {
@@ -186,7 +180,7 @@ std::optional<MarkerRole> completedRole(const QString& line) {
 }
 
 QString setting(const std::optional<QString>& glyph, const QString& line) {
-  const qsizetype indentSize = indentLength(line);
+  const qsizetype indentSize = Text::leadingBlankCount(line);
   const QString indent = line.left(indentSize);
   QString rest = line.mid(indentSize);
   if (const auto found = marker(line)) {

@@ -98,11 +98,7 @@ QList<Entry> parseEntries(const QStringList& lines, LineRange range, const QSet<
 
 // --- Reading ---------------------------------------------------------------------
 
-int indentWidth(const QString& line) {
-  int i = 0;
-  while (i < line.size() && Text::isBlank(line.at(i))) ++i;
-  return i;
-}
+int indentWidth(const QString& line) { return int(Text::leadingBlankCount(line)); }
 
 bool isAccordionHeader(const QString& line) {
   const int i = indentWidth(line);

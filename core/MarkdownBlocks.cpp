@@ -32,12 +32,6 @@ Run leadingRun(const QString& s, QChar c) {
   return run;
 }
 
-qsizetype blankPrefix(const QString& line) {
-  qsizetype i = 0;
-  while (i < line.size() && Text::isBlank(line.at(i))) ++i;
-  return i;
-}
-
 struct Fence {
   QChar character;
   int run = 0;
@@ -45,7 +39,7 @@ struct Fence {
 };
 
 std::optional<Fence> fence(const QString& line) {
-  QString rest = line.mid(blankPrefix(line));
+  QString rest = line.mid(Text::leadingBlankCount(line));
   // A note with CRLF line ends keeps the carriage return in every line; as part of the
   // info it would keep every fence of such a note open to the end of the note.
   if (rest.endsWith(u'\r')) rest.chop(1);
@@ -60,7 +54,7 @@ std::optional<Fence> fence(const QString& line) {
 }
 
 bool isQuoteLine(const QString& line) {
-  const qsizetype i = blankPrefix(line);
+  const qsizetype i = Text::leadingBlankCount(line);
   return i < line.size() && line.at(i) == u'>';
 }
 

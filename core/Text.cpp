@@ -18,6 +18,12 @@ bool isWhitespaceOrLineBreak(char32_t c) { return isWhitespace(c) || isLineBreak
 
 bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
+qsizetype leadingBlankCount(QStringView s) {
+  qsizetype i = 0;
+  while (i < s.size() && isBlank(s[i])) ++i;
+  return i;
+}
+
 namespace {
 
 // Whitespace here is BMP-only (tab and Zs), so UTF-16 units can be tested one by one.

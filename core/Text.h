@@ -12,6 +12,8 @@ bool isWhitespace(char32_t c);
 bool isLineBreak(char32_t c);  // LF, VT, FF, CR, NEL, LS, PS
 bool isWhitespaceOrLineBreak(char32_t c);
 bool isBlank(QChar c);  // space or tab
+// How many spaces and tabs open the text: a line's indent.
+qsizetype leadingBlankCount(QStringView s);
 
 // Trim whitespace (never line breaks) from both ends / one end.
 QString trimmed(QStringView s);
