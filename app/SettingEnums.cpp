@@ -1,18 +1,23 @@
 #include "app/SettingEnums.h"
 
 #include <array>
+#include <string_view>
 
 namespace {
 
 // Raw values in declaration order; the enumerators count from zero.
 template <typename E, std::size_t N>
 struct Names {
-  std::array<const char*, N> raw;
+  // Views rather than C strings: no length scan, which also keeps GCC's bounds check quiet.
+  std::array<std::string_view, N> raw;
 
-  QString toRaw(E v) const { return QString::fromLatin1(raw[static_cast<std::size_t>(v)]); }
+  static QLatin1StringView view(std::string_view s) {
+    return QLatin1StringView(s.data(), qsizetype(s.size()));
+  }
+  QString toRaw(E v) const { return view(raw[static_cast<std::size_t>(v)]).toString(); }
   std::optional<E> fromRaw(const QString& s) const {
     for (std::size_t i = 0; i < N; ++i) {
-      if (s == QLatin1String(raw[i])) return static_cast<E>(i);
+      if (s == view(raw[i])) return static_cast<E>(i);
     }
     return std::nullopt;
   }

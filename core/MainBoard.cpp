@@ -54,12 +54,15 @@ bool holds(const QStringList& lines, int index, const QString& expecting) {
 }
 
 QList<Entry> parseEntries(const QStringList& lines, LineRange range, const QSet<int>& code) {
+  // The line that owns deeper-indented lines below it; width -1 when there is none.
   struct Anchor {
-    int width = 0;
+    int width = -1;
     qsizetype entry = -1;  // index into the result, or -1 for an accordion header
+    explicit operator bool() const { return width >= 0; }
+    void reset() { *this = Anchor{}; }
   };
   QList<Entry> entries;
-  std::optional<Anchor> anchor;
+  Anchor anchor;
   for (int i = range.start; i < range.end; ++i) {
     if (code.contains(i)) {
       anchor.reset();
@@ -75,10 +78,10 @@ QList<Entry> parseEntries(const QStringList& lines, LineRange range, const QSet<
       anchor = Anchor{w, -1};
       continue;
     }
-    if (anchor && w > anchor->width) {
-      if (anchor->entry >= 0) {
+    if (anchor && w > anchor.width) {
+      if (anchor.entry >= 0) {
         const QString sub = withoutMarker(line);
-        if (!sub.isEmpty()) entries[anchor->entry].subLines << sub;
+        if (!sub.isEmpty()) entries[anchor.entry].subLines << sub;
       }
       continue;
     }
