@@ -151,13 +151,6 @@ void AppState::bumpFileVersion() {
   emit fileVersionChanged();
 }
 
-void AppState::installIndex(NoteIndex index) {
-  m_index = std::move(index);
-  emit indexChanged();
-  ++m_indexVersion;
-  emit indexVersionChanged();
-}
-
 void AppState::saveStateStore() { m_stateStore.save(m_config.stateFile, clock()); }
 
 // ---- Storage configuration -------------------------------------------------------------

@@ -83,3 +83,14 @@ void AppState::scheduleIndexRebuild(std::chrono::milliseconds delay) {
   m_indexTask.delay = timer;
   timer->start(delay);
 }
+
+void AppState::installIndex(NoteIndex index) {
+  NoteIndex replaced = std::exchange(m_index, std::move(index));
+  emit indexChanged();
+  ++m_indexVersion;
+  emit indexVersionChanged();
+  // Freeing a full vault's index takes milliseconds; the pool does it, off the main thread.
+  (void)QtConcurrent::run(indexPool(), [replaced = std::move(replaced)]() mutable {
+    replaced = NoteIndex();
+  });
+}
