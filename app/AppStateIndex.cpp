@@ -90,7 +90,6 @@ void AppState::installIndex(NoteIndex index) {
   ++m_indexVersion;
   emit indexVersionChanged();
   // Freeing a full vault's index takes milliseconds; the pool does it, off the main thread.
-  (void)QtConcurrent::run(indexPool(), [replaced = std::move(replaced)]() mutable {
-    replaced = NoteIndex();
-  });
+  (void)QtConcurrent::run(indexPool(),
+                          [replaced = std::move(replaced)]() mutable { replaced = NoteIndex(); });
 }
