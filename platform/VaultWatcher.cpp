@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
+#include <algorithm>
 
 #include "core/Files.h"
 
@@ -15,6 +16,12 @@ namespace {
 
 constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM |
                            IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+bool isUnnamedTemporary(const QString& name) {
+  if (name.size() < 2 || name.front() != u'#') return false;
+  return std::all_of(name.cbegin() + 1, name.cend(),
+                     [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
 
 }  // namespace
 
@@ -87,8 +94,9 @@ void VaultWatcher::readEvents() {
       const QString folder = m_folders.value(e->wd);
       if (folder.isEmpty()) continue;
       const QString name = e->len ? QFile::decodeName(e->name) : QString();
-      // Unnamed temporary files ("#<inode>") are invisible until linked into place.
-      if (name.startsWith(u'#')) continue;
+      // Unnamed temporary files are reported as "#" and their inode number; they are
+      // invisible until linked into place. A real file may start with "#" too.
+      if (isUnnamedTemporary(name)) continue;
       const QString path = name.isEmpty() ? folder : folder + u'/' + name;
       if ((e->mask & IN_ISDIR) && (e->mask & (IN_CREATE | IN_MOVED_TO))) addTree(path);
       if (Files::isRecentOwnChange(path)) continue;

@@ -52,6 +52,15 @@ TEST(VaultWatcher, OneReportPerBurstIncludingNewSubfolders) {
   EXPECT_EQ(calls, 1);
 }
 
+TEST(VaultWatcher, AFileNamedWithAHashIsAChangeLikeAnyOther) {
+  testing_support::TempVault v;
+  int calls = 0;
+  VaultWatcher w({v.root()}, [&] { ++calls; });
+  foreignWrite(v.path("#Idee.md"), "x");
+  settle();
+  EXPECT_EQ(calls, 1);
+}
+
 TEST(VaultWatcher, OwnAtomicWritesDoNotWakeIt) {
   testing_support::TempVault v;
   v.write("Main.md", QByteArray("alt"));
