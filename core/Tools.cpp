@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "core/CanonicalPath.h"
 #include "core/Files.h"
 #include "core/SubPages.h"
 #include "core/Text.h"
@@ -145,7 +146,12 @@ QByteArray ToolManifest::encoded() const {
   return out;
 }
 
-QString Tool::entryURL() const { return Files::join(url, manifest.entry); }
+QString Tool::entryURL() const {
+  // "tool.json" may arrive from another device; an entry that climbs out of the tool
+  // folder would name any file to show or overwrite, so it falls back to the default.
+  if (const auto inside = CanonicalPath::resolveInside(url, manifest.entry)) return *inside;
+  return Files::join(url, QLatin1String(ToolManifest::defaultEntry));
+}
 QString Tool::dataFolder() const { return Files::join(url, QStringLiteral("data")); }
 QString Tool::manifestURL() const { return Files::join(url, QLatin1String(Tools::manifestName)); }
 

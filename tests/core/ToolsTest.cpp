@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -102,6 +103,31 @@ TEST(Tools, ListsToolFoldersSortedByName) {
   EXPECT_EQ(tools[2].entryURL(), v.path("Werkzeuge/zeta/index.html"));
   EXPECT_EQ(tools[2].dataFolder(), v.path("Werkzeuge/zeta/data"));
   EXPECT_TRUE(Tools::list(v.path("nirgends")).isEmpty());
+}
+
+TEST(Tools, EntryOutsideTheToolFolderFallsBackToTheDefault) {
+  testing_support::TempVault v;
+  v.write("Werkzeuge/t/index.html", QByteArray("<p>"));
+  v.write("geheim.txt", QByteArray("x"));
+  QFile::link(v.path("geheim.txt"), v.path("Werkzeuge/t/link.html"));
+  const struct {
+    const char* entry;
+    const char* expected;
+  } cases[] = {
+      {"seite.html", "Werkzeuge/t/seite.html"},
+      {"sub/seite.html", "Werkzeuge/t/sub/seite.html"},
+      {"../../geheim.txt", "Werkzeuge/t/index.html"},
+      {"sub/../../x.html", "Werkzeuge/t/index.html"},
+      {"link.html", "Werkzeuge/t/index.html"},
+  };
+  for (const auto& c : cases) {
+    Tool tool = *Tools::tool(v.path("Werkzeuge/t"));
+    tool.manifest.entry = QString::fromUtf8(c.entry);
+    EXPECT_EQ(tool.entryURL(), v.path(c.expected)) << c.entry;
+  }
+  Tool absolute = *Tools::tool(v.path("Werkzeuge/t"));
+  absolute.manifest.entry = v.path("geheim.txt");
+  EXPECT_EQ(absolute.entryURL(), v.path("Werkzeuge/t/index.html"));
 }
 
 TEST(Tools, NewFolderNamesCountUp) {
