@@ -4,6 +4,7 @@
 
 #include "core/Dates.h"
 #include "core/Files.h"
+#include "core/Patterns.h"
 #include "core/Text.h"
 
 namespace Embeds {
@@ -31,7 +32,7 @@ QString folder(const QString& notePath) {
 
 QStringList names(const QString& text) {
   QStringList result;
-  QRegularExpressionMatchIterator it = regex().globalMatch(text);
+  QRegularExpressionMatchIterator it = regex().globalMatch(Patterns::matchable(text));
   while (it.hasNext()) {
     const QStringList pieces = it.next().captured(1).split(u'|', Qt::SkipEmptyParts);
     if (pieces.isEmpty()) continue;

@@ -3,6 +3,7 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 
+#include "core/Patterns.h"
 #include "core/Text.h"
 
 namespace {
@@ -74,7 +75,8 @@ struct Span {
 QList<Span> matches(const QRegularExpression& re, const QString& text, TextRange within) {
   QList<Span> result;
   // Matching the paragraph on its own keeps look-arounds from seeing past its ends.
-  QRegularExpressionMatchIterator it = re.globalMatch(text.mid(within.location, within.length));
+  QRegularExpressionMatchIterator it =
+      re.globalMatch(Patterns::matchable(text.mid(within.location, within.length)));
   while (it.hasNext()) {
     const QRegularExpressionMatch m = it.next();
     result.append(Span{{within.location + m.capturedStart(0), m.capturedLength(0)},

@@ -4,6 +4,7 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 
+#include "core/Patterns.h"
 #include "core/PlainText.h"
 #include "core/Text.h"
 
@@ -203,7 +204,7 @@ std::optional<CalloutHeader> calloutHeader(const QString& line) {
   // expression's original engine does; a trailing carriage return stays out of the title.
   static const QRegularExpression head(
       QStringLiteral(R"((*ANY)^[ \t]*>[ \t]*\[!([A-Za-z]+)\][+-]?[ \t]*(.*)$)"));
-  const QRegularExpressionMatch match = head.match(line);
+  const QRegularExpressionMatch match = head.match(Patterns::matchable(line));
   if (!match.hasMatch()) return std::nullopt;
   return CalloutHeader{match.captured(1).toLower(), Text::trimmed(match.captured(2))};
 }

@@ -1,12 +1,13 @@
 #include "core/PlainText.h"
 
 #include "core/InlineStyle.h"
+#include "core/Patterns.h"
 #include "core/WikiLinks.h"
 
 namespace MainBoard {
 
 QString displayText(const QString& text) {
-  QString result = WikiLinks::displayText(text);
+  QString result = Patterns::matchable(WikiLinks::displayText(text));
   // Bold-italic first, so that "***x***" loses all its marks in one step.
   const QRegularExpression* patterns[] = {
       &InlineStyle::boldItalicRegex(),

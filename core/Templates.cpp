@@ -7,6 +7,7 @@
 #include "core/Files.h"
 #include "core/Frontmatter.h"
 #include "core/MomentFormat.h"
+#include "core/Patterns.h"
 #include "core/Text.h"
 
 namespace Templates {
@@ -82,7 +83,7 @@ QString expand(const QString& text, const QString& title, const QDateTime& date)
   QString out;
   out.reserve(text.size());
   qsizetype copied = 0;
-  QRegularExpressionMatchIterator it = placeholder().globalMatch(text);
+  QRegularExpressionMatchIterator it = placeholder().globalMatch(Patterns::matchable(text));
   while (it.hasNext()) {
     const QRegularExpressionMatch m = it.next();
     out += QStringView(text).mid(copied, m.capturedStart() - copied);

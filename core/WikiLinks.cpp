@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "core/Patterns.h"
 #include "core/Text.h"
 
 namespace WikiLinks {
@@ -52,7 +53,7 @@ bool overlaps(TextRange a, TextRange b) { return a.location < b.end() && b.locat
 
 QList<Link> links(const QString& text) {
   QList<Link> result;
-  QRegularExpressionMatchIterator it = linkRegex().globalMatch(text);
+  QRegularExpressionMatchIterator it = linkRegex().globalMatch(Patterns::matchable(text));
   while (it.hasNext()) {
     const QRegularExpressionMatch m = it.next();
     Link link;
@@ -70,7 +71,8 @@ QList<Link> links(const QString& text) {
   return result;
 }
 
-QList<Tag> tags(const QString& text) {
+QList<Tag> tags(const QString& input) {
+  const QString text = Patterns::matchable(input);
   // Links whose target is blank count too: "[[ #x ]]" holds no tag either.
   QList<TextRange> linkRanges;
   QRegularExpressionMatchIterator links = linkRegex().globalMatch(text);
