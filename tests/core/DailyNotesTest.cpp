@@ -14,7 +14,7 @@ using testing_support::TempVault;
 namespace {
 
 VaultConfig vaultOf(const TempVault& vault, StorageLayout layout = StorageLayout::vaultFolders) {
-  return {vault.root(), vault.path("Main.md"), vault.path("state.json"), layout};
+  return vault.config(layout);
 }
 
 DailyNoteConfig loadWith(const TempVault& vault, const QString& settings) {
@@ -57,8 +57,7 @@ TEST(DailyNotes, ReadsTheSettingsFileKeyByKey) {
       {R"(["Journal"])", root, "yyyy-MM-dd", std::nullopt},
       {"{not json", root, "yyyy-MM-dd", std::nullopt},
       // Unsafe values take the default: outside the vault, absolute, climbing out.
-      {R"({"folder":"../Journal","template":"../Vorlagen/Tag"})", root, "yyyy-MM-dd",
-       std::nullopt},
+      {R"({"folder":"../Journal","template":"../Vorlagen/Tag"})", root, "yyyy-MM-dd", std::nullopt},
       // A leading slash still means below the vault root.
       {R"({"template":"/Vorlagen/Tag"})", root, "yyyy-MM-dd", root + "/Vorlagen/Tag.md"},
       {R"({"folder":"Journal/../..","template":"Vorlagen/../../x"})", root, "yyyy-MM-dd",

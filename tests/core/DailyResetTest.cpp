@@ -89,8 +89,7 @@ class DailyResetTest : public ::testing::Test {
   testing_support::ScopedTimeZone tz{"Europe/Berlin"};
   testing_support::TempVault vault;
   Project project{"Haus", "haus", "folder", "", vault.path("Haus")};
-  TodoRepository repo{VaultConfig{vault.root(), vault.path("Main.md"), vault.path("state.json"),
-                                  StorageLayout::libraryFlat}};
+  TodoRepository repo{vault.config(StorageLayout::libraryFlat)};
   const QByteArray burning = "## Offen\n- [ ] 🔥 hot ➕ 2024-01-01\n";
   const QByteArray calm = "## Offen\n- [ ] hot ➕ 2024-01-01\n";
 

@@ -8,7 +8,7 @@
 namespace {
 
 VaultConfig configFor(const testing_support::TempVault& v, StorageLayout layout) {
-  return VaultConfig{v.root(), v.path("Main.md"), v.path("state.json"), layout};
+  return v.config(layout);
 }
 
 Project mapProject(const QString& name) {

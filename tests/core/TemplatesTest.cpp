@@ -14,7 +14,7 @@ using testing_support::TempVault;
 namespace {
 
 VaultConfig vaultOf(const TempVault& vault, StorageLayout layout = StorageLayout::vaultMap) {
-  return {vault.root(), vault.path("Main.md"), vault.path("state.json"), layout};
+  return vault.config(layout);
 }
 
 }  // namespace

@@ -20,9 +20,7 @@ class TodoRepositoryTest : public ::testing::Test {
   testing_support::TempVault vault;
   testing_support::FixedClock clock{local(2024, 3, 15, 9, 30)};
   Project project{"Haus", "haus", "folder", "", vault.path("Haus")};
-  TodoRepository repo{VaultConfig{vault.root(), vault.path("Main.md"), vault.path("state.json"),
-                                  StorageLayout::libraryFlat},
-                      clock.clock()};
+  TodoRepository repo{vault.config(StorageLayout::libraryFlat), clock.clock()};
 
   QByteArray todos() const { return vault.read("Haus/Todos.md"); }
   QString writeTodos(const QByteArray& bytes) const { return vault.write("Haus/Todos.md", bytes); }

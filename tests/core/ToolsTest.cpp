@@ -10,7 +10,7 @@
 namespace {
 
 VaultConfig configFor(const testing_support::TempVault& v) {
-  return VaultConfig{v.root(), v.path("Main.md"), v.path("state.json"), StorageLayout::library};
+  return v.config(StorageLayout::library);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "core/Clock.h"
+#include "core/VaultConfig.h"
 
 // Readable failure messages for Qt texts.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -27,6 +28,10 @@ class TempVault {
   QString mkdir(const QString& relative) const;
   QByteArray read(const QString& relative) const;
   bool exists(const QString& relative) const;
+  // The vault in the given layout, with "Main.md" and "state.json" inside it.
+  VaultConfig config(StorageLayout layout) const {
+    return {root(), path(QStringLiteral("Main.md")), path(QStringLiteral("state.json")), layout};
+  }
 
  private:
   QTemporaryDir m_dir;
