@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <QIcon>
 
-#include "app/MainWindow.h"
+#include "app/shell/MainWindow.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

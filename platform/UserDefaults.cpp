@@ -9,7 +9,7 @@
 #include <QStandardPaths>
 #include <cmath>
 
-#include "core/Files.h"
+#include "core/text/Files.h"
 
 Q_LOGGING_CATEGORY(lcDefaults, "tamblix.defaults")
 

@@ -8,7 +8,7 @@
 #include <QSocketNotifier>
 #include <algorithm>
 
-#include "core/Files.h"
+#include "core/text/Files.h"
 
 Q_LOGGING_CATEGORY(lcWatcher, "tamblix.watcher")
 

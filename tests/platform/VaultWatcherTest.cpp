@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QTest>
 
-#include "core/Files.h"
+#include "core/text/Files.h"
 #include "platform/VaultWatcher.h"
 #include "tests/support/TestSupport.h"
 

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
-#include "core/Dates.h"
+#include "core/text/Dates.h"
 
 // One QApplication for every test program, on the offscreen platform, with HOME and the
 // XDG folders in a temporary folder so no test touches the developer's real files.

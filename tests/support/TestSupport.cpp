@@ -6,7 +6,7 @@
 #include <QLocale>
 #include <QTimeZone>
 
-#include "core/Dates.h"
+#include "core/text/Dates.h"
 
 namespace testing_support {
 

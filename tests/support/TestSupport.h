@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 #include <ostream>
 
-#include "core/Clock.h"
-#include "core/VaultConfig.h"
+#include "core/text/Clock.h"
+#include "core/vault/VaultConfig.h"
 
 // Readable failure messages for Qt texts.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

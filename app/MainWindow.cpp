@@ -1,7 +1,0 @@
-#include "app/MainWindow.h"
-
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
-  setObjectName(QStringLiteral("main"));
-  setWindowTitle(QStringLiteral("Tamblix!"));
-  resize(1100, 720);
-}

@@ -1,0 +1,218 @@
+#include "app/state/AppState.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QTimer>
+
+#include "app/settings/AppSettings.h"
+#include "core/text/Files.h"
+#include "core/vault/LibraryLayout.h"
+#include "core/vault/StorageDefaults.h"
+#include "platform/UserDefaults.h"
+#include "platform/VaultWatcher.h"
+
+namespace {
+
+const QString kOpenFilesKey = QStringLiteral("openFiles");
+const QString kMainPadName = QStringLiteral("Main.md");
+const QString kMainPadVariable = QStringLiteral("VELLASTRO_MAINPAD");
+
+QMap<QString, QString> processEnvironment() {
+  QMap<QString, QString> map;
+  const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const QString& key : env.keys()) map.insert(key, env.value(key));
+  return map;
+}
+
+// A stored setting path as an absolute path; an empty one counts as not set.
+std::optional<QString> settingPath(const std::optional<QString>& stored) {
+  if (!stored || stored->isEmpty()) return std::nullopt;
+  return QFileInfo(*stored).absoluteFilePath();
+}
+
+}  // namespace
+
+AppState::AppState(QObject* parent) : AppState(Options{}, parent) {}
+
+AppState::AppState(Options options, QObject* parent)
+    : QObject(parent), m_options(std::move(options)), m_index(NoteIndex::empty()) {
+  m_config = makeConfig();
+  m_repository = TodoRepository{m_config, clock()};
+  m_stateStore = AppStateStore::load(m_config.stateFile);
+
+  // Entries are taken as stored, also when their files are gone.
+  QStringList files;
+  for (const QVariant& entry : defaults().array(kOpenFilesKey).value_or(QVariantList{}))
+    if (entry.typeId() == QMetaType::QString) files.append(entry.toString());
+  setOpenFiles(files);
+
+  reloadProjects();
+  runDailyResetIfNeeded();
+  reload();
+  startWatcher();
+}
+
+AppState::~AppState() = default;
+
+// ---- Injected facilities ---------------------------------------------------------------
+
+AppSettings& AppState::settings() const {
+  return m_options.settings ? *m_options.settings : AppSettings::shared();
+}
+
+UserDefaults& AppState::defaults() const {
+  return m_options.defaults ? *m_options.defaults : UserDefaults::standard();
+}
+
+QMap<QString, QString> AppState::environment() const {
+  return m_options.environment ? *m_options.environment : processEnvironment();
+}
+
+QString AppState::home() const {
+  return m_options.home.isEmpty() ? QDir::homePath() : m_options.home;
+}
+
+Clock AppState::clock() const { return m_options.now ? m_options.now : systemClock(); }
+
+QDateTime AppState::now() const { return clock()(); }
+
+// ---- Field writers ---------------------------------------------------------------------
+
+void AppState::setStatusMessage(const std::optional<QString>& message) {
+  if (message == m_statusMessage) return;
+  m_statusMessage = message;
+  emit statusMessageChanged();
+}
+
+void AppState::setJumpRequest(const std::optional<JumpRequest>& request) {
+  if (request == m_jumpRequest) return;
+  m_jumpRequest = request;
+  emit jumpRequestChanged();
+}
+
+void AppState::setGraphFocusId(const std::optional<QString>& id) {
+  if (id == m_graphFocusId) return;
+  m_graphFocusId = id;
+  emit graphFocusIdChanged();
+}
+
+void AppState::setConfig(const VaultConfig& config) {
+  m_config = config;
+  emit configChanged();
+}
+
+void AppState::setRepository(const TodoRepository& repository) {
+  m_repository = repository;
+  emit repositoryChanged();
+}
+
+void AppState::setProjects(const QList<Project>& projects) {
+  if (projects == m_projects) return;
+  m_projects = projects;
+  emit projectsChanged();
+}
+
+void AppState::setAllProjects(const QList<Project>& projects) {
+  if (projects == m_allProjects) return;
+  m_allProjects = projects;
+  emit allProjectsChanged();
+}
+
+void AppState::setUsingFolderProjects(bool value) {
+  if (value == m_usingFolderProjects) return;
+  m_usingFolderProjects = value;
+  emit usingFolderProjectsChanged();
+}
+
+void AppState::setSubpages(const QMap<QString, QList<SubPage>>& subpages) {
+  if (subpages == m_subpages) return;
+  m_subpages = subpages;
+  emit subpagesChanged();
+}
+
+void AppState::setTools(const QList<Tool>& tools) {
+  if (tools == m_tools) return;
+  m_tools = tools;
+  emit toolsChanged();
+}
+
+void AppState::setOpenFiles(const QStringList& files) {
+  const bool changed = files != m_openFiles;
+  m_openFiles = files;
+  QVariantList stored;
+  for (const QString& f : m_openFiles) stored.append(f);
+  defaults().setValue(kOpenFilesKey, stored);
+  if (changed) emit openFilesChanged();
+}
+
+void AppState::bumpFileVersion() {
+  ++m_fileVersion;
+  emit fileVersionChanged();
+}
+
+void AppState::saveStateStore() { m_stateStore.save(m_config.stateFile, clock()); }
+
+// ---- Storage configuration -------------------------------------------------------------
+
+VaultConfig AppState::makeConfig() const { return makeConfig(settings(), environment(), home()); }
+
+VaultConfig AppState::makeConfig(const AppSettings& settings,
+                                 const QMap<QString, QString>& environment, const QString& home) {
+  const VaultConfig standard = VaultConfig::standard(environment);
+  VaultConfig config;
+  config.stateFile = standard.stateFile;
+
+  if (settings.storageSystem() == StorageSystem::folder) {
+    const QString root = settingPath(settings.folderRootPath())
+                             .value_or(Files::join(home, StorageDefaults::folderRoot));
+    if (settings.hasCompletedOnboarding()) ensureFolderScaffold(root);
+    config.vaultRoot = root;
+    config.mainPad = Files::join(root, kMainPadName);
+    config.layout =
+        LibraryLayout::isStructured(root) ? StorageLayout::library : StorageLayout::libraryFlat;
+    return config;
+  }
+
+  config.vaultRoot = settingPath(settings.vaultPathOverride()).value_or(standard.vaultRoot);
+  if (const auto padDir = settingPath(settings.mainPadDirOverride()))
+    config.mainPad = Files::join(*padDir, kMainPadName);
+  else if (environment.contains(kMainPadVariable))
+    config.mainPad = standard.mainPad;
+  else
+    config.mainPad =
+        Files::join(Files::join(config.vaultRoot, LibraryLayout::vaultPagesDirName), kMainPadName);
+  config.layout =
+      Files::exists(config.projectMap()) ? StorageLayout::vaultMap : StorageLayout::vaultFolders;
+  return config;
+}
+
+void AppState::ensureFolderScaffold(const QString& root) {
+  if (LibraryLayout::isStructured(root)) return;
+  // Judged before anything is created: a folder that already holds notes stays flat
+  // until the library migration moves them.
+  const bool fresh = LibraryLayout::isFreshForLibrary(root);
+  Files::makeDirs(root);
+  if (!fresh) return;
+  LibraryLayout::writeMarker(root);
+  Files::makeDirs(Files::join(root, LibraryLayout::projectsDirName));
+}
+
+void AppState::applyStorageSettings() {
+  const VaultConfig candidate = makeConfig();
+  const bool wantsFolders = settings().storageSystem() == StorageSystem::folder;
+  if (m_usingFolderProjects != wantsFolders) {
+    rebuildStorage();
+    return;
+  }
+  if (candidate.vaultRoot != m_config.vaultRoot || candidate.mainPad != m_config.mainPad)
+    rebuildStorage();
+}
+
+void AppState::rebuildStorage() {
+  setConfig(makeConfig());
+  setRepository(TodoRepository{m_config, clock()});
+  reloadProjects();
+  reload();
+  startWatcher();
+}

@@ -1,0 +1,95 @@
+// Scheduling the note-index rebuild: debounced on the main thread, built in the
+// background from a snapshot, installed only when no newer request came in between.
+
+#include <QCoreApplication>
+#include <QFutureWatcher>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "app/state/AppState.h"
+#include "app/settings/BoardPage.h"
+#include "core/text/CanonicalPath.h"
+#include "core/index/NoteCollector.h"
+
+namespace {
+
+// Everything the build needs, copied on the main thread when the request is made.
+struct IndexSnapshot {
+  VaultConfig config;
+  QList<Project> projects;
+  NoteEnumerator::PageNames pageNames;
+  QStringList openFiles;
+  QHash<QString, QString> liveTexts;  // canonical path -> unsaved editor text
+};
+
+NoteIndex buildIndex(const IndexSnapshot& snapshot) {
+  const QList<NoteSource> sources = NoteCollector::collect(snapshot.config, snapshot.projects,
+                                                           snapshot.pageNames, snapshot.openFiles);
+  return NoteIndex::fromFiles(sources, snapshot.liveTexts);
+}
+
+// Builds run at low priority on a pool of their own, which the application waits for
+// when it ends, so no build outlives the objects it reads.
+QThreadPool* indexPool() {
+  static QPointer<QThreadPool> pool;
+  if (!pool) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return QThreadPool::globalInstance();
+    pool = new QThreadPool(app);
+    pool->setMaxThreadCount(2);
+    pool->setThreadPriority(QThread::LowPriority);
+  }
+  return pool;
+}
+
+}  // namespace
+
+void AppState::scheduleIndexRebuild(std::chrono::milliseconds delay) {
+  // A newer request cancels the pending one, sleeping or building.
+  const quint64 generation = ++m_indexTask.generation;
+  if (m_indexTask.delay) {
+    m_indexTask.delay->stop();
+    m_indexTask.delay->deleteLater();
+  }
+
+  IndexSnapshot snapshot{m_config,
+                         m_allProjects,
+                         {BoardPages::name(BoardPage::privat, settings()),
+                          BoardPages::name(BoardPage::work, settings())},
+                         m_openFiles,
+                         {}};
+  for (const EditorBufferPtr& buffer : std::as_const(m_editorBuffers))
+    snapshot.liveTexts.insert(LibraryMigration::canonical(buffer->filePath()), buffer->text());
+
+  auto* timer = new QTimer(this);
+  timer->setSingleShot(true);
+  timer->setTimerType(Qt::PreciseTimer);
+  connect(timer, &QTimer::timeout, this, [this, timer, generation, snapshot] {
+    timer->deleteLater();
+    if (m_indexTask.delay == timer) m_indexTask.delay = nullptr;
+    if (generation != m_indexTask.generation) return;
+
+    // The watcher dies with the state, so a result that outlives it is dropped.
+    auto* watcher = new QFutureWatcher<NoteIndex>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+      watcher->deleteLater();
+      if (generation != m_indexTask.generation) return;
+      installIndex(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(indexPool(), buildIndex, snapshot));
+    emit indexBuildStarted();
+  });
+  m_indexTask.delay = timer;
+  timer->start(delay);
+}
+
+void AppState::installIndex(NoteIndex index) {
+  NoteIndex replaced = std::exchange(m_index, std::move(index));
+  emit indexChanged();
+  ++m_indexVersion;
+  emit indexVersionChanged();
+  // Freeing a full vault's index takes milliseconds; the pool does it, off the main thread.
+  (void)QtConcurrent::run(indexPool(),
+                          [replaced = std::move(replaced)]() mutable { replaced = NoteIndex(); });
+}

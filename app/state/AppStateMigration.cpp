@@ -1,0 +1,135 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QProcess>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "app/state/AppState.h"
+#include "core/text/CanonicalPath.h"
+#include "core/text/Dates.h"
+#include "core/text/Files.h"
+#include "platform/UserDefaults.h"
+
+namespace {
+
+const QString kNothingChanged = QStringLiteral(" — es wurde nichts verändert.");
+const QString kFileSelectionPrefix = QStringLiteral("f:");
+
+// Zips the vault folder, its own name as the top entry, into a new archive. Runs off the
+// main thread and touches nothing but the file system; the answer is an error text or none.
+std::optional<QString> makeBackup(const QString& program, const QString& vaultRoot,
+                                  const QString& zip) {
+  // A root set as "…/Notes/" still has its own name as the archive's top entry.
+  QString root = vaultRoot;
+  while (root.size() > 1 && root.endsWith(u'/')) root.chop(1);
+  const QString backups = CanonicalPath::parentFolder(zip);
+  if (!Files::makeDirs(backups))
+    return QStringLiteral("Backup fehlgeschlagen: Ordner „") + backups +
+           QStringLiteral("“ konnte nicht angelegt werden");
+
+  QProcess process;
+  process.setWorkingDirectory(CanonicalPath::parentFolder(root));
+  // "./" keeps a folder name that starts with "-" from reading as an option; "-y" stores
+  // links as links, so the archive holds the vault and nothing a link points to.
+  process.start(program, {QStringLiteral("-r"), QStringLiteral("-q"), QStringLiteral("-y"), zip,
+                          QStringLiteral("./") + QFileInfo(root).fileName()});
+  if (!process.waitForStarted(-1))
+    return QStringLiteral("Backup fehlgeschlagen: ") + process.errorString();
+  process.waitForFinished(-1);
+
+  const int status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  const QFileInfo archive(zip);
+  if (status == 0 && archive.isFile() && archive.size() >= 1) return std::nullopt;
+  return QStringLiteral("Backup fehlgeschlagen (zip ") + QString::number(status) + u')';
+}
+
+// An open file or shown path, carried to where the migration moved it. The map is keyed by
+// canonical paths; a path written another way is looked up by its key.
+QString remapped(const QString& path, const QMap<QString, QString>& pathMap) {
+  const QString direct = LibraryMigration::remap(path, pathMap);
+  if (direct != path) return direct;
+  const QString key = LibraryMigration::canonical(path);
+  const QString viaKey = LibraryMigration::remap(key, pathMap);
+  return viaKey != key ? viaKey : path;
+}
+
+}  // namespace
+
+QList<LibraryMigration::Step> AppState::libraryMigrationPlan() const {
+  if (m_config.layout != StorageLayout::libraryFlat) return {};
+  return LibraryMigration::plan(m_config.vaultRoot);
+}
+
+void AppState::flushAllEditors() {
+  const QList<EditorBufferPtr> buffers = m_editorBuffers.values();
+  for (const EditorBufferPtr& buffer : buffers)
+    if (buffer->onFlush) buffer->onFlush();
+}
+
+QString AppState::backupArchivePath() const {
+  const QString folder =
+      Files::join(CanonicalPath::parentFolder(m_config.stateFile), QStringLiteral("Backups"));
+  const QString stamp = Dates::format(now(), QStringLiteral("yyyy-MM-dd-HHmmss"), Dates::posix);
+  const QString base = Files::join(folder, QStringLiteral("Bibliothek-") + stamp);
+  // zip adds to an archive that exists; a second backup in the same second gets its own.
+  QString zip = base + QStringLiteral(".zip");
+  for (int n = 2; QFileInfo(zip).exists() || QFileInfo(zip).isSymLink(); ++n)
+    zip = base + u'-' + QString::number(n) + QStringLiteral(".zip");
+  return zip;
+}
+
+void AppState::migrateLibrary(std::function<void(const LibraryMigrationOutcome&)> done) {
+  auto finish = [done](const LibraryMigrationOutcome& outcome) {
+    if (done) done(outcome);
+  };
+  if (m_config.layout != StorageLayout::libraryFlat) {
+    finish({std::nullopt, std::nullopt, QStringLiteral("Schon umgestellt.")});
+    return;
+  }
+  if (m_migrationRunning) {
+    finish({std::nullopt, std::nullopt, QStringLiteral("Die Umstellung läuft schon.")});
+    return;
+  }
+  m_migrationRunning = true;
+
+  const QString root = m_config.vaultRoot;
+  flushAllEditors();
+  const QString zip = backupArchivePath();
+
+  // The watcher dies with the state; then the backup still ends, but nothing is moved.
+  auto* watcher = new QFutureWatcher<std::optional<QString>>(this);
+  connect(watcher, &QFutureWatcher<std::optional<QString>>::finished, this,
+          [this, watcher, root, zip, finish] {
+            const std::optional<QString> failure = watcher->result();
+            watcher->deleteLater();
+            m_migrationRunning = false;
+            if (failure) {
+              finish({std::nullopt, std::nullopt, *failure + kNothingChanged});
+              return;
+            }
+            finish(moveLibrary(root, zip));
+          });
+  watcher->setFuture(QtConcurrent::run(makeBackup, backupProgram, root, zip));
+}
+
+AppState::LibraryMigrationOutcome AppState::moveLibrary(const QString& root, const QString& zip) {
+  // Edits made while the backup ran reach the disk before the move (not the backup).
+  flushAllEditors();
+  stopWatcher();
+
+  const LibraryMigration::Result result =
+      LibraryMigration::execute(LibraryMigration::plan(root), root);
+
+  if (!result.pathMap.isEmpty()) {
+    QStringList files;
+    for (const QString& file : m_openFiles) files.append(remapped(file, result.pathMap));
+    setOpenFiles(files);
+    const QString selection = lastSelection();
+    if (selection.startsWith(kFileSelectionPrefix))
+      setLastSelection(kFileSelectionPrefix +
+                       remapped(selection.mid(kFileSelectionPrefix.size()), result.pathMap));
+  }
+
+  rebuildStorage();
+  return {result, zip, std::nullopt};
+}

@@ -1,0 +1,94 @@
+#include <QVariant>
+#include <algorithm>
+
+#include "app/state/AppState.h"
+#include "core/text/CanonicalPath.h"
+#include "core/notes/DailyNotes.h"
+#include "platform/UserDefaults.h"
+
+namespace {
+
+const QString kLastSelectionKey = QStringLiteral("lastSelection");
+const QString kRecentNotesKey = QStringLiteral("recentNotes");
+const QString kPrivatePageId = QStringLiteral("page/private");
+const QString kWorkPageId = QStringLiteral("page/work");
+const QString kProjectPrefix = QStringLiteral("vododi/");
+const QString kDailyPrefix = QStringLiteral("daily/");
+
+}  // namespace
+
+QString AppState::lastSelection() const {
+  return defaults().string(kLastSelectionKey).value_or(QString());
+}
+
+void AppState::setLastSelection(const QString& raw) { defaults().setValue(kLastSelectionKey, raw); }
+
+void AppState::open(const IndexedNote& note, std::optional<int> line) {
+  const NoteSource& source = note.source;
+  if (source.id == kPrivatePageId) {
+    setLastSelection(QStringLiteral("pg:private"));
+  } else if (source.id == kWorkPageId) {
+    setLastSelection(QStringLiteral("pg:work"));
+  } else if (source.id.startsWith(kProjectPrefix)) {
+    setLastSelection(QStringLiteral("p:") + source.id.mid(kProjectPrefix.size()));
+  } else if (source.kind == NoteKind::subpage) {
+    setLastSelection(QStringLiteral("s:") + source.url);
+  } else if (source.id.startsWith(kDailyPrefix)) {
+    setLastSelection(QStringLiteral("d:") + source.id.mid(kDailyPrefix.size()));
+  } else {
+    openFile(source.url);
+  }
+
+  if (line) {
+    const qint64 token = (m_jumpRequest ? m_jumpRequest->token : 0) + 1;
+    setJumpRequest(JumpRequest{LibraryMigration::canonical(source.url), *line, token});
+  }
+  rememberRecent(source.id);
+  if (onShowMainWindow) onShowMainWindow();
+}
+
+void AppState::openFile(const QString& path) {
+  const QString target = CanonicalPath::standardized(path);
+  const QString key = pathKey(target);
+  const bool listed = std::any_of(m_openFiles.cbegin(), m_openFiles.cend(),
+                                  [&](const QString& f) { return pathKey(f) == key; });
+  if (!listed) setOpenFiles(m_openFiles + QStringList{target});
+  setLastSelection(QStringLiteral("f:") + target);
+  scheduleIndexRebuild(reloadIndexDelay);
+}
+
+void AppState::closeFile(const QString& path) {
+  flushEditor(path);
+  const QString key = pathKey(path);
+  QStringList kept;
+  for (const QString& f : m_openFiles)
+    if (pathKey(f) != key) kept.append(f);
+  setOpenFiles(kept);
+  // The shown file is named by its standardised path, links not resolved.
+  if (lastSelection() == QStringLiteral("f:") + CanonicalPath::standardized(path))
+    setLastSelection(QStringLiteral("start"));
+}
+
+QStringList AppState::recentNotes() const {
+  QStringList ids;
+  for (const QVariant& v : defaults().array(kRecentNotesKey).value_or(QVariantList{}))
+    if (v.typeId() == QMetaType::QString) ids.append(v.toString());
+  return ids;
+}
+
+void AppState::rememberRecent(const QString& id) {
+  QStringList ids = recentNotes();
+  ids.removeAll(id);
+  ids.prepend(id);
+  if (ids.size() > maxRecentNotes) ids.resize(maxRecentNotes);
+  QVariantList stored;
+  for (const QString& i : ids) stored.append(i);
+  defaults().setValue(kRecentNotesKey, stored);
+}
+
+void AppState::openDailyNote(const QDateTime& day) {
+  const QString key = DailyNoteConfig::dayKey(day);
+  setLastSelection(QStringLiteral("d:") + key);
+  rememberRecent(kDailyPrefix + key);
+  if (onShowMainWindow) onShowMainWindow();
+}

@@ -1,0 +1,83 @@
+// Note mutation and the registry of the editors' live texts.
+
+#include <QFileInfo>
+
+#include "app/state/AppState.h"
+#include "core/text/CanonicalPath.h"
+#include "core/text/Files.h"
+#include "core/text/Text.h"
+
+QString AppState::pathKey(const QString& path) { return LibraryMigration::canonical(path); }
+
+bool AppState::mutateNote(const QString& path, const Transform& transform) {
+  const QString name = QFileInfo(path).fileName();
+
+  QString current;
+  if (const std::optional<QString> live = liveText(path)) {
+    current = *live;
+  } else {
+    const QFileInfo info(path);
+    // Only a missing file reads as empty. One that exists but cannot be read as UTF-8
+    // would be replaced by the transform of an empty text, so it is left alone.
+    if (info.exists() || info.isSymLink()) {
+      const std::optional<QString> text = Files::readText(path);
+      if (!text) {
+        const QString reason = Files::read(path) ? QStringLiteral("keine gültige UTF-8-Datei")
+                                                 : QStringLiteral("Datei nicht lesbar");
+        setStatusMessage(name + QStringLiteral(" konnte nicht geändert werden: ") + reason);
+        return false;
+      }
+      current = *text;
+    }
+  }
+
+  const std::optional<QString> changed = transform(current);
+  if (!changed) {
+    // The caller saw another text: every view re-reads the note from disk.
+    reload();
+    return false;
+  }
+  if (Text::equalCanonical(*changed, current)) return true;
+
+  const Files::WriteResult written = Files::writeText(path, *changed, true);
+  if (!written) {
+    setStatusMessage(name + QStringLiteral(" konnte nicht gespeichert werden: ") + written.error);
+    return false;
+  }
+  applyExternalText(*changed, path);
+  bumpFileVersion();
+  return true;
+}
+
+void AppState::registerEditorBuffer(const EditorBufferPtr& buffer) {
+  if (!buffer) return;
+  m_editorBuffers.insert(pathKey(buffer->filePath()), buffer);
+  emit editorBuffersChanged();
+}
+
+void AppState::unregisterEditorBuffer(const EditorBufferPtr& buffer) {
+  if (!buffer) return;
+  const auto it = m_editorBuffers.find(pathKey(buffer->filePath()));
+  if (it == m_editorBuffers.end() || it->get() != buffer.get()) return;
+  m_editorBuffers.erase(it);
+  emit editorBuffersChanged();
+}
+
+std::optional<QString> AppState::liveText(const QString& path) const {
+  const auto it = m_editorBuffers.constFind(pathKey(path));
+  if (it == m_editorBuffers.cend()) return std::nullopt;
+  return (*it)->text();
+}
+
+void AppState::applyExternalText(const QString& text, const QString& path) {
+  // Held here: the editor's callback may unregister its buffer.
+  const EditorBufferPtr buffer = m_editorBuffers.value(pathKey(path));
+  if (!buffer) return;
+  buffer->setText(text);
+  if (buffer->onExternalReplace) buffer->onExternalReplace(text);
+}
+
+void AppState::flushEditor(const QString& path) {
+  const EditorBufferPtr buffer = m_editorBuffers.value(pathKey(path));
+  if (buffer && buffer->onFlush) buffer->onFlush();
+}

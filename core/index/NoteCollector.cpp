@@ -1,0 +1,300 @@
+#include "core/index/NoteCollector.h"
+
+#include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+#include <deque>
+
+#include "core/text/CanonicalPath.h"
+#include "core/notes/DailyNotes.h"
+#include "core/text/Files.h"
+#include "core/vault/FolderProjectLoader.h"
+#include "core/text/Parallel.h"
+#include "core/vault/SubPages.h"
+#include "core/notes/Templates.h"
+#include "core/text/Text.h"
+
+namespace NoteCollector {
+
+namespace {
+
+QString fileNameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+
+QString withoutExtension(const QString& name) {
+  const qsizetype dot = name.lastIndexOf(u'.');
+  return dot > 0 ? name.left(dot) : name;
+}
+
+QString folderOf(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(u'/');
+  return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// Order by Unicode scalar values: UTF-16 order with surrogates moved above U+FFFF.
+bool lessByScalars(const QString& a, const QString& b) {
+  const qsizetype n = std::min(a.size(), b.size());
+  for (qsizetype i = 0; i < n; ++i) {
+    char16_t x = a[i].unicode(), y = b[i].unicode();
+    if (x == y) continue;
+    auto fix = [](char16_t c) -> int {
+      return c >= 0xE000 ? c - 0x800 : (c >= 0xD800 ? c + 0x2000 : c);
+    };
+    return fix(x) < fix(y);
+  }
+  return a.size() < b.size();
+}
+
+// The breadth-first walk. `take(url, key)` gets each Markdown file in walk order with its
+// canonical key and returns false to end the walk. Entries that are not links get their
+// key from their folder's key, which saves resolving every path anew.
+template <typename Take>
+bool walk(const QString& root, bool recursive, Take take) {
+  struct Folder {
+    QString path;
+    QString key;
+    int depth;
+  };
+  const QSet<QString>& ignored = FolderProjectLoader::ignoredNames();
+  std::deque<Folder> queue;
+  queue.push_back({root, LibraryMigration::canonical(root), 0});
+  while (!queue.empty()) {
+    const Folder folder = std::move(queue.front());
+    queue.pop_front();
+    QList<Files::Entry> entries = Files::list(folder.path);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return lessByScalars(a.name, b.name); });
+    const bool descend = recursive && folder.depth < maxDepth;
+    for (const Files::Entry& e : entries) {
+      if (e.isDir) {
+        if (!descend || e.name.startsWith(u'.') || e.name.startsWith(u'_') ||
+            ignored.contains(Text::lower(e.name)))
+          continue;
+        queue.push_back({e.path, Files::join(folder.key, e.name), folder.depth + 1});
+      } else if (SubPages::isNoteFileName(e.name)) {
+        const QString key =
+            e.isSymLink ? LibraryMigration::canonical(e.path) : Files::join(folder.key, e.name);
+        if (!take(e.path, key)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+NoteSource fileSourceWithKeys(const QString& url, const QString& key,
+                              const std::optional<QString>& baseKey) {
+  const QString name = fileNameOf(url);
+  NoteSource s{QStringLiteral("file:") + key, url, withoutExtension(name), NoteKind::file, {name},
+               fileNameOf(folderOf(url))};
+  if (baseKey && key.startsWith(*baseKey + u'/')) {
+    const QString relative = key.mid(baseKey->size() + 1);
+    const qsizetype slash = relative.lastIndexOf(u'/');
+    s.aliases.append(relative.left(slash + 1) + withoutExtension(relative.mid(slash + 1)));
+    s.detail = slash < 0 ? QStringLiteral("Datei") : relative.left(slash);
+  }
+  return s;
+}
+
+// A note found with its canonical key, before the first way to each file is picked.
+struct Candidate {
+  NoteSource source;
+  QString key;
+};
+
+struct Output {
+  QList<NoteSource> sources;
+  QSet<QString> keys;
+
+  explicit Output(qsizetype expected) {
+    sources.reserve(expected);
+    keys.reserve(expected);
+  }
+  void add(QList<Candidate>& candidates) {
+    for (Candidate& c : candidates) add(std::move(c.source), c.key);
+  }
+  void add(NoteSource source, const QString& key) {
+    if (keys.contains(key)) return;
+    keys.insert(key);
+    source.pathKey = key;
+    source.pathKeyOf = source.url;
+    sources.append(std::move(source));
+  }
+  void add(NoteSource source) {
+    const QString key = LibraryMigration::canonical(source.url);
+    add(std::move(source), key);
+  }
+};
+
+// The key of a file listed in a folder whose key is known: a link must be resolved, any
+// other entry lies where its folder does.
+QString keyInFolder(const QString& folderKey, const QString& path) {
+  if (QFileInfo(path).isSymLink()) return LibraryMigration::canonical(path);
+  return Files::join(folderKey, fileNameOf(path));
+}
+
+struct Root {
+  QString folder;
+  bool recursive;
+};
+
+QList<Root> scanRoots(const VaultConfig& config, const QList<Project>& projects) {
+  const QString padFolder = folderOf(config.mainPad);
+  switch (config.layout) {
+    case StorageLayout::libraryFlat:
+    case StorageLayout::library:
+      return {{config.vaultRoot, true}};
+    case StorageLayout::vaultMap: {
+      QList<Root> roots;
+      for (const Project& p : projects)
+        if (!p.folderPath) roots.append({folderOf(config.vododiFile(p)), true});
+      roots.append({padFolder, false});
+      return roots;
+    }
+    case StorageLayout::vaultFolders:
+      return {{Files::join(config.vaultRoot, QStringLiteral("Projects")), true},
+              {padFolder, false}};
+  }
+  return {};
+}
+
+QList<Candidate> subpageCandidates(const VaultConfig& config, const QList<Project>& projects) {
+  QList<Candidate> found;
+  QHash<QString, QString> folderKeys;
+  for (const Project& p : projects) {
+    for (const SubPage& page : SubPages::list(p, config)) {
+      const QString folder = folderOf(page.url);
+      auto it = folderKeys.find(folder);
+      if (it == folderKeys.end()) it = folderKeys.insert(folder, canonical(folder));
+      found.append({{NoteEnumerator::subpageId(page.projectSlug, page.name),
+                     page.url,
+                     page.name,
+                     NoteKind::subpage,
+                     {p.name + u'/' + page.name, withoutExtension(fileNameOf(page.url))},
+                     QStringLiteral("Unterseite · ") + p.name},
+                    keyInFolder(*it, page.url)});
+    }
+  }
+  return found;
+}
+
+QList<Candidate> dailyCandidates(const VaultConfig& config) {
+  QList<Candidate> found;
+  const DailyNoteConfig daily = DailyNoteConfig::load(config);
+  if (daily.format.contains(u'/')) return found;
+  const QList<DailyNoteConfig::Note> notes = daily.existing();
+  const QString folderKey = canonical(daily.folder);
+  for (qsizetype i = 0; i < notes.size() && i < maxDailyNotes; ++i) {
+    const QString key = DailyNoteConfig::dayKey(notes[i].date);
+    found.append({{QStringLiteral("daily/") + key,
+                   notes[i].url,
+                   withoutExtension(fileNameOf(notes[i].url)),
+                   NoteKind::daily,
+                   {key},
+                   QStringLiteral("Tagesnotiz")},
+                  keyInFolder(folderKey, notes[i].url)});
+  }
+  return found;
+}
+
+QList<Candidate> walkCandidates(const VaultConfig& config, const QList<Project>& projects) {
+  QList<Candidate> found;
+  // Templates and tools are never notes of the walk, whichever root reaches them.
+  const QString excludedTemplates = canonical(Templates::folder(config)) + u'/';
+  const QString excludedTools =
+      canonical(Files::join(config.vaultRoot, QStringLiteral("Werkzeuge"))) + u'/';
+  const QString baseKey = canonical(config.vaultRoot);
+  int candidates = 0;
+  for (const Root& root : scanRoots(config, projects)) {
+    const bool more =
+        walk(root.folder, root.recursive, [&](const QString& url, const QString& key) {
+          if (key.startsWith(excludedTemplates) || key.startsWith(excludedTools)) return true;
+          if (candidates >= maxFiles) return false;
+          found.append({fileSourceWithKeys(url, key, baseKey), key});
+          ++candidates;
+          return true;
+        });
+    if (!more) break;
+  }
+  return found;
+}
+
+}  // namespace
+
+QString canonical(const QString& url) { return LibraryMigration::canonical(url); }
+
+NoteSource fileSource(const QString& url, const std::optional<QString>& base) {
+  std::optional<QString> baseKey;
+  if (base) baseKey = canonical(*base);
+  return fileSourceWithKeys(url, canonical(url), baseKey);
+}
+
+QStringList markdownFiles(const QString& folder, bool recursive) {
+  QStringList files;
+  walk(folder, recursive, [&](const QString& url, const QString&) {
+    files.append(url);
+    return true;
+  });
+  return files;
+}
+
+QList<NoteSource> collect(const VaultConfig& config, const QList<Project>& projects,
+                          const NoteEnumerator::PageNames& pageNames,
+                          const QStringList& openFiles) {
+  Output out(2 + projects.size() + maxDailyNotes + maxFiles);
+  out.add({NoteEnumerator::privatePageId,
+           config.privatePage(),
+           pageNames.privat,
+           NoteKind::page,
+           {QStringLiteral("Privat")},
+           QStringLiteral("Seite")});
+  out.add({NoteEnumerator::workPageId,
+           config.workPage(),
+           pageNames.work,
+           NoteKind::page,
+           {QStringLiteral("Arbeit")},
+           QStringLiteral("Seite")});
+
+  QHash<QString, int> firstWithSlug;
+  for (int i = 0; i < projects.size(); ++i)
+    if (!firstWithSlug.contains(projects[i].slug)) firstWithSlug.insert(projects[i].slug, i);
+  for (const Project& p : projects) {
+    // Names of the ancestors that exist, up to the first missing one.
+    QStringList chain{p.name};
+    QString slug = p.slug;
+    for (qsizetype slash = slug.lastIndexOf(u'/'); slash >= 0; slash = slug.lastIndexOf(u'/')) {
+      const auto it = firstWithSlug.constFind(slug.left(slash));
+      if (it == firstWithSlug.cend()) break;
+      chain.prepend(projects[*it].name);
+      slug = projects[*it].slug;
+    }
+    const QString detail = chain.size() > 1
+                               ? chain.mid(0, chain.size() - 1).join(QStringLiteral(" / "))
+                               : QStringLiteral("Projekt");
+    out.add({NoteEnumerator::vododiId(p),
+             config.vododiFile(p),
+             p.name,
+             NoteKind::project,
+             {p.slug, chain.join(u'/')},
+             detail});
+  }
+
+  // The walk of the vault, the sub-pages and the daily notes are listed side by side;
+  // each list is added in its fixed place afterwards, so the result is the same.
+  QList<Candidate> walked, subpages, dailies;
+  Parallel::forEach(3, [&](qsizetype part) {
+    if (part == 0) walked = walkCandidates(config, projects);
+    if (part == 1) subpages = subpageCandidates(config, projects);
+    if (part == 2) dailies = dailyCandidates(config);
+  });
+  out.add(subpages);
+  out.add(dailies);
+
+  for (const QString& file : openFiles) {
+    const QString key = canonical(file);
+    out.add(fileSourceWithKeys(file, key, std::nullopt), key);
+  }
+
+  out.add(walked);
+  return out.sources;
+}
+
+}  // namespace NoteCollector

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "core/vault/Project.h"
+#include "core/index/NoteEnumerator.h"
+#include "core/index/NoteIndex.h"
+#include "core/vault/VaultConfig.h"
+
+// Gathers every note the index knows: the board pages, the project notes, the sub-pages,
+// the daily notes, the open outside files and the Markdown files of a bounded walk of the
+// vault. One source per file; the first way a file is reached decides its id and kind.
+// Lists folders only, never reads a note or writes anything; safe on any thread.
+namespace NoteCollector {
+
+// The most candidate files the walk considers, duplicates included.
+inline constexpr int maxFiles = 3000;
+// The newest daily notes taken.
+inline constexpr int maxDailyNotes = 400;
+// Sub-folder levels below a scan root that the walk enters.
+inline constexpr int maxDepth = 6;
+
+// `projects` are all loaded projects, hidden ones included; `openFiles` are the outside
+// files open in the main window.
+QList<NoteSource> collect(const VaultConfig& config, const QList<Project>& projects,
+                          const NoteEnumerator::PageNames& pageNames, const QStringList& openFiles);
+
+// A note of kind file. With a base folder that holds it, the path below the base becomes
+// a second alias and the detail.
+NoteSource fileSource(const QString& url, const std::optional<QString>& base = std::nullopt);
+
+// Markdown files under a folder, breadth first, each folder's entries in name order;
+// hidden, "_" and system folders are not entered, conflict copies are left out.
+QStringList markdownFiles(const QString& folder, bool recursive);
+
+// The canonical path key (the one of the library migration).
+QString canonical(const QString& url);
+
+}  // namespace NoteCollector

@@ -1,0 +1,684 @@
+#include "core/index/NoteIndex.h"
+
+#include <algorithm>
+#include <mutex>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "core/text/CanonicalPath.h"
+#include "core/text/Files.h"
+#include "core/notes/Frontmatter.h"
+#include "core/notes/MarkdownBlocks.h"
+#include "core/text/Parallel.h"
+#include "core/text/Text.h"
+#include "core/text/TextFold.h"
+#include "core/notes/WikiLinks.h"
+
+QString toRaw(NoteKind kind) {
+  switch (kind) {
+    case NoteKind::page:
+      return QStringLiteral("page");
+    case NoteKind::project:
+      return QStringLiteral("project");
+    case NoteKind::subpage:
+      return QStringLiteral("subpage");
+    case NoteKind::daily:
+      return QStringLiteral("daily");
+    case NoteKind::file:
+      return QStringLiteral("file");
+  }
+  return {};
+}
+
+template <>
+std::optional<NoteKind> fromRaw<NoteKind>(const QString& raw) {
+  for (NoteKind k :
+       {NoteKind::page, NoteKind::project, NoteKind::subpage, NoteKind::daily, NoteKind::file})
+    if (toRaw(k) == raw) return k;
+  return std::nullopt;
+}
+
+QString NoteSource::canonicalPath() const {
+  return !pathKey.isEmpty() && pathKeyOf == url ? pathKey : LibraryMigration::canonical(url);
+}
+
+size_t qHash(const NoteSource& s, size_t seed) {
+  return qHashMulti(seed, s.id, s.url, s.title, int(s.kind), s.aliases, s.detail);
+}
+
+struct NoteLines::Shared {
+  QString text;
+  QList<qsizetype> starts;   // where each line begins in `text`
+  bool exact = true;         // `text` split at line feeds gives exactly these lines
+  bool mayHaveFence = true;  // false when the text holds no "`" or "~"
+  bool mayHaveLinks = true;  // false when the text holds no "["
+  std::once_flag listMade;
+  QStringList list;
+  std::once_flag foldMade;
+  QString folded;
+  QList<qsizetype> foldedStarts;
+};
+
+namespace {
+
+// The notes are handed out sixteen at a time: fewer hand-outs, each still small.
+constexpr qsizetype noteBatch = 16;
+
+
+// The note-name key, as WikiLinks::key gives it. ASCII names, and names whose every
+// character folds on its own, skip the full Unicode fold, which gives the same for them.
+QString nameKey(QStringView name) {
+  if (TextFold::isAscii(name)) return TextFold::fold(TextFold::trimmedBlanks(name));
+  const QString folded = TextFold::fold(Text::trimmed(name));
+  return TextFold::isSimple(folded) ? folded : WikiLinks::key(name.toString());
+}
+
+// The first place at or after `from` where `c` stands `count` times in a row, or -1. The
+// character search is vectorised; Qt's search for a short string is not, and these scans
+// run over every note on each build.
+qsizetype findRun(QStringView text, QChar c, int count, qsizetype from = 0) {
+  for (qsizetype p = text.indexOf(c, from); p >= 0; p = text.indexOf(c, p + 1)) {
+    int run = 1;
+    while (run < count && p + run < text.size() && text[p + run] == c) ++run;
+    if (run == count) return p;
+  }
+  return -1;
+}
+
+bool hasFenceRun(const QString& text) {
+  return findRun(text, u'`', 3) >= 0 || findRun(text, u'~', 3) >= 0;
+}
+
+// How common a character is in notes, higher for commoner ones: the search anchors on the
+// two rarest characters of a word.
+int commonness(char16_t c) {
+  static constexpr char order[] = "zqxjkvbpygfwmucldrhsnioate";  // rare to common letters
+  if (c == u' ') return 40;
+  if (c >= u'a' && c <= u'z') {
+    for (int i = 0; order[i]; ++i)
+      if (order[i] == c) return 10 + i;
+  }
+  return c < 0x80 ? 8 : 5;  // digits, punctuation and other letters are rarer still
+}
+
+// Finds a word in folded text: candidate places are those where the word's two rarest
+// characters stand at their offsets, tested eight places at a time; only those are
+// compared in full. Word search runs this over every note for each query.
+class Finder {
+ public:
+  explicit Finder(QStringView needle) : m_needle(needle) {
+    const qsizetype m = needle.size();
+    if (m < 2) return;
+    m_a = 0;
+    for (qsizetype i = 1; i < m; ++i)
+      if (commonness(needle[i].unicode()) < commonness(needle[m_a].unicode())) m_a = i;
+    m_b = m_a == 0 ? 1 : 0;
+    for (qsizetype i = 0; i < m; ++i)
+      if (i != m_a && commonness(needle[i].unicode()) < commonness(needle[m_b].unicode())) m_b = i;
+  }
+
+  qsizetype find(QStringView haystack, qsizetype from = 0) const {
+    const qsizetype m = m_needle.size(), n = haystack.size();
+    if (m == 0) return from <= n ? from : -1;
+    if (m == 1) return haystack.indexOf(m_needle[0], from);
+    const char16_t* h = haystack.utf16();
+    const char16_t* w = m_needle.utf16();
+    qsizetype p = from;
+#ifdef __SSE2__
+    const __m128i a = _mm_set1_epi16(short(w[m_a])), b = _mm_set1_epi16(short(w[m_b]));
+    for (; p + m + 8 <= n + 1 && p + 8 + std::max(m_a, m_b) <= n; p += 8) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + p + m_a));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + p + m_b));
+      unsigned mask =
+          unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(x, a), _mm_cmpeq_epi16(y, b))));
+      while (mask) {
+        const int lane = __builtin_ctz(mask) / 2;
+        if (p + lane + m <= n && std::equal(w, w + m, h + p + lane)) return p + lane;
+        mask &= ~(3u << (2 * lane));
+      }
+    }
+#endif
+    for (; p + m <= n; ++p)
+      if (h[p + m_a] == w[m_a] && std::equal(w, w + m, h + p)) return p;
+    return -1;
+  }
+
+  bool in(QStringView haystack) const { return find(haystack) >= 0; }
+
+ private:
+  QStringView m_needle;
+  qsizetype m_a = 0, m_b = 0;  // offsets of the two rarest characters
+};
+
+// Which of the characters that start fences and links a text holds at all.
+struct Marks {
+  bool fence = false;  // "`" or "~"
+  bool link = false;   // "["
+};
+
+// Where each line begins: 0 and the place after every line feed, eight units at a time,
+// noting the marks in the same pass.
+QList<qsizetype> lineStarts(QStringView text, Marks* marks = nullptr) {
+  QList<qsizetype> starts;
+  starts.reserve(text.size() / 32 + 2);
+  starts.append(0);
+  const char16_t* s = text.utf16();
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+  bool fence = false, link = false;
+#ifdef __SSE2__
+  const __m128i lf = _mm_set1_epi16('\n'), tick = _mm_set1_epi16('`'), tilde = _mm_set1_epi16('~'),
+                bracket = _mm_set1_epi16('[');
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, lf)));
+    for (; mask; mask &= mask - 1, mask &= mask - 1) starts.append(i + __builtin_ctz(mask) / 2 + 1);
+    if (marks) {
+      fence = fence || _mm_movemask_epi8(
+                           _mm_or_si128(_mm_cmpeq_epi16(v, tick), _mm_cmpeq_epi16(v, tilde))) != 0;
+      link = link || _mm_movemask_epi8(_mm_cmpeq_epi16(v, bracket)) != 0;
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    if (s[i] == u'\n') starts.append(i + 1);
+    fence = fence || s[i] == u'`' || s[i] == u'~';
+    link = link || s[i] == u'[';
+  }
+  if (marks) *marks = {fence, link};
+  return starts;
+}
+
+// The line with inline code blanked by spaces; unchanged without a backtick.
+QString withoutInlineCode(const QString& line) {
+  if (!line.contains(u'`')) return line;
+  QString out = line;
+  const QList<TextRange> ranges = MarkdownBlocks::inlineCodeRanges(line);
+  for (auto it = ranges.crbegin(); it != ranges.crend(); ++it)
+    out.replace(it->location, it->length, QString(it->length, u' '));
+  return out;
+}
+
+bool tagMatches(const QString& tagKey, const QString& key) {
+  return tagKey.startsWith(key) && (tagKey.size() == key.size() || tagKey.at(key.size()) == u'/');
+}
+
+// Start and length in the raw line of the folded match [from, from + length).
+TextRange rawRange(const QList<qsizetype>& origins, qsizetype from, qsizetype length) {
+  qsizetype last = from + length;
+  // A match that ends inside the expansion of one character takes the whole character.
+  while (last > from && last < origins.size() - 1 && origins[last] == origins[last - 1]) ++last;
+  const qsizetype start = origins[from];
+  return {start, origins[last] - start};
+}
+
+int compareCodePoints(const QString& a, const QString& b) {
+  const QList<uint> x = a.toUcs4(), y = b.toUcs4();
+  const auto r = std::lexicographical_compare_three_way(x.begin(), x.end(), y.begin(), y.end());
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+// The frontmatter tags. Only the block's own lines matter, so only those are joined;
+// the block's end is found the way Frontmatter counts it, and checked by it.
+QStringList frontmatterTags(const NoteLines& lines) {
+  if (!lines.view(0).startsWith(u"---")) return {};
+  QStringList head{lines.view(0).toString()};
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    const QStringView line = lines.view(i);
+    head.append(line.toString());
+    if (line.startsWith(u"---") && Text::trimmedWithLineBreaks(line) == u"---") break;
+  }
+  if (Frontmatter::lineCount(head) == head.size()) return Frontmatter::tags(Text::joinLines(head));
+  const int full = Frontmatter::lineCount(lines.list());
+  return full > 0 ? Frontmatter::tags(Text::joinLines(lines.mid(0, full))) : QStringList();
+}
+
+// Calls fn(index, text) for each line outside fenced code that holds `needle`, the text
+// with its inline code blanked: the lines of linkLines(), filtered by a cheap test first.
+// Stops when fn returns false, and then returns false.
+template <typename Fn>
+bool forEachLinkLine(const IndexedNote& note, QStringView needle, Fn fn) {
+  for (int i = 0; i < note.lines.size(); ++i) {
+    const QStringView line = note.lines.view(i);
+    if (!line.contains(needle) || (!note.codeLines.isEmpty() && note.codeLines.contains(i)))
+      continue;
+    if (!fn(i, withoutInlineCode(line.toString()))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+NoteLines::NoteLines() {
+  static const std::shared_ptr<Shared> none = std::make_shared<Shared>();
+  m = none;
+}
+
+NoteLines::NoteLines(QStringList lines) : m(std::make_shared<Shared>()) {
+  m->text = Text::joinLines(lines);
+  m->starts.reserve(lines.size());
+  qsizetype at = 0;
+  for (const QString& line : lines) {
+    m->starts.append(at);
+    at += line.size() + 1;
+    m->exact = m->exact && !line.contains(u'\n');
+  }
+  m->list = std::move(lines);
+  std::call_once(m->listMade, [] {});
+}
+
+NoteLines NoteLines::fromText(const QString& text) {
+  NoteLines lines;
+  lines.m = std::make_shared<Shared>();
+  lines.m->text = text;
+  Marks marks;
+  lines.m->starts = lineStarts(text, &marks);
+  lines.m->mayHaveFence = marks.fence;
+  lines.m->mayHaveLinks = marks.link;
+  return lines;
+}
+
+qsizetype NoteLines::size() const { return m->starts.size(); }
+
+const QString& NoteLines::text() const { return m->text; }
+
+QStringView NoteLines::view(qsizetype i) const {
+  if (i < 0 || i >= size()) return {};
+  const qsizetype start = m->starts[i];
+  const qsizetype end = i + 1 < size() ? m->starts[i + 1] - 1 : m->text.size();
+  return QStringView(m->text).mid(start, end - start);
+}
+
+const QStringList& NoteLines::list() const {
+  std::call_once(m->listMade, [this] {
+    m->list.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i) m->list.append(view(i).toString());
+  });
+  return m->list;
+}
+
+const QString& NoteLines::folded() const {
+  std::call_once(m->foldMade,
+                 [this] { m->folded = TextFold::foldLines(m->text, &m->foldedStarts); });
+  return m->folded;
+}
+
+const QList<qsizetype>& NoteLines::foldedStarts() const {
+  folded();
+  return m->foldedStarts;
+}
+
+bool NoteLines::operator==(const NoteLines& other) const {
+  if (m == other.m) return true;
+  if (size() != other.size() || m->text != other.m->text) return false;
+  return (m->exact && other.m->exact) || list() == other.list();
+}
+
+size_t qHash(const NoteLines& lines, size_t seed) { return qHash(lines.text(), seed); }
+
+IndexedNote::IndexedNote(NoteSource source, NoteLines lines, QStringList propertyTags)
+    : source(std::move(source)), lines(std::move(lines)), propertyTags(std::move(propertyTags)) {
+  if (this->lines.isEmpty()) this->lines = NoteLines::fromText(QString());  // one empty line
+  if (hasFenceRun(this->lines.text()))
+    codeLines = MarkdownBlocks::fencedLineIndices(this->lines.list());
+}
+
+IndexedNote IndexedNote::fromText(NoteSource source, const QString& text) {
+  IndexedNote note;
+  note.source = std::move(source);
+  note.lines = NoteLines::fromText(text);
+  note.propertyTags = frontmatterTags(note.lines);
+  if (note.lines.m->mayHaveFence && hasFenceRun(text))
+    note.codeLines = MarkdownBlocks::fencedLineIndices(note.lines.list());
+  return note;
+}
+
+size_t qHash(const IndexedNote& note, size_t seed) {
+  const size_t h = qHashMulti(seed, note.source, note.lines, note.propertyTags);
+  return qHashRangeCommutative(note.codeLines.begin(), note.codeLines.end(), h);
+}
+
+QList<std::pair<int, QString>> IndexedNote::linkLines() const {
+  QList<std::pair<int, QString>> out;
+  out.reserve(lines.size());
+  for (int i = 0; i < lines.size(); ++i) {
+    if (codeLines.contains(i)) continue;
+    out.append({i, withoutInlineCode(lines.view(i).toString())});
+  }
+  return out;
+}
+
+int IndexedNote::tagsLineIndex() const {
+  if (!lines.view(0).startsWith(u"---")) return 0;
+  const int n = Frontmatter::lineCount(lines);
+  for (int i = 0; i < n && i < lines.size(); ++i)
+    if (Text::lower(lines.view(i).toString()).startsWith(QLatin1String("tags:"))) return i;
+  return 0;
+}
+
+// What a note brings to the index besides itself, worked out for each note on its own.
+struct NoteIndex::Prepared {
+  IndexedNote note;
+  QStringList aliasKeys;  // the name keys of the aliases, in their order
+  QString titleKey;
+  QString pathKey;
+};
+
+NoteIndex::Prepared NoteIndex::prepare(IndexedNote note) {
+  Prepared p;
+  p.aliasKeys.reserve(note.source.aliases.size());
+  for (const QString& alias : note.source.aliases) p.aliasKeys.append(nameKey(alias));
+  p.titleKey = nameKey(note.source.title);
+  p.pathKey = note.source.canonicalPath();
+  p.note = std::move(note);
+  return p;
+}
+
+NoteIndex::NoteIndex(QList<IndexedNote> notes) {
+  std::vector<Prepared> prepared(size_t(notes.size()));
+  const QList<IndexedNote>& given = notes;  // read only, so that no thread detaches it
+  Parallel::forEach(
+      given.size(), [&](qsizetype i) { prepared[size_t(i)] = prepare(given[i]); }, noteBatch);
+  notes.clear();
+  assemble(std::move(prepared));
+}
+
+void NoteIndex::assemble(std::vector<Prepared> prepared) {
+  // Sorted by kind, stable within a kind; the order is sorted rather than the notes, which
+  // are large to move.
+  const int count = int(prepared.size());
+  std::vector<int> order(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) order[size_t(i)] = i;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return int(prepared[size_t(a)].note.source.kind) < int(prepared[size_t(b)].note.source.kind);
+  });
+  m_notes.reserve(count);
+  for (int i : order) m_notes.append(std::move(prepared[size_t(i)].note));
+  // The keys are moved into the hashes: they were made on other threads, and counting
+  // references to them would cost a trip to those threads' caches each.
+  m_byKey.reserve(count * 3);
+  m_byPath.reserve(count);
+  // The first claim of a key wins, and a title beats any alias. Writing the claims in the
+  // reverse order, aliases before titles, lets each later write overwrite: one hash each.
+  for (int i = count - 1; i >= 0; --i) {
+    QStringList& keys = prepared[size_t(order[size_t(i)])].aliasKeys;
+    for (qsizetype a = keys.size() - 1; a >= 0; --a)
+      if (!keys[a].isEmpty()) m_byKey.insert(std::move(keys[a]), i);
+  }
+  for (int i = count - 1; i >= 0; --i) {
+    QString& key = prepared[size_t(order[size_t(i)])].titleKey;
+    if (!key.isEmpty()) m_byKey.insert(std::move(key), i);
+  }
+  for (int i = count - 1; i >= 0; --i)
+    m_byPath.insert(std::move(prepared[size_t(order[size_t(i)])].pathKey), i);
+  findLinkSpots();
+}
+
+NoteIndex NoteIndex::build(const QList<std::pair<NoteSource, QString>>& notes) {
+  std::vector<Prepared> prepared(size_t(notes.size()));
+  Parallel::forEach(
+      notes.size(),
+      [&](qsizetype i) {
+        prepared[size_t(i)] = prepare(IndexedNote::fromText(notes[i].first, notes[i].second));
+      },
+      noteBatch);
+  NoteIndex index;
+  index.assemble(std::move(prepared));
+  return index;
+}
+
+NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
+                               const QHash<QString, QString>& unsavedTexts) {
+  std::vector<Prepared> prepared(size_t(sources.size()));
+  Parallel::forEach(
+      sources.size(),
+      [&](qsizetype i) {
+        const NoteSource& source = sources[i];
+        const auto unsaved = unsavedTexts.isEmpty()
+                                 ? unsavedTexts.cend()
+                                 : unsavedTexts.constFind(source.canonicalPath());
+        const QString text = unsaved != unsavedTexts.cend()
+                                 ? *unsaved
+                                 : Files::readText(source.url).value_or(QString());
+        prepared[size_t(i)] = prepare(IndexedNote::fromText(source, text));
+      },
+      noteBatch);
+  NoteIndex index;
+  index.assemble(std::move(prepared));
+  return index;
+}
+
+const NoteIndex& NoteIndex::empty() {
+  static const NoteIndex index;
+  return index;
+}
+
+// Where each note may link, found without the link parser: the text after every "[[" up
+// to the first "]", "|", "#" or line end is what the parser would take as the target, so
+// resolving it here gives the note the link leads to. Lines with inline code are left to
+// the parser, since blanking the code can change a target. Backlinks then read only the
+// lines that may lead to their note.
+// Each note's spots are found on their own, on several threads: the keys are all in place.
+void NoteIndex::findLinkSpots() {
+  m_linkSpots.assign(size_t(m_notes.size()), {});
+  Parallel::forEach(
+      m_notes.size(),
+      [this](qsizetype n) {
+        const IndexedNote& note = std::as_const(m_notes)[n];  // no detach check on any thread
+        // The folded text is made here, on a building thread, not by the first search; in
+        // the notes' order, so that a search reads the folded texts of neighbours from
+        // neighbouring memory.
+        note.lines.folded();
+        if (!note.lines.m->mayHaveLinks) return;
+        const QString& text = note.lines.text();
+        const QSet<int>& code = note.codeLines;
+        const QList<qsizetype>& starts = note.lines.m->starts;
+        const int lineCount = int(starts.size());
+        std::vector<LinkSpot>& spots = m_linkSpots[size_t(n)];
+        int line = 0;
+        for (qsizetype p = findRun(text, u'[', 2); p >= 0; p = findRun(text, u'[', 2, p + 1)) {
+          while (line + 1 < lineCount && starts[line + 1] <= p) ++line;
+          if (!code.isEmpty() && code.contains(line)) continue;
+          if (note.lines.view(line).contains(u'`')) {
+            if (spots.empty() || spots.back().line != line || spots.back().target != anyTarget)
+              spots.push_back({line, anyTarget});
+            continue;
+          }
+          qsizetype end = p + 2;
+          while (end < text.size()) {
+            const QChar c = text[end];
+            if (c == u']' || c == u'|' || c == u'#' || c == u'\n') break;
+            ++end;
+          }
+          // Trimmed as the link parser trims its target: tabs and all space separators.
+          QStringView target = QStringView(text).mid(p + 2, end - p - 2);
+          while (!target.isEmpty() && Text::isWhitespace(target.front().unicode()))
+            target = target.mid(1);
+          while (!target.isEmpty() && Text::isWhitespace(target.back().unicode())) target.chop(1);
+          if (target.isEmpty()) continue;
+          const int pos = resolvePosition(target);
+          if (pos >= 0) spots.push_back({line, pos});
+        }
+      },
+      noteBatch);
+}
+
+int NoteIndex::resolvePosition(QStringView target) const {
+  QStringView t = TextFold::trimmedBlanks(target);
+  if (t.size() >= 3 && t[t.size() - 3] == u'.' && (t[t.size() - 2].unicode() | 0x20) == u'm' &&
+      (t[t.size() - 1].unicode() | 0x20) == u'd')
+    t.chop(3);  // "Note.md" and "Note.MD" name "Note"
+  if (const auto it = m_byKey.constFind(nameKey(t)); it != m_byKey.cend()) return *it;
+  // Else the last piece between slashes, when it is less than the whole: "Projekte/Alpha".
+  qsizetype end = t.size();
+  while (end > 0 && t[end - 1] == u'/') --end;
+  const qsizetype start = t.lastIndexOf(u'/', end - 1) + 1;
+  if (end > start && end - start < t.size()) {
+    const auto it = m_byKey.constFind(nameKey(t.mid(start, end - start)));
+    if (it != m_byKey.cend()) return *it;
+  }
+  return -1;
+}
+
+std::optional<IndexedNote> NoteIndex::resolve(const QString& target) const {
+  const int pos = resolvePosition(target);
+  if (pos < 0) return std::nullopt;
+  return m_notes[pos];
+}
+
+std::optional<IndexedNote> NoteIndex::note(const QString& url) const {
+  const auto it = m_byPath.constFind(LibraryMigration::canonical(url));
+  if (it == m_byPath.cend()) return std::nullopt;
+  return m_notes[*it];
+}
+
+std::optional<IndexedNote> NoteIndex::noteWithId(const QString& id) const {
+  for (const IndexedNote& n : m_notes)
+    if (n.source.id == id) return n;
+  return std::nullopt;
+}
+
+QList<NoteHit> NoteIndex::backlinks(const IndexedNote& target) const {
+  QList<NoteHit> hits;
+  const QString& targetId = target.source.id;
+  std::vector<bool> isTarget(size_t(m_notes.size()), false);
+  for (int i = 0; i < m_notes.size(); ++i) isTarget[size_t(i)] = m_notes[i].source.id == targetId;
+  for (int n = 0; n < m_notes.size(); ++n) {
+    const IndexedNote& note = m_notes[n];
+    if (isTarget[size_t(n)]) continue;  // links of a note to itself are no backlinks
+    int done = -1;                      // the last line read; spots come in line order
+    for (const LinkSpot& spot : m_linkSpots[size_t(n)]) {
+      if (spot.line == done || (spot.target != anyTarget && !isTarget[size_t(spot.target)]))
+        continue;
+      done = spot.line;
+      const QString text = withoutInlineCode(note.lines.view(spot.line).toString());
+      if (!text.contains(QLatin1String("[["))) continue;
+      for (const WikiLinks::Link& link : WikiLinks::links(text)) {
+        const int pos = resolvePosition(link.target);
+        if (pos >= 0 && m_notes[pos].source.id == targetId) {
+          hits.append({note, spot.line, note.lines.view(spot.line).toString(), link.range});
+          break;
+        }
+      }
+    }
+  }
+  return hits;
+}
+
+QList<NoteHit> NoteIndex::search(const QString& query, int limit) const {
+  QList<NoteHit> hits;
+  const QString q = TextFold::trimmedBlanks(query).toString();
+  if (q.isEmpty()) return hits;
+
+  if (q.startsWith(u'#') && !q.contains(u' ')) {
+    const QString key = nameKey(q.mid(1));
+    if (key.isEmpty()) return hits;
+    for (const IndexedNote& note : m_notes) {
+      for (const QString& tag : note.propertyTags) {
+        if (tagMatches(nameKey(tag), key)) {
+          const int line = note.tagsLineIndex();
+          hits.append({note, line, note.lines.view(line).toString(), std::nullopt});
+          break;
+        }
+      }
+      const bool go = forEachLinkLine(note, u"#", [&](int index, const QString& text) {
+        if (!text.contains(u'#')) return true;
+        for (const WikiLinks::Tag& tag : WikiLinks::tags(text)) {
+          if (!tagMatches(nameKey(tag.name), key)) continue;
+          hits.append({note, index, note.lines.view(index).toString(), tag.range});
+          return hits.size() < limit;
+        }
+        return true;
+      });
+      if (!go) return hits;
+    }
+    return hits;
+  }
+
+  QStringList words;
+  qsizetype start = -1;
+  for (qsizetype i = 0; i <= q.size(); ++i) {
+    const bool space = i == q.size() || Text::isWhitespace(q.at(i).unicode());
+    if (space && start >= 0) {
+      words.append(TextFold::fold(QStringView(q).mid(start, i - start)));
+      start = -1;
+    } else if (!space && start < 0) {
+      start = i;
+    }
+  }
+  if (words.isEmpty()) return hits;
+  // Words are split at whitespace only, so one may hold a line break; it can never lie
+  // within a single line.
+  for (const QString& w : words)
+    if (w.contains(u'\n')) return hits;
+  std::vector<Finder> finders;
+  for (const QString& w : words) finders.emplace_back(w);
+  for (const IndexedNote& note : m_notes) {
+    // Every word must occur somewhere; a common word is found early, so this costs about
+    // one pass for the rarest one. The word found last leads the walk over the lines: it
+    // jumps from one of its places to the next, and the other words are looked for only
+    // on those lines.
+    const QStringView folded(note.lines.folded());
+    size_t lead = 0;
+    qsizetype p = -1;
+    bool all = true;
+    for (size_t k = 0; k < finders.size() && all; ++k) {
+      const qsizetype at = finders[k].find(folded);
+      all = at >= 0;
+      if (at > p) {
+        p = at;
+        lead = k;
+      }
+    }
+    if (!all) continue;
+    const QList<qsizetype>& starts = note.lines.foldedStarts();
+    int i = 0;
+    while (p >= 0 && i < note.lines.size()) {
+      while (i + 1 < starts.size() && starts[i + 1] <= p) ++i;
+      const qsizetype end = i + 1 < starts.size() ? starts[i + 1] - 1 : folded.size();
+      const QStringView line = folded.mid(starts[i], end - starts[i]);
+      bool match = true;
+      for (size_t k = 0; k < finders.size() && match; ++k) match = k == lead || finders[k].in(line);
+      if (match) {
+        const QString raw = note.lines.view(i).toString();
+        QList<qsizetype> origins;
+        const qsizetype at = finders.front().find(TextFold::fold(raw, &origins));
+        if (at < 0) break;  // cannot happen for words within a line; never read before it
+        hits.append({note, i, raw, rawRange(origins, at, words.first().size())});
+        if (hits.size() >= limit) return hits;
+      }
+      if (end >= folded.size()) break;
+      p = finders[lead].find(folded, end + 1);
+    }
+  }
+  return hits;
+}
+
+QList<TagCount> NoteIndex::allTags() const {
+  QHash<QString, int> position;
+  QList<TagCount> tags;
+  auto count = [&](const QString& name) {
+    const QString key = nameKey(name);
+    const auto it = position.constFind(key);
+    if (it != position.cend()) {
+      ++tags[*it].count;
+    } else {
+      position.insert(key, int(tags.size()));
+      tags.append({name, 1});
+    }
+  };
+  for (const IndexedNote& note : m_notes) {
+    for (const QString& tag : note.propertyTags) count(tag);
+    forEachLinkLine(note, u"#", [&](int, const QString& text) {
+      if (text.contains(u'#'))
+        for (const WikiLinks::Tag& tag : WikiLinks::tags(text)) count(tag.name);
+      return true;
+    });
+  }
+  std::stable_sort(tags.begin(), tags.end(), [](const TagCount& a, const TagCount& b) {
+    if (a.count != b.count) return a.count > b.count;
+    return compareCodePoints(Text::nfc(a.name), Text::nfc(b.name)) < 0;
+  });
+  return tags;
+}

@@ -1,0 +1,193 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/text/TextEdit.h"
+
+// The kind of a note; the declaration order is the order of the index.
+enum class NoteKind { page, project, subpage, daily, file };
+
+QString toRaw(NoteKind kind);
+template <typename E>
+std::optional<E> fromRaw(const QString& raw);
+// Exactly the five raw texts.
+template <>
+std::optional<NoteKind> fromRaw<NoteKind>(const QString& raw);
+
+// One collected note.
+struct NoteSource {
+  QString id;
+  QString url;  // absolute path of the note's Markdown file
+  QString title;
+  NoteKind kind = NoteKind::file;
+  QStringList aliases;  // further lookup names, in priority order
+  QString detail;       // short German subtitle shown beside the title
+
+  // The canonical key of `pathKeyOf` as the collector found it, so that the index need not
+  // resolve every path again. Used only while `pathKeyOf` equals `url`; not part of the
+  // value.
+  QString pathKey = {};
+  QString pathKeyOf = {};
+
+  // The canonical path key of `url`: the kept one when it fits, else resolved now.
+  QString canonicalPath() const;
+
+  bool operator==(const NoteSource& o) const {
+    return id == o.id && url == o.url && title == o.title && kind == o.kind &&
+           aliases == o.aliases && detail == o.detail;
+  }
+};
+size_t qHash(const NoteSource& source, size_t seed = 0);
+
+// The lines of a note: its text split at line feeds only, a carriage return staying at the
+// end of its line. Reads like a const QStringList. The index keeps the text whole and makes
+// the list only when someone asks for it, since the list costs one string per line and the
+// index is rebuilt after every edit; copies share the text and the list.
+class NoteLines {
+ public:
+  NoteLines();                   // no lines at all
+  NoteLines(QStringList lines);  // implicit: assigning a list replaces the lines
+  NoteLines(std::initializer_list<QString> lines) : NoteLines(QStringList(lines)) {}
+  static NoteLines fromText(const QString& text);
+
+  qsizetype size() const;
+  qsizetype count() const { return size(); }
+  bool isEmpty() const { return size() == 0; }
+  // Line i without making the list; empty outside the lines.
+  QStringView view(qsizetype i) const;
+  // The text the lines were split from.
+  const QString& text() const;
+
+  // Made on first use, then kept; safe from any thread.
+  const QStringList& list() const;
+  operator const QStringList&() const { return list(); }
+  const QString& at(qsizetype i) const { return list().at(i); }
+  const QString& operator[](qsizetype i) const { return list().at(i); }
+  QString value(qsizetype i) const { return list().value(i); }
+  const QString& first() const { return list().first(); }
+  const QString& last() const { return list().last(); }
+  QStringList::const_iterator begin() const { return list().cbegin(); }
+  QStringList::const_iterator end() const { return list().cend(); }
+  QStringList mid(qsizetype pos, qsizetype length = -1) const { return list().mid(pos, length); }
+  bool contains(QStringView line) const { return list().contains(line); }
+  template <typename Separator>
+  QString join(const Separator& separator) const {
+    return list().join(separator);
+  }
+
+  bool operator==(const NoteLines& other) const;
+  friend bool operator==(const NoteLines& a, const QStringList& b) { return a.list() == b; }
+
+ private:
+  friend class NoteIndex;
+  friend struct IndexedNote;
+  struct Shared;
+  std::shared_ptr<Shared> m;
+  // The text folded for search, a line feed staying a line feed, and where its lines
+  // begin; made once, by the index build.
+  const QString& folded() const;
+  const QList<qsizetype>& foldedStarts() const;
+};
+size_t qHash(const NoteLines& lines, size_t seed = 0);
+
+// One note as the index holds it.
+struct IndexedNote {
+  NoteSource source;
+  NoteLines lines;
+  QStringList propertyTags;  // the frontmatter tags, in their order
+  QSet<int> codeLines;       // lines of fenced code blocks
+
+  IndexedNote() = default;
+  // Derives the fenced lines from the lines.
+  IndexedNote(NoteSource source, NoteLines lines, QStringList propertyTags);
+  // The form the index build uses: lines, tags and fenced lines from the text.
+  static IndexedNote fromText(NoteSource source, const QString& text);
+
+  const QString& id() const { return source.id; }
+  const QString& title() const { return source.title; }
+
+  // The lines that can carry links and tags: fenced lines left out, inline code blanked
+  // with spaces so that every offset still fits the raw line.
+  QList<std::pair<int, QString>> linkLines() const;
+  // The frontmatter line that starts with "tags:" (any case), else 0.
+  int tagsLineIndex() const;
+
+  bool operator==(const IndexedNote& other) const = default;
+};
+size_t qHash(const IndexedNote& note, size_t seed = 0);
+
+// One search or backlink hit.
+struct NoteHit {
+  IndexedNote note;
+  int lineIndex = 0;
+  QString line;                    // the raw line
+  std::optional<TextRange> range;  // absent for a match in the frontmatter tags
+  bool operator==(const NoteHit&) const = default;
+};
+
+struct TagCount {
+  QString name;
+  int count = 0;
+  bool operator==(const TagCount&) const = default;
+};
+
+// The immutable index of every note: built in one pass, replaced whole on each rebuild.
+// Pure and safe to read from any thread.
+class NoteIndex {
+ public:
+  NoteIndex() = default;
+  // Notes in any order; sorted by kind, stable within a kind.
+  explicit NoteIndex(QList<IndexedNote> notes);
+  // Pairs of a collected note and its text.
+  static NoteIndex build(const QList<std::pair<NoteSource, QString>>& notes);
+  // The collected notes with their files read, the way a rebuild makes the index: a text
+  // in `unsavedTexts` (by canonical path) stands for its file, and a file that cannot be
+  // read counts as empty. Reading and the work of each note run on several threads; the
+  // result is the same as the one-thread build.
+  static NoteIndex fromFiles(const QList<NoteSource>& sources,
+                             const QHash<QString, QString>& unsavedTexts = {});
+  static const NoteIndex& empty();
+
+  const QList<IndexedNote>& notes() const { return m_notes; }
+
+  // A link target: trimmed, ".md" dropped, then by name, then by the last "/" piece.
+  std::optional<IndexedNote> resolve(const QString& target) const;
+  std::optional<IndexedNote> note(const QString& url) const;  // by canonical path
+  std::optional<IndexedNote> noteWithId(const QString& id) const;
+
+  // One hit per line of another note that links to this one.
+  QList<NoteHit> backlinks(const IndexedNote& target) const;
+  // "#tag" searches tags; anything else searches lines holding every word.
+  QList<NoteHit> search(const QString& query, int limit) const;
+  // Tags by count, most used first, equal counts by name.
+  QList<TagCount> allTags() const;
+
+ private:
+  // A place where a note may link to another: a line and the position its link target
+  // resolves to, or anyTarget for a line whose links must be read to know.
+  struct LinkSpot {
+    int line;
+    int target;
+  };
+  static constexpr int anyTarget = -2;
+
+  struct Prepared;
+  static Prepared prepare(IndexedNote note);
+  void assemble(std::vector<Prepared> prepared);
+  int resolvePosition(QStringView target) const;
+  void findLinkSpots();
+
+  QList<IndexedNote> m_notes;
+  QHash<QString, int> m_byKey;
+  QHash<QString, int> m_byPath;
+  std::vector<std::vector<LinkSpot>> m_linkSpots;  // per note, in text order
+};

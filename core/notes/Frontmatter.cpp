@@ -1,0 +1,338 @@
+#include "core/notes/Frontmatter.h"
+
+#include "core/text/Text.h"
+
+namespace Frontmatter {
+namespace {
+
+const QString kDelimiter = QStringLiteral("---");
+
+bool keysEqual(const QString& a, const QString& b) {
+  return Text::equalCanonical(Text::lower(a), Text::lower(b));
+}
+
+bool isDelimiter(const QString& line) {
+  return line.startsWith(kDelimiter) && Text::trimmedWithLineBreaks(line) == kDelimiter;
+}
+
+bool isListItemLine(const QString& line) {
+  const QString t = Text::trimmedWithLineBreaks(line);
+  return t.startsWith(QStringLiteral("- ")) || t == u'-';
+}
+
+struct KeyValue {
+  QString key;
+  QString raw;
+};
+
+std::optional<KeyValue> keyValue(QString line) {
+  if (line.endsWith(u'\r')) line.chop(1);
+  // Indented lines, comments and list items are never keys.
+  if (line.isEmpty() || Text::isWhitespace(line[0].unicode()) || line[0] == u'#' ||
+      line[0] == u'-') {
+    return std::nullopt;
+  }
+  const qsizetype colon = line.indexOf(u':');
+  if (colon < 0) return std::nullopt;
+  const QString key = Text::trimmed(QStringView(line).left(colon));
+  if (key.isEmpty()) return std::nullopt;
+  // "time:12" or "http://x" is no key line.
+  if (colon + 1 < line.size() && line[colon + 1] != u' ' && line[colon + 1] != u'\t') {
+    return std::nullopt;
+  }
+  return KeyValue{key, Text::trimmed(QStringView(line).mid(colon + 1))};
+}
+
+QString unquote(const QString& s) {
+  if (s.size() < 2 || s.front() != s.back()) return s;
+  if (s.front() == u'"')
+    return s.mid(1, s.size() - 2).replace(QStringLiteral("\\\""), QStringLiteral("\""));
+  if (s.front() == u'\'') return s.mid(1, s.size() - 2);
+  return s;
+}
+
+// Splits the inside of "[...]" at commas, keeping a quoted item whole: the writer wraps an
+// item holding a comma in double quotes, so "Müller, Hans" must come back as one item. A
+// quote counts as closing only where a comma or the end of the list follows it.
+QList<QStringView> splitInlineList(QStringView inner) {
+  QList<QStringView> pieces;
+  const qsizetype n = inner.size();
+  qsizetype start = 0;
+  while (true) {
+    qsizetype p = start;
+    while (p < n && Text::isWhitespace(inner[p].unicode())) ++p;
+    qsizetype end = -1;
+    if (p < n && (inner[p] == u'"' || inner[p] == u'\'')) {
+      for (qsizetype j = p + 1; j < n && end < 0; ++j) {
+        if (inner[j] != inner[p]) continue;
+        qsizetype k = j + 1;
+        while (k < n && Text::isWhitespace(inner[k].unicode())) ++k;
+        if (k == n || inner[k] == u',') end = k;
+      }
+    }
+    if (end < 0) {
+      end = inner.indexOf(u',', start);
+      if (end < 0) end = n;
+    }
+    pieces.append(inner.mid(start, end - start));
+    if (end >= n) break;
+    start = end + 1;
+  }
+  return pieces;
+}
+
+Value parseValue(const QString& raw) {
+  if (raw.startsWith(u'[') && raw.endsWith(u']') && raw.size() >= 2) {
+    QStringList items;
+    for (const QStringView piece : splitInlineList(QStringView(raw).mid(1, raw.size() - 2))) {
+      const QString item = unquote(Text::trimmed(piece));
+      if (!item.isEmpty()) items.append(item);
+    }
+    return Value::list(items);
+  }
+  return Value::text(unquote(raw));
+}
+
+QString quoteIfNeeded(const QString& v) {
+  static const QString kSpecialFirst = QStringLiteral("[{#&*!|>'\"%@`-?");
+  const bool needed = v.contains(QStringLiteral(": ")) || v.contains(QStringLiteral(" #")) ||
+                      v.endsWith(u':') || (!v.isEmpty() && kSpecialFirst.contains(v.front())) ||
+                      v != Text::trimmed(v);
+  if (!needed) return v;
+  return u'"' + QString(v).replace(u'"', QStringLiteral("\\\"")) + u'"';
+}
+
+// A line break inside a key or value would end its line early and could close the block
+// ("\n---\n") or start a key of its own, so each one (CRLF counted once) is written as a space.
+QString oneLine(const QString& s) {
+  if (!s.contains(u'\n') && !s.contains(u'\r')) return s;
+  QString result = s;
+  result.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+  result.replace(u'\r', u' ');
+  result.replace(u'\n', u' ');
+  return result;
+}
+
+QStringList serialize(const QString& rawKey, const Value& value, bool block) {
+  const QString key = oneLine(rawKey);
+  if (!value.isList()) {
+    if (value.string().isEmpty()) return {key + u':'};
+    return {key + QStringLiteral(": ") + quoteIfNeeded(oneLine(value.string()))};
+  }
+  if (block) {
+    QStringList lines{key + u':'};
+    for (const QString& item : value.items())
+      lines.append(QStringLiteral("  - ") + quoteIfNeeded(oneLine(item)));
+    return lines;
+  }
+  QStringList items;
+  for (const QString& raw : value.items()) {
+    const QString item = oneLine(raw);
+    items.append(item.contains(u',') ? u'"' + item + u'"' : quoteIfNeeded(item));
+  }
+  return {key + QStringLiteral(": [") + items.join(QStringLiteral(", ")) + u']'};
+}
+
+struct Extent {
+  qsizetype first = 0;
+  qsizetype end = 0;  // one past the last line
+};
+
+// The lines one key occupies: its key line and, for an empty value, the list items below.
+std::optional<Extent> extent(const QString& key, const QStringList& lines, int headCount) {
+  for (qsizetype i = 1; i < headCount - 1; ++i) {
+    const std::optional<KeyValue> kv = keyValue(lines[i]);
+    if (!kv || !keysEqual(kv->key, key)) continue;
+    qsizetype end = i + 1;
+    if (kv->raw.isEmpty()) {
+      while (end < headCount - 1 && isListItemLine(lines[end])) ++end;
+    }
+    return Extent{i, end};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Value Value::text(const QString& text) {
+  Value v;
+  v.m_text = text;
+  return v;
+}
+
+Value Value::list(const QStringList& items) {
+  Value v;
+  v.m_kind = Kind::list;
+  v.m_items = items;
+  return v;
+}
+
+QStringList Value::items() const {
+  if (m_kind == Kind::list) return m_items;
+  if (m_text.isEmpty()) return {};
+  return {m_text};
+}
+
+int lineCount(const QStringList& lines) {
+  if (lines.size() < 2 || !isDelimiter(lines[0])) return 0;
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    if (isDelimiter(lines[i])) return int(i + 1);
+  }
+  return 0;  // an opening line without a closing line is no frontmatter
+}
+
+int lineCountOf(const QString& text) {
+  if (!text.startsWith(kDelimiter)) return 0;
+  return lineCount(Text::splitLines(text));
+}
+
+Split split(const QString& text) {
+  const int n = lineCountOf(text);
+  if (n == 0) return {QString(), text};
+  qsizetype pos = 0;
+  for (int line = 0; line < n; ++line) {
+    const qsizetype lineFeed = text.indexOf(u'\n', pos);
+    if (lineFeed < 0) return {text, QString()};
+    pos = lineFeed + 1;
+  }
+  return {text.left(pos), text.mid(pos)};
+}
+
+QList<Entry> parse(const QString& text) {
+  const QStringList lines = Text::splitLines(text);
+  const int n = lineCount(lines);
+  QList<Entry> entries;
+  qsizetype i = 1;
+  while (i < n - 1) {
+    const std::optional<KeyValue> kv = keyValue(lines[i]);
+    if (!kv) {
+      ++i;
+      continue;
+    }
+    if (!kv->raw.isEmpty()) {
+      entries.append({kv->key, parseValue(kv->raw)});
+      ++i;
+      continue;
+    }
+    QStringList items;
+    qsizetype j = i + 1;
+    while (j < n - 1 && isListItemLine(lines[j])) {
+      items.append(unquote(Text::trimmed(Text::trimmedWithLineBreaks(lines[j]).mid(1))));
+      ++j;
+    }
+    if (items.isEmpty()) {
+      entries.append({kv->key, Value::text(QString())});
+      ++i;
+    } else {
+      entries.append({kv->key, Value::list(items)});
+      i = j;
+    }
+  }
+  return entries;
+}
+
+std::optional<Value> value(const QString& key, const QString& text) {
+  for (const Entry& entry : parse(text)) {
+    if (keysEqual(entry.key, key)) return entry.value;
+  }
+  return std::nullopt;
+}
+
+QStringList tags(const QString& text) {
+  const std::optional<Value> v = value(QStringLiteral("tags"), text);
+  if (!v) return {};
+  QStringList names;
+  if (v->isList()) {
+    names = v->items();
+  } else {
+    QString current;
+    for (const QChar c : v->string()) {
+      if (c == u' ' || c == u',') {
+        if (!current.isEmpty()) names.append(current);
+        current.clear();
+      } else {
+        current.append(c);
+      }
+    }
+    if (!current.isEmpty()) names.append(current);
+  }
+  QStringList result;
+  for (QString name : names) {
+    if (name.startsWith(u'#')) name.remove(0, 1);
+    if (!name.isEmpty() && !isSystemTag(name)) result.append(name);
+  }
+  return result;
+}
+
+bool isSystemTag(const QString& name) {
+  const QString lowered = Text::lower(name);
+  return lowered.startsWith(QStringLiteral("project/")) ||
+         lowered.startsWith(QStringLiteral("type/"));
+}
+
+QString setting(const QString& key, const Value& value, const QString& text) {
+  QStringList lines = Text::splitLines(text);
+  const int n = lineCount(lines);
+  if (n == 0) {
+    QStringList head{kDelimiter};
+    head += serialize(key, value, false);
+    head.append(kDelimiter);
+    return head.join(u'\n') + u'\n' + text;
+  }
+  const bool carriageReturns = lines[0].endsWith(u'\r');
+  const auto written = [&](QStringList entryLines) {
+    if (carriageReturns) {
+      for (QString& line : entryLines) line.append(u'\r');
+    }
+    return entryLines;
+  };
+  const std::optional<Extent> found = extent(key, lines, n);
+  if (!found) {
+    const QStringList added = written(serialize(key, value, false));
+    for (qsizetype k = 0; k < added.size(); ++k) lines.insert(n - 1 + k, added[k]);
+    return Text::joinLines(lines);
+  }
+  // Keep the file's spelling of the key, and a block list a block list.
+  const QString fileKey = keyValue(lines[found->first])->key;
+  const QStringList replaced = written(serialize(fileKey, value, found->end - found->first >= 2));
+  lines.remove(found->first, found->end - found->first);
+  for (qsizetype k = 0; k < replaced.size(); ++k) lines.insert(found->first + k, replaced[k]);
+  return Text::joinLines(lines);
+}
+
+QString removing(const QString& key, const QString& text) {
+  QStringList lines = Text::splitLines(text);
+  const int n = lineCount(lines);
+  if (n == 0) return text;
+  const std::optional<Extent> found = extent(key, lines, n);
+  if (!found) return text;
+  lines.remove(found->first, found->end - found->first);
+  if (lineCount(lines) == 2) lines.remove(0, 2);
+  return Text::joinLines(lines);
+}
+
+QString merging(const QList<Entry>& entries, const QString& text) {
+  const QList<Entry> existing = parse(text);
+  QString result = text;
+  for (const Entry& incoming : entries) {
+    const auto match = std::find_if(existing.begin(), existing.end(),
+                                    [&](const Entry& e) { return keysEqual(e.key, incoming.key); });
+    if (match == existing.end()) {
+      result = setting(incoming.key, incoming.value, result);
+      continue;
+    }
+    if (Text::lower(match->key) != QStringLiteral("tags")) continue;  // the note's value wins
+    const QStringList have = match->value.items();
+    QStringList united = have;
+    for (const QString& item : incoming.value.items()) {
+      const bool known = std::any_of(united.begin(), united.end(), [&](const QString& u) {
+        return Text::equalCanonical(u, item);
+      });
+      if (!known) united.append(item);
+    }
+    if (united.size() != have.size()) result = setting(match->key, Value::list(united), result);
+  }
+  return result;
+}
+
+}  // namespace Frontmatter

@@ -1,0 +1,109 @@
+#include "core/notes/WikiLinks.h"
+
+#include <QRegularExpression>
+
+#include "core/text/Patterns.h"
+#include "core/text/Text.h"
+
+namespace WikiLinks {
+namespace {
+
+QRegularExpression compiled(const QString& pattern) {
+  QRegularExpression re(pattern);
+  re.optimize();  // compile now, so that threads afterwards only read it
+  return re;
+}
+
+// Not after "!" (an image embed); the heading after "#" is matched and dropped.
+const QRegularExpression& linkRegex() {
+  static const QRegularExpression re =
+      compiled(QStringLiteral(R"((?<!!)\[\[([^\]\n|#]+)(?:#[^\]\n|]*)?(?:\|([^\]\n]+))?\]\])"));
+  return re;
+}
+
+// Not after a letter, number, "_", "/", "#" or "&" (a character entity such as "&#38;").
+const QRegularExpression& tagRegex() {
+  static const QRegularExpression re =
+      compiled(QStringLiteral(R"((?<![\p{L}\p{N}_/#&])#([\p{L}\p{N}_][\p{L}\p{N}_\-/]*))"));
+  return re;
+}
+
+TextRange capturedRange(const QRegularExpressionMatch& m, int group) {
+  return {m.capturedStart(group), m.capturedLength(group)};
+}
+
+bool isReserved(const QString& name) {
+  const QString lowered = Text::lower(name);
+  for (const QStringView prefix : reservedTagPrefixes) {
+    if (lowered.startsWith(prefix) || lowered == prefix.chopped(1)) return true;
+  }
+  return false;
+}
+
+bool isAllNumeric(const QString& name) {
+  for (const char32_t c : name.toUcs4()) {
+    if (!Text::isNumber(c)) return false;
+  }
+  return true;
+}
+
+bool overlaps(TextRange a, TextRange b) { return a.location < b.end() && b.location < a.end(); }
+
+}  // namespace
+
+QList<Link> links(const QString& text) {
+  QList<Link> result;
+  QRegularExpressionMatchIterator it = linkRegex().globalMatch(Patterns::matchable(text));
+  while (it.hasNext()) {
+    const QRegularExpressionMatch m = it.next();
+    Link link;
+    link.target = Text::trimmed(m.capturedView(1));
+    if (link.target.isEmpty()) continue;
+    link.range = capturedRange(m, 0);
+    link.targetRange = capturedRange(m, 1);
+    if (m.hasCaptured(2)) {
+      link.aliasRange = capturedRange(m, 2);
+      QString alias = Text::trimmed(m.capturedView(2));
+      if (!alias.isEmpty()) link.alias = alias;
+    }
+    result.append(link);
+  }
+  return result;
+}
+
+QList<Tag> tags(const QString& input) {
+  const QString text = Patterns::matchable(input);
+  // Links whose target is blank count too: "[[ #x ]]" holds no tag either.
+  QList<TextRange> linkRanges;
+  QRegularExpressionMatchIterator links = linkRegex().globalMatch(text);
+  while (links.hasNext()) linkRanges.append(capturedRange(links.next(), 0));
+
+  QList<Tag> result;
+  QRegularExpressionMatchIterator it = tagRegex().globalMatch(text);
+  while (it.hasNext()) {
+    const QRegularExpressionMatch m = it.next();
+    QString name = m.captured(1);
+    while (name.endsWith(u'/') || name.endsWith(u'-')) name.chop(1);
+    if (name.isEmpty() || isReserved(name) || isAllNumeric(name)) continue;
+    const TextRange whole = capturedRange(m, 0);
+    const bool insideLink = std::any_of(linkRanges.begin(), linkRanges.end(),
+                                        [&](TextRange r) { return overlaps(whole, r); });
+    if (insideLink) continue;
+    result.append(Tag{{whole.location, 1 + name.size()}, name});
+  }
+  return result;
+}
+
+QString displayText(const QString& text) {
+  const QList<Link> found = links(text);
+  if (found.isEmpty()) return text;
+  QString result = text;
+  for (auto it = found.crbegin(); it != found.crend(); ++it) {
+    result.replace(it->range.location, it->range.length, it->label());
+  }
+  return result;
+}
+
+QString key(const QString& name) { return Text::fold(Text::trimmed(name)); }
+
+}  // namespace WikiLinks

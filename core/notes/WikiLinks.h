@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+#include "core/text/TextEdit.h"
+
+// Wiki links ("[[Target#Heading|Alias]]") and hashtags in a note's text, and the one key by
+// which note names are compared everywhere. Knows nothing of code: callers that must ignore
+// code pass only the text outside it. Ranges count UTF-16 code units.
+namespace WikiLinks {
+
+struct Link {
+  TextRange range;        // from the first "[" to the last "]"
+  QString target;         // trimmed; a heading after "#" is not part of it
+  TextRange targetRange;  // as written, before trimming
+  std::optional<QString> alias;
+  std::optional<TextRange> aliasRange;  // kept even when the alias trims to nothing
+
+  const QString& label() const { return alias ? *alias : target; }
+  bool operator==(const Link&) const = default;
+};
+
+struct Tag {
+  TextRange range;  // from "#" to the end of the name as kept
+  QString name;     // case as written, without "#"
+  bool operator==(const Tag&) const = default;
+};
+
+// Tag names under these prefixes (or equal to them without the "/") belong to the system.
+inline constexpr QStringView reservedTagPrefixes[] = {u"page/", u"cu/"};
+
+QList<Link> links(const QString& text);
+QList<Tag> tags(const QString& text);
+// The text with every link replaced by its label.
+QString displayText(const QString& text);
+// Note names denote the same note exactly when their keys are equal: trimmed, and folded
+// case- and diacritic-insensitively without a locale.
+QString key(const QString& name);
+
+}  // namespace WikiLinks

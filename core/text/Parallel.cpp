@@ -1,0 +1,62 @@
+#include "core/text/Parallel.h"
+
+#include <QThreadPool>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace Parallel {
+
+namespace {
+
+// Shared with the pool's tasks, which may start after the call has returned and then find
+// nothing left to do.
+struct Job {
+  qsizetype n = 0;
+  qsizetype batch = 1;
+  const std::function<void(qsizetype)>* fn = nullptr;  // used only while indices are left
+  std::atomic<qsizetype> next{0};
+  std::mutex lock;
+  std::condition_variable finished;
+  qsizetype done = 0;
+};
+
+void work(Job& job) {
+  qsizetype mine = 0;
+  for (qsizetype from = job.next.fetch_add(job.batch); from < job.n;
+       from = job.next.fetch_add(job.batch)) {
+    const qsizetype to = std::min(job.n, from + job.batch);
+    for (qsizetype i = from; i < to; ++i) (*job.fn)(i);
+    mine += to - from;
+  }
+  if (mine == 0) return;
+  const std::lock_guard<std::mutex> guard(job.lock);
+  job.done += mine;
+  if (job.done == job.n) job.finished.notify_all();
+}
+
+}  // namespace
+
+void forEach(qsizetype n, const std::function<void(qsizetype)>& fn, qsizetype batch) {
+  if (n <= 0) return;
+  batch = std::max(batch, qsizetype(1));
+  const qsizetype batches = (n + batch - 1) / batch;
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const qsizetype helpers = std::min(qsizetype(pool->maxThreadCount()), batches - 1);
+  if (helpers <= 0) {
+    for (qsizetype i = 0; i < n; ++i) fn(i);
+    return;
+  }
+  const auto job = std::make_shared<Job>();
+  job->n = n;
+  job->batch = batch;
+  job->fn = &fn;
+  for (qsizetype h = 0; h < helpers; ++h) pool->start([job] { work(*job); });
+  work(*job);
+  std::unique_lock<std::mutex> guard(job->lock);
+  job->finished.wait(guard, [&] { return job->done == job->n; });
+}
+
+}  // namespace Parallel

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "core/vault/Project.h"
+
+// Projects listed in the vault's project map ("scripts/project-map.json"), which the
+// system reads and never writes.
+namespace ProjectLoader {
+
+// In file order; empty for a missing, unreadable or malformed map (one bad mapping
+// voids the file). Archived projects are left out unless asked for. A mapping whose
+// folder or name would lead out of the vault (absolute folder, ".." component, "/" in
+// the name) is left out on its own.
+QList<Project> loadProjects(const QString& mapFile, bool includeArchived);
+
+}  // namespace ProjectLoader
