@@ -36,7 +36,9 @@ std::optional<QString> settingPath(const std::optional<QString>& stored) {
 AppState::AppState(QObject* parent) : AppState(Options{}, parent) {}
 
 AppState::AppState(Options options, QObject* parent)
-    : QObject(parent), m_options(std::move(options)), m_index(NoteIndex::empty()) {
+    : QObject(parent),
+      m_options(std::move(options)),
+      m_index(std::make_shared<const NoteIndex>(NoteIndex::empty())) {
   m_config = makeConfig();
   m_repository = TodoRepository{m_config, clock()};
   m_stateStore = AppStateStore::load(m_config.stateFile);

@@ -90,7 +90,10 @@ class AppState final : public QObject {
   void setStatusMessage(const std::optional<QString>& message);
   // True when the projects come from folders rather than from the project map.
   bool usingFolderProjects() const { return m_usingFolderProjects; }
-  const NoteIndex& index() const { return m_index; }
+  const NoteIndex& index() const { return *m_index; }
+  // The same index as a shared immutable value, for work that reads it off the main thread
+  // without copying it.
+  std::shared_ptr<const NoteIndex> indexSnapshot() const { return m_index; }
   qint64 indexVersion() const { return m_indexVersion; }
   const std::optional<JumpRequest>& jumpRequest() const { return m_jumpRequest; }
   void setJumpRequest(const std::optional<JumpRequest>& request);
@@ -315,7 +318,7 @@ class AppState final : public QObject {
   QPointer<VaultWatcher> m_watcher;
   quint64 m_watcherGeneration = 0;
   bool m_usingFolderProjects = false;
-  NoteIndex m_index;
+  std::shared_ptr<const NoteIndex> m_index;
   qint64 m_indexVersion = 0;
   IndexTask m_indexTask;
   std::optional<JumpRequest> m_jumpRequest;

@@ -85,11 +85,13 @@ void AppState::scheduleIndexRebuild(std::chrono::milliseconds delay) {
 }
 
 void AppState::installIndex(NoteIndex index) {
-  NoteIndex replaced = std::exchange(m_index, std::move(index));
+  std::shared_ptr<const NoteIndex> replaced =
+      std::exchange(m_index, std::make_shared<const NoteIndex>(std::move(index)));
   emit indexChanged();
   ++m_indexVersion;
   emit indexVersionChanged();
-  // Freeing a full vault's index takes milliseconds; the pool does it, off the main thread.
+  // Freeing a full vault's index takes milliseconds; the pool does it, off the main thread
+  // (or whoever holds a snapshot of it last).
   (void)QtConcurrent::run(indexPool(),
-                          [replaced = std::move(replaced)]() mutable { replaced = NoteIndex(); });
+                          [replaced = std::move(replaced)]() mutable { replaced.reset(); });
 }

@@ -13,13 +13,13 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
-#include <random>
 
-#include "core/text/Files.h"
+#include "bench/support/GeneratedVault.h"
 #include "core/index/FuzzyMatch.h"
 #include "core/index/NoteCollector.h"
 #include "core/index/NoteEnumerator.h"
 #include "core/index/NoteIndex.h"
+#include "core/text/Files.h"
 
 extern char** environ;
 
@@ -27,20 +27,11 @@ namespace {
 
 const NoteEnumerator::PageNames pageNames{"Privat", "Arbeit"};
 
-const QStringList words = {
-    "Angebot",   "Besprechung", "Termin",    "Kunde",         "Rechnung", "Entwurf", "Änderung",
-    "Übersicht", "für",         "und",       "der",           "die",      "das",     "mit",
-    "Planung",   "Budget",      "Woche",     "Treffen",       "Liste",    "Aufgabe", "erledigt",
-    "offen",     "wichtig",     "Prüfung",   "Größe",         "Straße",   "Projekt", "Idee",
-    "Notiz",     "Konzept",     "Freigabe",  "Lieferung",     "morgen",   "heute",   "nächste",
-    "Version",   "Fehler",      "Umsetzung", "Schnittstelle", "Daten",    "Bericht", "Ablauf"};
-
 struct Vault {
   QTemporaryDir dir;
   QString root;
   VaultConfig config;
   QList<Project> projects;
-  QStringList titles;
 
   Vault() {
     // TAMBLIX_BENCH_VAULT names a folder to generate the vault into and keep (for looking
@@ -49,72 +40,15 @@ struct Vault {
     if (!kept.isEmpty()) QDir().mkpath(kept);
     root = QDir(kept.isEmpty() ? dir.path() : kept).canonicalPath();
     config = VaultConfig{root, root + "/Main.md", root + "/state.json", StorageLayout::library};
-    std::mt19937 rng(42);
-    auto pick = [&](const QStringList& list) { return list[int(rng() % list.size())]; };
-    auto chance = [&](int percent) { return int(rng() % 100) < percent; };
-
-    // Names first, so that links point at notes that exist.
-    QStringList notePaths;
-    for (int p = 0; p < 40; ++p) {
-      const QString name = QStringLiteral("Kunde %1").arg(p + 1);
-      const QString folder = root + "/Projekte/" + name;
-      projects.append({name, QStringLiteral("kunde-%1").arg(p + 1), "folder", "", folder});
-      notePaths.append(folder + "/" + name + ".md");
-      titles.append(name);
-      for (int s = 0; s < 15; ++s) {
-        const QString page = pick(words) + " " + QString::number(s + 1);
-        notePaths.append(folder + "/" + page + ".md");
-        titles.append(page);
-      }
-    }
-    // The walk takes 3000 candidates: the pages, the main pad and the project folders
-    // above, and plain notes in topic folders for the rest.
-    const int plain = 3000 - 3 - int(notePaths.size());
-    for (int i = 0; i < plain; ++i) {
-      const QString title = pick(words) + " " + pick(words) + " " + QString::number(i);
-      notePaths.append(root + QStringLiteral("/Notizen/Thema %1/Teil %2/").arg(i % 30).arg(i % 4) +
-                       title + ".md");
-      titles.append(title);
-    }
-    const QDate last(2024, 6, 30);
-    for (int d = 0; d < 400; ++d)
-      notePaths.append(root + "/Tagesnotizen/" + last.addDays(-d).toString("yyyy-MM-dd") + ".md");
-    notePaths.append({root + "/Main.md", root + "/Privat.md", root + "/Arbeit.md"});
-
-    for (const QString& path : notePaths) {
-      QString text;
-      if (chance(50))
-        text += "---\ntags: [" + pick(words).toLower() + ", projekt/" +
-                QString::number(rng() % 40) + "]\nstatus: offen\n---\n";
-      text += "# " + pick(words) + "\n\n";
-      const int lines = 6 + int(rng() % 40);  // about 2 KB on average
-      const bool fences = chance(15);         // notes with code blocks
-      bool inFence = false;
-      for (int l = 0; l < lines; ++l) {
-        if (fences && chance(10)) {
-          text += inFence ? "```\n" : "```swift\n";
-          inFence = !inFence;
-          continue;
-        }
-        QString line = chance(30) ? QStringLiteral("→ ") : QString();
-        if (chance(5)) line = QStringLiteral("✓ ");
-        const int n = 4 + int(rng() % 14);
-        for (int w = 0; w < n; ++w) line += (w ? " " : "") + pick(words);
-        if (chance(18)) {
-          // One link in fifty goes to the first project, the note whose backlinks are read:
-          // a hub with a few hundred backlinks.
-          const QString target = chance(2) ? titles.first() : pick(titles);
-          line += chance(20) ? " [[" + target + "|" + pick(words) + "]]" : " [[" + target + "]]";
-        }
-        if (chance(8)) line += " #" + pick(words).toLower();
-        if (rng() % 1000 == 0) line += QString::fromUtf8(" Zahnärztin");  // a rare word
-        if (chance(4)) line += " `inline [[code]]`";
-        text += line + "\n";
-      }
+    // The walk takes 3000 candidates: the pages, the main pad, the project folders and the
+    // plain notes of the generator's standard shape.
+    const bench::GeneratedVault generated = bench::generateVault(root);
+    projects = generated.projects;
+    for (const bench::GeneratedNote& note : generated.notes) {
       // Plain writes: the atomic, synced ones would make setting up take minutes.
-      QDir().mkpath(path.left(path.lastIndexOf(u'/')));
-      QFile file(path);
-      if (file.open(QIODevice::WriteOnly)) file.write(text.toUtf8());
+      QDir().mkpath(note.path.left(note.path.lastIndexOf(u'/')));
+      QFile file(note.path);
+      if (file.open(QIODevice::WriteOnly)) file.write(note.text.toUtf8());
     }
   }
 };

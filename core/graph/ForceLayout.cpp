@@ -1,0 +1,345 @@
+#include "core/graph/ForceLayout.h"
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <cmath>
+#include <numbers>
+
+// ---- Forces ------------------------------------------------------------------------------
+
+QJsonObject GraphForces::toJson() const {
+  return {{QStringLiteral("center"), center},
+          {QStringLiteral("repel"), repel},
+          {QStringLiteral("link"), link},
+          {QStringLiteral("linkDistance"), linkDistance}};
+}
+
+std::optional<GraphForces> GraphForces::fromJson(const QJsonValue& value) {
+  if (!value.isObject()) return std::nullopt;
+  const QJsonObject o = value.toObject();
+  GraphForces f;
+  const std::pair<const char*, double*> fields[] = {{"center", &f.center},
+                                                    {"repel", &f.repel},
+                                                    {"link", &f.link},
+                                                    {"linkDistance", &f.linkDistance}};
+  for (const auto& [key, field] : fields) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (!v.isDouble()) return std::nullopt;
+    *field = v.toDouble();
+  }
+  return f;
+}
+
+// ---- Layout ------------------------------------------------------------------------------
+
+namespace {
+
+double length(GraphVec v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+
+// A deterministic nudge for two points at exactly one place, different for each pair.
+GraphVec jitter(int a, int b) {
+  const double l = double((a + 31 * b) % 97) / 97.0;
+  return {0.001 * (l + 0.1), 0.001 * (1.1 - l)};
+}
+
+}  // namespace
+
+std::int64_t ForceLayout::hash(const QString& id) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (const char c : id.toUtf8()) {
+    h ^= std::uint64_t(static_cast<unsigned char>(c));
+    h *= 1099511628211ull;
+  }
+  return std::int64_t(h % 9223372036854775807ull);
+}
+
+std::optional<GraphVec> ForceLayout::position(const QString& id) const {
+  const auto it = m_indexOf.constFind(id);
+  if (it == m_indexOf.cend()) return std::nullopt;
+  return m_positions[size_t(it.value())];
+}
+
+void ForceLayout::setGraph(const QStringList& nodes,
+                           const QList<std::pair<QString, QString>>& edges, double reheat) {
+  // 1. The old state by id; of a repeated id the later place wins.
+  struct Old {
+    GraphVec position;
+    GraphVec velocity;
+  };
+  QHash<QString, Old> old;
+  old.reserve(m_ids.size());
+  for (qsizetype i = 0; i < m_ids.size(); ++i)
+    old.insert(m_ids[i], {m_positions[size_t(i)], m_velocities[size_t(i)]});
+  std::vector<std::pair<QString, GraphVec>> oldPins;
+  for (const auto& [index, at] : m_pinned) oldPins.emplace_back(m_ids[index], at);
+
+  // 2, 3. Ids as given; each id maps to its first place.
+  m_ids = nodes;
+  const size_t n = size_t(nodes.size());
+  m_indexOf.clear();
+  m_indexOf.reserve(nodes.size());
+  for (qsizetype i = 0; i < nodes.size(); ++i)
+    if (!m_indexOf.contains(nodes[i])) m_indexOf.insert(nodes[i], int(i));
+
+  // 4, 5. Links between two different nodes, in edge order, and the degrees they give;
+  // each node also lists its links in that order, for the placement below.
+  m_links.clear();
+  m_degree.assign(n, 0);
+  std::vector<std::vector<int>> incident(n);
+  for (const auto& [source, target] : edges) {
+    const auto s = m_indexOf.constFind(source);
+    const auto t = m_indexOf.constFind(target);
+    if (s == m_indexOf.cend() || t == m_indexOf.cend() || s.value() == t.value()) continue;
+    const int link = int(m_links.size());
+    m_links.emplace_back(s.value(), t.value());
+    ++m_degree[size_t(s.value())];
+    ++m_degree[size_t(t.value())];
+    incident[size_t(s.value())].push_back(link);
+    incident[size_t(t.value())].push_back(link);
+  }
+
+  // 6, 7. Known ids keep their position and velocity.
+  m_positions.assign(n, {});
+  m_velocities.assign(n, {});
+  std::vector<char> placed(n, 0);
+  std::vector<int> fresh;
+  for (size_t i = 0; i < n; ++i) {
+    const auto it = old.constFind(nodes[qsizetype(i)]);
+    if (it == old.cend()) {
+      fresh.push_back(int(i));
+      continue;
+    }
+    m_positions[i] = it->position;
+    m_velocities[i] = it->velocity;
+    placed[i] = 1;
+  }
+
+  // 8. New nodes, in order: beside the first placed partner of their links (the first such
+  // link in link order), else on the spiral.
+  for (const int i : fresh) {
+    const std::int64_t h = hash(nodes[i]);
+    std::optional<int> neighbour;
+    for (const int link : incident[size_t(i)]) {
+      const auto [a, b] = m_links[size_t(link)];
+      const int other = a == i ? b : a;
+      if (placed[size_t(other)]) {
+        neighbour = other;
+        break;
+      }
+    }
+    if (neighbour) {
+      const double angle = double(h % 3600) / 3600.0 * 2.0 * std::numbers::pi;
+      m_positions[size_t(i)] =
+          m_positions[size_t(*neighbour)] + GraphVec{std::cos(angle), std::sin(angle)} * 30.0;
+    } else {
+      const double f = double(h % 997);
+      const double r = (std::sqrt(f + 0.5) * 10.0) * (double(n) / 400.0 + 0.5);
+      const double phi = (f * std::numbers::pi) * 0.7639320225002102;
+      m_positions[size_t(i)] = {r * std::cos(phi), r * std::sin(phi)};
+    }
+    placed[size_t(i)] = 1;
+  }
+
+  // Pins stay with their node, wherever the node went; a pin whose node left is dropped.
+  m_pinned.clear();
+  for (const auto& [id, at] : oldPins) {
+    const auto it = m_indexOf.constFind(id);
+    if (it != m_indexOf.cend()) m_pinned[it.value()] = at;
+  }
+
+  // 9. Heat.
+  double target = old.isEmpty() ? 1.0 : reheat;
+  if (n == size_t(old.size()) && fresh.empty()) target = m_alpha;
+  m_alpha = std::max(m_alpha, target);
+}
+
+void ForceLayout::run(int steps) {
+  for (int i = 0; i < steps; ++i) step();
+}
+
+void ForceLayout::reheat(double a) { m_alpha = std::max(m_alpha, a); }
+
+void ForceLayout::pin(const QString& id, std::optional<GraphVec> at) {
+  const auto it = m_indexOf.constFind(id);
+  if (it == m_indexOf.cend()) return;
+  const size_t i = size_t(it.value());
+  if (!at) {
+    m_pinned.erase(it.value());
+    return;
+  }
+  m_pinned[it.value()] = *at;
+  m_positions[i] = *at;
+  m_velocities[i] = {};
+  m_alpha = std::max(m_alpha, 0.3);
+}
+
+GraphVec ForceLayout::collapse(double factor) {
+  if (m_positions.empty()) return {};
+  GraphVec sum;
+  for (const GraphVec& p : m_positions) sum = sum + p;
+  const GraphVec c = sum * (1.0 / double(m_positions.size()));
+  for (size_t i = 0; i < m_positions.size(); ++i) {
+    if (m_pinned.contains(int(i))) continue;
+    m_positions[i] = c + (m_positions[i] - c) * factor;
+    m_velocities[i] = {};
+  }
+  m_alpha = 1;
+  return c;
+}
+
+void ForceLayout::step() {
+  const size_t n = m_positions.size();
+  if (n == 0) return;
+  m_alpha += (0 - m_alpha) * alphaDecay;
+  std::vector<GraphVec>& pos = m_positions;
+  std::vector<GraphVec>& vel = m_velocities;
+
+  // Springs along the links, each seeing the velocities the earlier links left.
+  if (forces.link > 0 && !m_links.empty()) {
+    for (const auto& [s, t] : m_links) {
+      GraphVec d = (pos[size_t(t)] + vel[size_t(t)]) - (pos[size_t(s)] + vel[size_t(s)]);
+      if (d.x == 0 && d.y == 0) d = jitter(t, s);
+      const double len = length(d);
+      const double ds = m_degree[size_t(s)], dt = m_degree[size_t(t)];
+      const double k = m_alpha * (len - forces.linkDistance) / len * forces.link /
+                       std::max(1.0, std::min(ds, dt));
+      const double bias = ds / (ds + dt);
+      vel[size_t(t)] = vel[size_t(t)] - d * (bias * k);
+      vel[size_t(s)] = vel[size_t(s)] + d * ((1 - bias) * k);
+    }
+  }
+
+  // Repulsion between every pair: exact for small graphs, by the tree for large ones.
+  if (forces.repel > 0) {
+    const double k = -30.0 * forces.repel * m_alpha;
+    const bool tree = forceBarnesHut.value_or(n >= size_t(barnesHutThreshold));
+    if (tree) {
+      buildTree();
+      for (size_t i = 0; i < n; ++i) vel[i] = vel[i] + treeForce(int(i), k);
+    } else {
+      for (size_t i = 0; i < n; ++i) {
+        for (size_t j = i + 1; j < n; ++j) {
+          GraphVec d = pos[j] - pos[i];
+          if (d.x == 0 && d.y == 0) d = jitter(int(j), int(i));
+          const double w = k / std::max(1.0, d.x * d.x + d.y * d.y);
+          vel[i] = vel[i] + d * w;
+          vel[j] = vel[j] - d * w;
+        }
+      }
+    }
+  }
+
+  if (forces.center > 0) {
+    const double c = forces.center * 0.1 * m_alpha;
+    for (size_t i = 0; i < n; ++i) vel[i] = vel[i] - pos[i] * c;
+  }
+
+  const bool anyPinned = !m_pinned.empty();
+  for (size_t i = 0; i < n; ++i) {
+    if (anyPinned) {
+      const auto it = m_pinned.find(int(i));
+      if (it != m_pinned.end()) {
+        pos[i] = it->second;
+        vel[i] = {};
+        continue;
+      }
+    }
+    vel[i] = vel[i] * (1 - velocityDecay);
+    pos[i] = pos[i] + vel[i];
+  }
+}
+
+// ---- Barnes-Hut tree ---------------------------------------------------------------------
+
+void ForceLayout::buildTree() {
+  double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+  for (const GraphVec& p : m_positions) {
+    if (!std::isnan(p.x)) {
+      minX = std::min(minX, p.x);
+      maxX = std::max(maxX, p.x);
+    }
+    if (!std::isnan(p.y)) {
+      minY = std::min(minY, p.y);
+      maxY = std::max(maxY, p.y);
+    }
+  }
+  if (!std::isfinite(minX) || !std::isfinite(maxX)) minX = maxX = 0;
+  if (!std::isfinite(minY) || !std::isfinite(maxY)) minY = maxY = 0;
+  m_cells.clear();
+  m_cells.reserve(m_positions.size() * 2 + 1);
+  m_cells.emplace_back(minX, minY, std::max(1.0, std::max(maxX - minX, maxY - minY)) * 1.01);
+  for (size_t i = 0; i < m_positions.size(); ++i) insert(int(i), m_positions[i]);
+}
+
+int ForceLayout::child(int cell, int quadrant) {
+  if (const int existing = m_cells[size_t(cell)].children[quadrant]; existing >= 0) return existing;
+  const Cell& parent = m_cells[size_t(cell)];
+  const double half = parent.size / 2;
+  const Cell sub(parent.minX + ((quadrant & 1) ? half : 0),
+                 parent.minY + ((quadrant & 2) ? half : 0), half);
+  const int at = int(m_cells.size());
+  m_cells.push_back(sub);  // may move the pool: `parent` is not used below
+  m_cells[size_t(cell)].children[quadrant] = at;
+  return at;
+}
+
+void ForceLayout::insert(int point, GraphVec p) {
+  const auto quadrantOf = [this](int cell, GraphVec q) {
+    const Cell& c = m_cells[size_t(cell)];
+    return (q.x >= c.minX + c.size / 2 ? 1 : 0) | (q.y >= c.minY + c.size / 2 ? 2 : 0);
+  };
+  const auto addMass = [this](int cell, GraphVec q) {
+    Cell& c = m_cells[size_t(cell)];
+    c.com = {(c.com.x * c.mass + q.x) / (c.mass + 1), (c.com.y * c.mass + q.y) / (c.mass + 1)};
+    c.mass += 1;
+  };
+  int cell = 0;
+  for (int depth = 0;; ++depth) {
+    addMass(cell, p);
+    if (m_cells[size_t(cell)].isLeaf) {
+      if (m_cells[size_t(cell)].body < 0) {
+        m_cells[size_t(cell)].body = point;
+        return;
+      }
+      if (depth > maxTreeDepth) return;  // counted here, not stored
+      // Split: the old body moves one level down, into a cell of its own.
+      const int body = m_cells[size_t(cell)].body;
+      m_cells[size_t(cell)].body = -1;
+      m_cells[size_t(cell)].isLeaf = false;
+      const GraphVec bp = m_positions[size_t(body)];
+      const int sub = child(cell, quadrantOf(cell, bp));
+      addMass(sub, bp);
+      m_cells[size_t(sub)].body = body;
+    }
+    cell = child(cell, quadrantOf(cell, p));
+  }
+}
+
+GraphVec ForceLayout::treeForce(int i, double k) const {
+  GraphVec force;
+  const GraphVec p = m_positions[size_t(i)];
+  const double theta2 = theta * theta;
+  m_stack.clear();
+  m_stack.push_back(0);
+  while (!m_stack.empty()) {
+    const Cell& c = m_cells[size_t(m_stack.back())];
+    m_stack.pop_back();
+    const double m = c.mass;
+    if (!(m > 0)) continue;
+    if (c.isLeaf && m <= 1 && c.body == i) continue;
+    const GraphVec e = c.com - p;
+    const double d2 = std::max(1.0, e.x * e.x + e.y * e.y);
+    double acting = m;
+    if (c.isLeaf) {
+      if (c.body == i) acting = m - 1;
+    } else if (!(theta2 > c.size * c.size / d2)) {
+      for (const int sub : c.children)
+        if (sub >= 0) m_stack.push_back(sub);
+      continue;
+    }
+    if (!(acting > 0)) continue;
+    const GraphVec dir = (e.x == 0 && e.y == 0) ? GraphVec{0.001, 0.001} : e;
+    force = force + dir * (acting * k / d2);
+  }
+  return force;
+}
