@@ -52,12 +52,14 @@ TEST(GraphCosmos, SkyInTheLooksAtAFixedTime) {
 
     // The bright stars with a glow sit at their computed places.
     int checked = 0;
-    for (const GraphCosmos::StarSpot& s : GraphCosmos::starSpots(canvas, 12.0, {}, 1, true)) {
+    for (const GraphCosmos::StarSpot& s :
+         GraphCosmos::starSpots(canvas, 12.0, QSizeF(0, 0), 1, true)) {
       if (s.square || s.opacity < 0.6 || s.color != GraphCosmos::starInk(l.look)) continue;
       const QPoint at = s.point.toPoint();
       if (!plain.rect().adjusted(3, 3, -3, -3).contains(at)) continue;
       const int centre = lightness(plain.pixel(at));
-      const int beside = lightness(plain.pixel(at + QPoint(0, 12)));
+      const QPoint step(0, at.y() + 12 < plain.height() ? 12 : -12);
+      const int beside = lightness(plain.pixel(at + step));
       if (l.look.isLight) {
         EXPECT_LT(centre, beside) << at.x() << "," << at.y();
       } else {
@@ -87,7 +89,7 @@ TEST(GraphCosmos, StarsAndTimedPieces) {
   // Without motion every star has 0.8 · brightness; at zoom 1 the tiles are 720 points
   // with their origin at the canvas centre.
   const auto& layers = GraphCosmos::layers();
-  const auto spots = GraphCosmos::starSpots(canvas, 3.0, {}, 1, false);
+  const auto spots = GraphCosmos::starSpots(canvas, 3.0, QSizeF(0, 0), 1, false);
   ASSERT_FALSE(spots.isEmpty());
   for (const auto& s : spots) {
     bool known = false;

@@ -103,11 +103,13 @@ TEST_F(GraphModelTest, BuildsFromTheIndexOnceUntilTheKeyChanges) {
     change(g);
     store->setGlobal(g);
     m->refresh(s);
-    EXPECT_EQ(builds, ++expected);
+    ++expected;
+    EXPECT_TRUE(waitUntil([&] { return builds == expected; })) << expected;
   }
   m->setCenterId(QString("vododi/alpha"));
   m->refresh(s);
-  EXPECT_EQ(builds, ++expected);
+  ++expected;
+  EXPECT_TRUE(waitUntil([&] { return builds == expected; })) << expected;
   ASSERT_TRUE(settled(*m));
   EXPECT_EQ(m->builtKey(), QString::number(s.indexVersion()) +
                                "|0|vododi/alpha|alpha|true|true|true|true|true|"

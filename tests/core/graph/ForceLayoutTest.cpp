@@ -113,6 +113,7 @@ TEST(ForceLayout, KnownIdsKeepPositionAndVelocity) {
 
 TEST(ForceLayout, TwoFreeNodesSpreadAndCentre) {
   ForceLayout layout;
+  layout.forces.center = 0;
   layout.setGraph({"a", "b"}, {}, 0.6);
   const double gap = distance(layout.positions()[0], layout.positions()[1]);
   layout.step();

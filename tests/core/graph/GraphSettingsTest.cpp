@@ -102,7 +102,7 @@ TEST(StarField, SplitMix64AndTheFixedLayers) {
   const StarField::Star& first = layers[0].stars[0];
   EXPECT_EQ(first.x, seed.unit());
   EXPECT_EQ(first.y, seed.unit());
-  EXPECT_EQ(first.size, 0.5 + 0.6 * seed.unit());
+  EXPECT_EQ(first.size, 0.5 + (1.1 - 0.5) * seed.unit());
   for (const auto& layer : layers)
     for (const StarField::Star& s : layer.stars) {
       EXPECT_TRUE(s.speed >= 0.6 && s.speed < 2.8);
