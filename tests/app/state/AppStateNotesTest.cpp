@@ -172,6 +172,18 @@ TEST_F(AppStateFixture, IndexHoldsLiveTextsUnreadableFilesAndHiddenProjects) {
   EXPECT_EQ(s.index().note(privat)->lines.first(), "im Editor");
 }
 
+TEST_F(AppStateFixture, AnIndexOfPartOfTheVaultIsReportedOncePerVault) {
+  for (int i = 0; i <= 3000; ++i) put(QString("Notizen/n%1.md").arg(i), "");
+  AppState& s = start();
+  waitForIndex(s);
+  EXPECT_EQ(s.statusMessage(), "Index unvollständig: nur die ersten 3000 Dateien wurden gelesen.");
+
+  s.setStatusMessage(std::nullopt);
+  s.scheduleIndexRebuild(std::chrono::milliseconds(0));
+  waitForIndex(s, 2);
+  EXPECT_EQ(s.statusMessage(), std::nullopt);  // said once for this vault
+}
+
 TEST_F(AppStateFixture, ABurstOfRequestsBuildsOnce) {
   AppState& s = start();  // the start-up reload already asked for a build
   QSignalSpy started(&s, &AppState::indexBuildStarted);
