@@ -253,6 +253,23 @@ TEST_F(AppStateFixture, AnOutsideBurstReloadsOnceButOwnWritesDoNot) {
   EXPECT_FALSE(slugs(s.allProjects()).contains("gamma"));
 }
 
+TEST_F(AppStateFixture, AnOutsideAppendSoonAfterAnOwnSaveReloads) {
+  AppState& s = start();
+  waitForIndex(s);
+  int reloaded = 0;
+  s.onReloaded = [&] { ++reloaded; };
+  const QString page = vault.path("Privat.md");
+  ASSERT_TRUE(s.mutateNote(page, appending("eigen\n")));
+  QTest::qWait(500);  // another program appends half a second after our save
+  {
+    QFile f(page);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("fremd\n");
+  }
+  EXPECT_TRUE(waitUntil([&] { return reloaded >= 1; }));
+  EXPECT_EQ(vault.read("Privat.md"), "eigen\nfremd\n");
+}
+
 TEST_F(AppStateFixture, RebuildingTheStorageMovesTheWatcher) {
   AppState& s = start();
   int reloaded = 0;
