@@ -61,13 +61,19 @@ std::optional<QString> makeBackup(const QString& program, const QString& vaultRo
 
   // Counted before the archive is made: notes saved meanwhile only add entries.
   const qint64 expected = countArchivable(root);
+  // The root's entries are named through the root, so a linked root is archived as the
+  // folder it leads to, under its own name; "-y" keeps every link inside a link, so the
+  // archive holds the vault and nothing its links point to. "./" keeps a name that starts
+  // with "-" from reading as an option.
+  const QString top = QStringLiteral("./") + QFileInfo(root).fileName() + u'/';
+  QStringList arguments{QStringLiteral("-r"), QStringLiteral("-q"), QStringLiteral("-y"), zip};
+  const QStringList entries = QDir(root).entryList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  if (entries.isEmpty()) arguments.append(top);
+  for (const QString& entry : entries) arguments.append(top + entry);
   QProcess process;
   process.setWorkingDirectory(CanonicalPath::parentFolder(root));
-  // "./" keeps a folder name that starts with "-" from reading as an option; the final "/"
-  // archives the folder a linked root leads to, under the root's own name. "-y" stores
-  // the links inside as links, so the archive holds the vault and nothing they point to.
-  process.start(program, {QStringLiteral("-r"), QStringLiteral("-q"), QStringLiteral("-y"), zip,
-                          QStringLiteral("./") + QFileInfo(root).fileName() + u'/'});
+  process.start(program, arguments);
   if (!process.waitForStarted(-1))
     return QStringLiteral("Backup fehlgeschlagen: ") + process.errorString();
   process.waitForFinished(-1);

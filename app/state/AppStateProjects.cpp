@@ -203,8 +203,9 @@ bool AppState::addCustomProject(const QString& typedName, const std::optional<Pr
   }
   const Project project{name, slug, kCustomType, LibraryLayout::vaultProjectsDirName + u'/' + name,
                         std::nullopt};
-  // Its notes would lie in "Projects/<name>": a name that leads elsewhere is refused.
-  if (!m_config.containsProject(project)) {
+  // Its notes would lie in "Projects/<name>": a name that leads elsewhere, or nests
+  // folders, is refused.
+  if (name.contains(u'/') || !m_config.containsProject(project)) {
     setStatusMessage(QStringLiteral("Projektname „") + name +
                      QStringLiteral("“ geht nicht als Ordnername"));
     return false;

@@ -143,9 +143,10 @@ TEST_F(AppStateMigration, ALinkedLibraryIsArchivedWhole) {
 // An archive tool that succeeds with part of the library in the archive moves nothing.
 TEST_F(AppStateMigration, AnIncompleteBackupMovesNothing) {
   flatLibrary();
-  // Real zip, given only the main note: the archive is valid but lacks the project.
+  // Real zip, given only the last entry (the main note): the archive is valid but lacks
+  // the project.
   const QString tool = aux.path() + "/teil-zip";
-  Files::writeText(tool, "#!/bin/sh\nexec zip -q \"$4\" \"${5}Main.md\"\n");
+  Files::writeText(tool, "#!/bin/sh\nfor last; do :; done\nexec zip -q \"$4\" \"$last\"\n");
   QFile::setPermissions(tool, QFile::permissions(tool) | QFile::ExeOwner);
   AppState& s = start();
   s.backupProgram = tool;
