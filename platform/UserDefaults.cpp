@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -117,6 +118,21 @@ QVariant normalise(const QVariant& v) {
   return decode(j).value_or(QVariant());
 }
 
+// Keeps a copy of a damaged settings file under `base`, or "-2", "-3", … when that name is
+// taken. Each copy is created exclusively, so it never replaces one kept earlier; with
+// `move` the file itself goes aside (a rename never replaces either). Empty when nothing
+// could be kept.
+QString keepAside(const QString& path, const QString& base, const QByteArray& bytes, bool move) {
+  for (int n = 1; n <= 100; ++n) {
+    const QString target = n == 1 ? base : base + u'-' + QString::number(n);
+    if (Files::exists(target) || QFileInfo(target).isSymLink()) continue;
+    if (move && QFile::rename(path, target)) return target;
+    if (Files::createNew(target, bytes, /*createParents=*/false)) return target;
+    if (!Files::exists(target) && !QFileInfo(target).isSymLink()) return {};  // not a name clash
+  }
+  return {};
+}
+
 }  // namespace
 
 UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
@@ -142,12 +158,11 @@ void UserDefaults::load() {
   if (!bytes) return;  // missing: start empty
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
-  const QString aside = m_path + QStringLiteral(".damaged-") +
-                        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  const QString base = m_path + QStringLiteral(".damaged-") +
+                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   if (error.error != QJsonParseError::NoError || !doc.isObject()) {
     // Keep the damaged file aside so nothing the user had is silently overwritten.
-    if (!QFile::rename(m_path, aside)) QFile::copy(m_path, aside);
-    qCWarning(lcDefaults) << "settings file damaged, kept as" << aside;
+    keepUnreadable(base, *bytes, /*move=*/true);
     return;
   }
   // One unreadable value costs only that key; a copy of the file is kept for it.
@@ -159,13 +174,30 @@ void UserDefaults::load() {
     else
       skipped = true;
   }
-  if (skipped) {
-    QFile::copy(m_path, aside);
-    qCWarning(lcDefaults) << "unreadable settings values skipped, file copied to" << aside;
+  if (skipped) keepUnreadable(base, *bytes, /*move=*/false);
+}
+
+void UserDefaults::keepUnreadable(const QString& base, const QByteArray& bytes, bool move) {
+  const QString kept = keepAside(m_path, base, bytes, move);
+  if (kept.isEmpty()) {
+    // Until a copy exists, saving would overwrite the only one.
+    m_unkept = Unkept{base, bytes};
+    qCWarning(lcDefaults) << "settings file unreadable and could not be kept aside:" << m_path;
+    return;
   }
+  m_unkept.reset();
+  qCWarning(lcDefaults) << "settings file unreadable, kept as" << kept;
 }
 
 void UserDefaults::save() {
+  if (m_unkept) {
+    const Unkept unkept = *m_unkept;
+    keepUnreadable(unkept.base, unkept.bytes, /*move=*/false);
+    if (m_unkept) {
+      m_lastSaveOk = false;
+      return;
+    }
+  }
   QJsonObject root;
   for (auto it = m_values.begin(); it != m_values.end(); ++it) root[it.key()] = encode(it.value());
   const auto result =

@@ -54,9 +54,17 @@ class UserDefaults : public QObject {
  private:
   void load();
   void save();
+  // Keeps an unreadable file aside; when that fails, saves wait until it succeeds.
+  void keepUnreadable(const QString& base, const QByteArray& bytes, bool move);
+
+  struct Unkept {
+    QString base;
+    QByteArray bytes;
+  };
 
   QString m_path;
   QVariantMap m_values;
   QVariantMap m_volatile;
   bool m_lastSaveOk = true;
+  std::optional<Unkept> m_unkept;  // an unreadable file not yet kept aside
 };

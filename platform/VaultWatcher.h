@@ -11,7 +11,8 @@ class QSocketNotifier;
 
 // Reports, on the main thread and at most once per burst, that something changed below a
 // set of folders. Watches recursively over inotify, including folders created later;
-// changes this process made itself (see Files::recordOwnChange) do not count. Events are
+// changes this process made itself do not count (Files::isRecentOwnChange: a file we
+// wrote only while it is still as we left it). Events are
 // grouped in a 0.5 s window, then the call waits for 0.3 s of quiet. Releasing the watcher
 // stops it; a pending call is dropped with it.
 class VaultWatcher : public QObject {

@@ -328,4 +328,5 @@ class AppState final : public QObject {
   QHash<QString, EditorBufferPtr> m_editorBuffers;
   QStringList m_openFiles;
   bool m_migrationRunning = false;
+  QSet<QString> m_incompleteIndexReported;  // vault roots whose partial index was reported
 };

@@ -23,10 +23,28 @@ struct IndexSnapshot {
   QHash<QString, QString> liveTexts;  // canonical path -> unsaved editor text
 };
 
-NoteIndex buildIndex(const IndexSnapshot& snapshot) {
-  const QList<NoteSource> sources = NoteCollector::collect(snapshot.config, snapshot.projects,
-                                                           snapshot.pageNames, snapshot.openFiles);
-  return NoteIndex::fromFiles(sources, snapshot.liveTexts);
+struct IndexBuild {
+  NoteIndex index;
+  NoteCollector::Limits limits;
+};
+
+IndexBuild buildIndex(const IndexSnapshot& snapshot) {
+  IndexBuild build;
+  const QList<NoteSource> sources = NoteCollector::collect(
+      snapshot.config, snapshot.projects, snapshot.pageNames, snapshot.openFiles, &build.limits);
+  build.index = NoteIndex::fromFiles(sources, snapshot.liveTexts);
+  return build;
+}
+
+// Search, backlinks and links then see a part of the vault only: the user is told.
+std::optional<QString> incompleteIndexMessage(const NoteCollector::Limits& limits) {
+  if (limits.fileCapReached)
+    return QStringLiteral("Index unvollständig: nur die ersten ") +
+           QString::number(NoteCollector::maxFiles) + QStringLiteral(" Dateien wurden gelesen.");
+  if (limits.deepFoldersSkipped)
+    return QStringLiteral(
+        "Index unvollständig: Ordner unterhalb der Tiefengrenze wurden übersprungen.");
+  return std::nullopt;
 }
 
 // Builds run at low priority on a pool of their own, which the application waits for
@@ -71,11 +89,19 @@ void AppState::scheduleIndexRebuild(std::chrono::milliseconds delay) {
     if (generation != m_indexTask.generation) return;
 
     // The watcher dies with the state, so a result that outlives it is dropped.
-    auto* watcher = new QFutureWatcher<NoteIndex>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+    auto* watcher = new QFutureWatcher<IndexBuild>(this);
+    const QString vaultRoot = snapshot.config.vaultRoot;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, vaultRoot] {
       watcher->deleteLater();
       if (generation != m_indexTask.generation) return;
-      installIndex(watcher->result());
+      IndexBuild build = watcher->result();
+      installIndex(std::move(build.index));
+      // Once per vault and session: the next builds of the same vault stay quiet.
+      const std::optional<QString> incomplete = incompleteIndexMessage(build.limits);
+      if (incomplete && !m_incompleteIndexReported.contains(vaultRoot)) {
+        m_incompleteIndexReported.insert(vaultRoot);
+        setStatusMessage(incomplete);
+      }
     });
     watcher->setFuture(QtConcurrent::run(indexPool(), buildIndex, snapshot));
     emit indexBuildStarted();

@@ -1,8 +1,10 @@
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QProcess>
 #include <QtConcurrent/QtConcurrentRun>
+#include <filesystem>
 
 #include "app/state/AppState.h"
 #include "core/text/CanonicalPath.h"
@@ -14,6 +16,36 @@ namespace {
 
 const QString kNothingChanged = QStringLiteral(" — es wurde nichts verändert.");
 const QString kFileSelectionPrefix = QStringLiteral("f:");
+
+// Regular files and links below a folder, links not followed: what a complete archive of
+// it holds at least.
+qint64 countArchivable(const QString& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  qint64 count = 0;
+  fs::recursive_directory_iterator it(QFile::encodeName(folder).toStdString(),
+                                      fs::directory_options::skip_permission_denied, error);
+  for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    const fs::file_status status = it->symlink_status(error);
+    if (error) break;
+    if (fs::is_symlink(status) || fs::is_regular_file(status)) ++count;
+  }
+  return count;
+}
+
+// Entries of an archive below its top folder, as its listing names them.
+qint64 countArchived(const QString& zip) {
+  QProcess list;
+  list.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zip});
+  if (!list.waitForStarted(-1)) return -1;
+  list.waitForFinished(-1);
+  qint64 count = 0;
+  for (const QByteArray& name : list.readAllStandardOutput().split('\n')) {
+    const qsizetype slash = name.indexOf('/');
+    if (slash >= 0 && slash + 1 < name.size()) ++count;
+  }
+  return count;
+}
 
 // Zips the vault folder, its own name as the top entry, into a new archive. Runs off the
 // main thread and touches nothing but the file system; the answer is an error text or none.
@@ -27,20 +59,33 @@ std::optional<QString> makeBackup(const QString& program, const QString& vaultRo
     return QStringLiteral("Backup fehlgeschlagen: Ordner „") + backups +
            QStringLiteral("“ konnte nicht angelegt werden");
 
+  // Counted before the archive is made: notes saved meanwhile only add entries.
+  const qint64 expected = countArchivable(root);
+  // The root's entries are named through the root, so a linked root is archived as the
+  // folder it leads to, under its own name; "-y" keeps every link inside a link, so the
+  // archive holds the vault and nothing its links point to. "./" keeps a name that starts
+  // with "-" from reading as an option.
+  const QString top = QStringLiteral("./") + QFileInfo(root).fileName() + u'/';
+  QStringList arguments{QStringLiteral("-r"), QStringLiteral("-q"), QStringLiteral("-y"), zip};
+  const QStringList entries = QDir(root).entryList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  if (entries.isEmpty()) arguments.append(top);
+  for (const QString& entry : entries) arguments.append(top + entry);
   QProcess process;
   process.setWorkingDirectory(CanonicalPath::parentFolder(root));
-  // "./" keeps a folder name that starts with "-" from reading as an option; "-y" stores
-  // links as links, so the archive holds the vault and nothing a link points to.
-  process.start(program, {QStringLiteral("-r"), QStringLiteral("-q"), QStringLiteral("-y"), zip,
-                          QStringLiteral("./") + QFileInfo(root).fileName()});
+  process.start(program, arguments);
   if (!process.waitForStarted(-1))
     return QStringLiteral("Backup fehlgeschlagen: ") + process.errorString();
   process.waitForFinished(-1);
 
   const int status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   const QFileInfo archive(zip);
-  if (status == 0 && archive.isFile() && archive.size() >= 1) return std::nullopt;
-  return QStringLiteral("Backup fehlgeschlagen (zip ") + QString::number(status) + u')';
+  if (status != 0 || !archive.isFile() || archive.size() < 1)
+    return QStringLiteral("Backup fehlgeschlagen (zip ") + QString::number(status) + u')';
+  // A tool that succeeds with part of the library in the archive must not let the move run.
+  if (countArchived(zip) < expected)
+    return QStringLiteral("Backup fehlgeschlagen: Backup unvollständig");
+  return std::nullopt;
 }
 
 // An open file or shown path, carried to where the migration moved it. The map is keyed by

@@ -48,7 +48,18 @@ void AppState::reloadProjects() {
   if (m_usingFolderProjects) {
     all = FolderProjectLoader::loadProjects(m_config.projectsRoot(), kFolderScanDepth);
   } else {
-    all = ProjectLoader::loadProjects(m_config.projectMap(), false);
+    QStringList refused;
+    for (const Project& p : ProjectLoader::loadProjects(m_config.projectMap(), false, &refused)) {
+      // The canonical check too: a folder behind a link must not lead out either.
+      if (m_config.containsProject(p))
+        all.append(p);
+      else
+        refused.append(p.name);
+    }
+    if (!refused.isEmpty())
+      setStatusMessage(
+          QStringLiteral("Projekt „") + refused.first() +
+          QStringLiteral("“ übersprungen: sein Ordner läge außerhalb des Vault-Ordners."));
     const qsizetype mapCount = all.size();
     // Custom projects are checked against the map only, not against each other.
     for (const Project& custom : m_stateStore.customProjects) {
@@ -192,8 +203,9 @@ bool AppState::addCustomProject(const QString& typedName, const std::optional<Pr
   }
   const Project project{name, slug, kCustomType, LibraryLayout::vaultProjectsDirName + u'/' + name,
                         std::nullopt};
-  // Its notes would lie in "Projects/<name>": a name that leads elsewhere is refused.
-  if (!m_config.containsProject(project)) {
+  // Its notes would lie in "Projects/<name>": a name that leads elsewhere, or nests
+  // folders, is refused.
+  if (name.contains(u'/') || !m_config.containsProject(project)) {
     setStatusMessage(QStringLiteral("Projektname „") + name +
                      QStringLiteral("“ geht nicht als Ordnername"));
     return false;

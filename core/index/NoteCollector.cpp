@@ -46,9 +46,10 @@ bool lessByScalars(const QString& a, const QString& b) {
 
 // The breadth-first walk. `take(url, key)` gets each Markdown file in walk order with its
 // canonical key and returns false to end the walk. Entries that are not links get their
-// key from their folder's key, which saves resolving every path anew.
+// key from their folder's key, which saves resolving every path anew. `deepSkipped` is
+// set when a folder the walk would enter lies below the depth limit.
 template <typename Take>
-bool walk(const QString& root, bool recursive, Take take) {
+bool walk(const QString& root, bool recursive, Take take, bool* deepSkipped = nullptr) {
   struct Folder {
     QString path;
     QString key;
@@ -66,9 +67,13 @@ bool walk(const QString& root, bool recursive, Take take) {
     const bool descend = recursive && folder.depth < maxDepth;
     for (const Files::Entry& e : entries) {
       if (e.isDir) {
-        if (!descend || e.name.startsWith(u'.') || e.name.startsWith(u'_') ||
+        if (!recursive || e.name.startsWith(u'.') || e.name.startsWith(u'_') ||
             ignored.contains(Text::lower(e.name)))
           continue;
+        if (!descend) {
+          if (deepSkipped) *deepSkipped = true;
+          continue;
+        }
         queue.push_back({e.path, Files::join(folder.key, e.name), folder.depth + 1});
       } else if (SubPages::isNoteFileName(e.name)) {
         const QString key =
@@ -195,7 +200,8 @@ QList<Candidate> dailyCandidates(const VaultConfig& config) {
   return found;
 }
 
-QList<Candidate> walkCandidates(const VaultConfig& config, const QList<Project>& projects) {
+QList<Candidate> walkCandidates(const VaultConfig& config, const QList<Project>& projects,
+                                Limits& limits) {
   QList<Candidate> found;
   // Templates and tools are never notes of the walk, whichever root reaches them.
   const QString excludedTemplates = canonical(Templates::folder(config)) + u'/';
@@ -204,14 +210,19 @@ QList<Candidate> walkCandidates(const VaultConfig& config, const QList<Project>&
   const QString baseKey = canonical(config.vaultRoot);
   int candidates = 0;
   for (const Root& root : scanRoots(config, projects)) {
-    const bool more =
-        walk(root.folder, root.recursive, [&](const QString& url, const QString& key) {
+    const bool more = walk(
+        root.folder, root.recursive,
+        [&](const QString& url, const QString& key) {
           if (key.startsWith(excludedTemplates) || key.startsWith(excludedTools)) return true;
-          if (candidates >= maxFiles) return false;
+          if (candidates >= maxFiles) {
+            limits.fileCapReached = true;
+            return false;
+          }
           found.append({fileSourceWithKeys(url, key, baseKey), key});
           ++candidates;
           return true;
-        });
+        },
+        &limits.deepFoldersSkipped);
     if (!more) break;
   }
   return found;
@@ -237,8 +248,8 @@ QStringList markdownFiles(const QString& folder, bool recursive) {
 }
 
 QList<NoteSource> collect(const VaultConfig& config, const QList<Project>& projects,
-                          const NoteEnumerator::PageNames& pageNames,
-                          const QStringList& openFiles) {
+                          const NoteEnumerator::PageNames& pageNames, const QStringList& openFiles,
+                          Limits* limits) {
   Output out(2 + projects.size() + maxDailyNotes + maxFiles);
   out.add({NoteEnumerator::privatePageId,
            config.privatePage(),
@@ -280,8 +291,9 @@ QList<NoteSource> collect(const VaultConfig& config, const QList<Project>& proje
   // The walk of the vault, the sub-pages and the daily notes are listed side by side;
   // each list is added in its fixed place afterwards, so the result is the same.
   QList<Candidate> walked, subpages, dailies;
+  Limits walkLimits;
   Parallel::forEach(3, [&](qsizetype part) {
-    if (part == 0) walked = walkCandidates(config, projects);
+    if (part == 0) walked = walkCandidates(config, projects, walkLimits);
     if (part == 1) subpages = subpageCandidates(config, projects);
     if (part == 2) dailies = dailyCandidates(config);
   });
@@ -294,6 +306,7 @@ QList<NoteSource> collect(const VaultConfig& config, const QList<Project>& proje
   }
 
   out.add(walked);
+  if (limits) *limits = walkLimits;
   return out.sources;
 }
 

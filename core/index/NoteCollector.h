@@ -23,10 +23,18 @@ inline constexpr int maxDailyNotes = 400;
 // Sub-folder levels below a scan root that the walk enters.
 inline constexpr int maxDepth = 6;
 
+// What the bounded walk left out; either makes the index a part of the vault only.
+struct Limits {
+  bool fileCapReached = false;      // a candidate past maxFiles was not taken
+  bool deepFoldersSkipped = false;  // folders below maxDepth were not entered
+  bool operator==(const Limits&) const = default;
+};
+
 // `projects` are all loaded projects, hidden ones included; `openFiles` are the outside
-// files open in the main window.
+// files open in the main window. `limits`, when given, tells what the walk left out.
 QList<NoteSource> collect(const VaultConfig& config, const QList<Project>& projects,
-                          const NoteEnumerator::PageNames& pageNames, const QStringList& openFiles);
+                          const NoteEnumerator::PageNames& pageNames, const QStringList& openFiles,
+                          Limits* limits = nullptr);
 
 // A note of kind file. With a base folder that holds it, the path below the base becomes
 // a second alias and the detail.

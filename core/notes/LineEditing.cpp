@@ -104,13 +104,24 @@ std::optional<TextEdit> blockNewline(const QString& text, TextRange selection, c
     }
     case MarkdownBlocks::BlockKind::table: {
       const QStringList cells = MarkdownBlocks::cells(line.text);
-      const bool allEmpty =
-          std::all_of(cells.begin(), cells.end(), [](const QString& c) { return c.isEmpty(); });
-      if (allEmpty && selection.isEmpty() && index >= 2) return replaceContent(line, QString());
       const QString row = u'\n' + line.indent + u'|' +
                           QStringLiteral("  |").repeated(std::max<qsizetype>(1, cells.size()));
-      return TextEdit{TextRange{line.contentsEnd, 0}, row,
-                      TextRange{line.contentsEnd + 1 + len(line.indent) + 2, 0}};
+      // A row between the header and its separator line would end the table: on the
+      // header the new row goes below the separator.
+      const QList<MarkdownBlocks::Table> tables = MarkdownBlocks::tables(lines);
+      const bool header = std::any_of(tables.begin(), tables.end(),
+                                      [&](const auto& t) { return t.start == index; });
+      qsizetype after = line.contentsEnd;
+      if (header) {
+        const qsizetype lf = text.indexOf(u'\n', selection.location);
+        const std::optional<Line> separator = LineEditing::line(text, lf + 1);
+        if (lf >= 0 && separator) after = separator->contentsEnd;
+      } else {
+        const bool allEmpty =
+            std::all_of(cells.begin(), cells.end(), [](const QString& c) { return c.isEmpty(); });
+        if (allEmpty && selection.isEmpty() && index >= 2) return replaceContent(line, QString());
+      }
+      return TextEdit{TextRange{after, 0}, row, TextRange{after + 1 + len(line.indent) + 2, 0}};
     }
   }
   return std::nullopt;

@@ -28,6 +28,15 @@ const QRegularExpression& tagRegex() {
   return re;
 }
 
+// Spans that hold no tags: every "[[…]]" and "![[…]]" whatever its target (a heading link
+// "[[#Setup]]" never matches the link expression), and every Markdown link destination,
+// "](…)" or "](<…>)", whose "#" is an anchor.
+const QRegularExpression& notTagSpanRegex() {
+  static const QRegularExpression re =
+      compiled(QStringLiteral(R"(\[\[[^\]\n]*\]\]|\]\((?:<[^>\n]*>|[^)\n]*)\))"));
+  return re;
+}
+
 TextRange capturedRange(const QRegularExpressionMatch& m, int group) {
   return {m.capturedStart(group), m.capturedLength(group)};
 }
@@ -73,10 +82,10 @@ QList<Link> links(const QString& text) {
 
 QList<Tag> tags(const QString& input) {
   const QString text = Patterns::matchable(input);
-  // Links whose target is blank count too: "[[ #x ]]" holds no tag either.
-  QList<TextRange> linkRanges;
-  QRegularExpressionMatchIterator links = linkRegex().globalMatch(text);
-  while (links.hasNext()) linkRanges.append(capturedRange(links.next(), 0));
+  // Every link-expression match lies inside one of these spans, blank targets included.
+  QList<TextRange> spans;
+  QRegularExpressionMatchIterator found = notTagSpanRegex().globalMatch(text);
+  while (found.hasNext()) spans.append(capturedRange(found.next(), 0));
 
   QList<Tag> result;
   QRegularExpressionMatchIterator it = tagRegex().globalMatch(text);
@@ -86,9 +95,11 @@ QList<Tag> tags(const QString& input) {
     while (name.endsWith(u'/') || name.endsWith(u'-')) name.chop(1);
     if (name.isEmpty() || isReserved(name) || isAllNumeric(name)) continue;
     const TextRange whole = capturedRange(m, 0);
-    const bool insideLink = std::any_of(linkRanges.begin(), linkRanges.end(),
-                                        [&](TextRange r) { return overlaps(whole, r); });
-    if (insideLink) continue;
+    // "\#" is an escaped hash sign, written to be no tag.
+    if (whole.location > 0 && text.at(whole.location - 1) == u'\\') continue;
+    const bool inSpan =
+        std::any_of(spans.begin(), spans.end(), [&](TextRange r) { return overlaps(whole, r); });
+    if (inSpan) continue;
     result.append(Tag{{whole.location, 1 + name.size()}, name});
   }
   return result;

@@ -10,15 +10,40 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <mutex>
+#include <optional>
 
 namespace Files {
 
 namespace {
 
+// A file as this process left it: an outside change alters at least one of these.
+struct LeftAs {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+};
+
+struct OwnChange {
+  qint64 at = 0;                 // msecs since epoch
+  std::optional<LeftAs> leftAs;  // for a file written in full; none for moves and removals
+};
+
 struct Journal {
   std::mutex lock;
-  QHash<QString, qint64> changed;  // key path -> msecs since epoch
+  QHash<QString, OwnChange> changed;  // key path -> the latest own change
 };
+
+std::optional<LeftAs> stateOf(const QString& path) {
+  struct stat st;
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+  return LeftAs{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+bool same(const LeftAs& a, const LeftAs& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+}
 
 Journal& journal() {
   static Journal j;
@@ -43,36 +68,54 @@ void recordMissingAncestors(const QString& folder) {
   for (const QString& m : missing) recordOwnChange(m);
 }
 
-}  // namespace
-
-void recordOwnChange(const QString& path) {
+void record(const QString& path, std::optional<LeftAs> leftAs) {
   const QString key = journalKey(path);
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
   Journal& j = journal();
   std::lock_guard guard(j.lock);
   if (j.changed.size() > 512) {
     for (auto it = j.changed.begin(); it != j.changed.end();)
-      it = (now - it.value() > 10000) ? j.changed.erase(it) : std::next(it);
+      it = (now - it.value().at > 10000) ? j.changed.erase(it) : std::next(it);
   }
-  j.changed.insert(key, now);
+  j.changed.insert(key, OwnChange{now, leftAs});
 }
 
+// After a complete write: events of that file are ours only while it is still as we left it.
+void recordWritten(const QString& path) { record(path, stateOf(path)); }
+
+}  // namespace
+
+void recordOwnChange(const QString& path) { record(path, std::nullopt); }
+
 bool isRecentOwnChange(const QString& path, qint64 windowMs) {
-  QString key = journalKey(path);
+  const QString key = journalKey(path);
   const QString name = QFileInfo(path).fileName();
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
-  Journal& j = journal();
-  std::lock_guard guard(j.lock);
-  auto recent = [&](const QString& k) {
-    auto it = j.changed.constFind(k);
-    return it != j.changed.constEnd() && now - it.value() <= windowMs;
-  };
-  if (recent(key)) return true;
-  // An atomic write goes through "<name>.XXXXXX" beside the target.
-  const qsizetype dot = name.lastIndexOf(u'.');
-  if (dot > 0 && name.size() - dot == 7)
-    return recent(key.left(key.size() - name.size()) + name.left(dot));
-  return false;
+  std::optional<OwnChange> direct, viaTemporary;
+  {
+    Journal& j = journal();
+    std::lock_guard guard(j.lock);
+    auto find = [&](const QString& k) -> std::optional<OwnChange> {
+      auto it = j.changed.constFind(k);
+      if (it == j.changed.constEnd()) return std::nullopt;
+      return it.value();
+    };
+    direct = find(key);
+    // An atomic write goes through "<name>.XXXXXX" beside the target.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0 && name.size() - dot == 7)
+      viaTemporary = find(key.left(key.size() - name.size()) + name.left(dot));
+  }
+  if (direct) {
+    // A file we wrote is told apart by what we left, however soon another program follows.
+    if (direct->leftAs) {
+      const std::optional<LeftAs> current = stateOf(path);
+      return current && same(*current, *direct->leftAs);
+    }
+    if (now - direct->at <= windowMs) return true;
+  }
+  // The temporary file of our own atomic write is gone by now: its path and time tell.
+  return viaTemporary && now - viaTemporary->at <= windowMs;
 }
 
 WriteResult writeAtomic(const QString& path, const QByteArray& data, bool createParents) {
@@ -91,6 +134,7 @@ WriteResult writeAtomic(const QString& path, const QByteArray& data, bool create
     return {false, error};
   }
   if (!file.commit()) return {false, file.errorString()};
+  recordWritten(path);
   return {true, {}};
 }
 
@@ -122,6 +166,7 @@ WriteResult createNew(const QString& path, const QByteArray& data, bool createPa
     return {false, error};
   }
   file.close();
+  recordWritten(path);
   return {true, {}};
 }
 

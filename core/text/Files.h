@@ -49,11 +49,14 @@ bool makeDirs(const QString& path);
 QString join(const QString& folder, const QString& name);
 
 // The journal of this process's own changes, so that a file watcher can tell them from
-// changes made by others. writeAtomic and makeDirs record their paths themselves; other
-// code that moves, creates or removes files calls recordOwnChange.
+// changes made by others. writeAtomic, createNew and makeDirs record their paths
+// themselves; other code that moves, creates or removes files calls recordOwnChange.
 void recordOwnChange(const QString& path);
-// True when `path` (or, for a temporary file of an atomic write, the file it became) was
-// changed by this process within the last `windowMs` milliseconds.
+// True when a change at `path` is this process's own. A file written by writeAtomic or
+// createNew counts as ours only while it is still as we left it (inode, size, modification
+// time), so another program's change right after our save is never hidden. Other own
+// changes (moves, removals, folders) and the temporary file of an atomic write count by
+// path within the last `windowMs` milliseconds.
 bool isRecentOwnChange(const QString& path, qint64 windowMs = 2000);
 
 }  // namespace Files

@@ -50,14 +50,15 @@ std::optional<QList<Mapping>> decode(const QByteArray& bytes) {
 }
 
 // The map comes from outside the application: its names must not lead out of the vault.
+// The name is part of the note files' paths, so it is held to the folder's rule.
 bool staysInVault(const QString& name, const QString& vaultDir) {
-  if (name.contains(u'/') || name.contains(QChar(0))) return false;
+  if (!name.isEmpty() && !CanonicalPath::isPlainRelative(name)) return false;
   return vaultDir.isEmpty() || CanonicalPath::isPlainRelative(vaultDir);
 }
 
 }  // namespace
 
-QList<Project> loadProjects(const QString& mapFile, bool includeArchived) {
+QList<Project> loadProjects(const QString& mapFile, bool includeArchived, QStringList* refused) {
   const std::optional<QByteArray> bytes = Files::read(mapFile);
   if (!bytes) return {};
   const std::optional<QList<Mapping>> mappings = decode(*bytes);
@@ -69,7 +70,10 @@ QList<Project> loadProjects(const QString& mapFile, bool includeArchived) {
     const QStringList parts = m.path.split(u'/', Qt::SkipEmptyParts);
     const QString slug = parts.isEmpty() ? QString() : parts.last();
     const QString vaultDir = m.vaultDir.value_or(QStringLiteral("Projects/") + m.project);
-    if (!staysInVault(m.project, vaultDir)) continue;
+    if (!staysInVault(m.project, vaultDir)) {
+      if (refused) refused->append(m.project);
+      continue;
+    }
     projects.append(Project{m.project, slug, type, vaultDir, std::nullopt});
   }
   return projects;

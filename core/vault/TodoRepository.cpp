@@ -167,12 +167,12 @@ TodoRepository::Result TodoRepository::toggleDone(const Todo& todo) const {
   auto located = locate(todo);
   if (auto* error = std::get_if<TodoRepositoryError>(&located)) return *error;
   auto& [lines, at] = std::get<Located>(located);
-  const bool crlf = lines[at].endsWith(kCR);
+  // The file's own ending, as add uses it: a last line without a break says nothing.
+  const QString eol = lineEndingOf(Text::joinLines(lines));
   removeLine(lines, at);
-  const QString eol = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
   const QString content = insert(newLine, header, Text::joinLines(lines), eol);
   if (auto error = write(content, todo.sourceFile)) return *error;
-  copy.rawLine = crlf ? newLine + kCR : newLine;
+  copy.rawLine = eol.size() == 2 ? newLine + kCR : newLine;
   return copy;
 }
 

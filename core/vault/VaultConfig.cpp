@@ -126,8 +126,8 @@ bool VaultConfig::containsProject(const Project& project) const {
   if (project.folderPath) {
     folderInside = CanonicalPath::isInside(*project.folderPath, projectsRoot());
   } else {
-    const bool plainName =
-        !project.name.isEmpty() && !project.name.contains(u'/') && !project.name.contains(QChar(0));
+    // A name with "/" puts the notes in a sub-folder of the project's folder: still inside.
+    const bool plainName = CanonicalPath::isPlainRelative(project.name);
     const bool plainDir =
         project.vaultDir.isEmpty() || CanonicalPath::isPlainRelative(project.vaultDir);
     folderInside = plainName && plainDir &&

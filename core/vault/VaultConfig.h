@@ -44,7 +44,7 @@ struct VaultConfig {
 
   // True when the project's folder and files lie inside the vault: a folder project
   // below the projects root, a map project's folder in or below the vault root, with no
-  // absolute or ".." folder and no "/" in its name, and no link leading out. Check it
+  // absolute or ".." folder or name, and no link leading out. Check it
   // before creating or writing a project's files.
   bool containsProject(const Project& project) const;
 

@@ -71,6 +71,33 @@ TEST(UserDefaults, DamagedFileIsKeptAsideAndStartsEmpty) {
   EXPECT_EQ(UserDefaults(dir.path("d.json")).boolValue("x"), true);
 }
 
+// Copies kept earlier in the same second hold their names: a new one gets "-2", "-3", ….
+TEST(UserDefaults, DamagedFilesOfOneSecondAreKeptSideBySide) {
+  testing_support::TempVault dir;
+  // Copies already kept for every stamp these loads can have.
+  const QDateTime now = QDateTime::currentDateTime();
+  QStringList earlier;
+  for (int s = 0; s < 30; ++s)
+    earlier << dir.write("d.json.damaged-" + now.addSecs(s).toString("yyyyMMdd-HHmmss"),
+                         QByteArray("früher"));
+  dir.write("d.json", QByteArray("{ eins"));
+  UserDefaults first(dir.path("d.json"));
+  dir.write("d.json", QByteArray("{ zwei"));
+  UserDefaults second(dir.path("d.json"));
+  second.setValue("x", true);
+
+  QStringList kept;
+  for (const QString& name : QDir(dir.root()).entryList({"d.json.damaged-*"}))
+    kept << QString::fromUtf8(dir.read(name));
+  std::sort(kept.begin(), kept.end());
+  QStringList expected(earlier.size(), "früher");
+  expected << "{ eins"
+           << "{ zwei";
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(kept, expected);
+  EXPECT_EQ(UserDefaults(dir.path("d.json")).boolValue("x"), true);
+}
+
 TEST(UserDefaults, VolatileLayerIsReadFirstAndNeverSaved) {
   testing_support::TempVault dir;
   UserDefaults d(dir.path("d.json"));

@@ -72,6 +72,24 @@ TEST(VaultWatcher, OwnAtomicWritesDoNotWakeIt) {
   EXPECT_EQ(calls, 0);
 }
 
+// Our own save is told apart by the file as we left it, not by a time window: another
+// program's change half a second later is reported.
+TEST(VaultWatcher, AnOutsideAppendSoonAfterAnOwnSaveIsReported) {
+  testing_support::TempVault v;
+  v.write("Main.md", QByteArray("alt\n"));
+  int calls = 0;
+  VaultWatcher w({v.root()}, [&] { ++calls; });
+  ASSERT_TRUE(Files::writeText(v.path("Main.md"), "neu\n"));
+  QTest::qWait(500);  // the outside program writes half a second after our save
+  {
+    QFile f(v.path("Main.md"));
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("X");
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return calls >= 1; }, 5000));
+  EXPECT_EQ(v.read("Main.md"), "neu\nX");
+}
+
 TEST(VaultWatcher, ReleasingDropsAPendingReport) {
   testing_support::TempVault v;
   int calls = 0;

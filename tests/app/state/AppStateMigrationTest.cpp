@@ -114,6 +114,52 @@ TEST_F(AppStateMigration, ARootWrittenWithAFinalSlashIsArchivedUnderItsName) {
     EXPECT_TRUE(name.startsWith("Bibliothek/")) << name.toStdString();
 }
 
+// A library folder that is itself a link: the folder it leads to is archived, whole and
+// under the library's own name; the links inside stay links.
+TEST_F(AppStateMigration, ALinkedLibraryIsArchivedWhole) {
+  const QString real = vault.mkdir("Echt");
+  put("Echt/Alpha/Vododi.md", "alpha\n");
+  put("Echt/Main.md", "");
+  const QString outside = put("draussen.md", "d");
+  ASSERT_TRUE(QFile::link(outside, real + "/Alpha/verweis.md"));
+  ASSERT_TRUE(QFile::link(real, vault.path("Bibliothek")));
+  useFolders(vault.path("Bibliothek"));
+  AppState& s = start();
+  ASSERT_EQ(s.config().layout, StorageLayout::libraryFlat);
+
+  const auto outcome = run(s);
+  ASSERT_TRUE(outcome.backup) << outcome.error.value_or("").toStdString();
+  QStringList names = unzip({"-Z1", *outcome.backup}).split('\n', Qt::SkipEmptyParts);
+  names.removeAll("Bibliothek/");
+  names.removeAll("Bibliothek/Alpha/");
+  names.sort();
+  EXPECT_EQ(names, (QStringList{"Bibliothek/Alpha/Vododi.md", "Bibliothek/Alpha/verweis.md",
+                                "Bibliothek/Main.md"}));
+  EXPECT_EQ(unzip({"-p", *outcome.backup, "Bibliothek/Alpha/Vododi.md"}), "alpha\n");
+  ASSERT_TRUE(outcome.result);
+  EXPECT_EQ(vault.read("Echt/Projekte/Alpha/Alpha.md"), "alpha\n");
+}
+
+// An archive tool that succeeds with part of the library in the archive moves nothing.
+TEST_F(AppStateMigration, AnIncompleteBackupMovesNothing) {
+  flatLibrary();
+  // Real zip, given only the last entry (the main note): the archive is valid but lacks
+  // the project.
+  const QString tool = aux.path() + "/teil-zip";
+  Files::writeText(tool, "#!/bin/sh\nfor last; do :; done\nexec zip -q \"$4\" \"$last\"\n");
+  QFile::setPermissions(tool, QFile::permissions(tool) | QFile::ExeOwner);
+  AppState& s = start();
+  s.backupProgram = tool;
+  const auto outcome = run(s);
+  EXPECT_EQ(
+      outcome,
+      (AppState::LibraryMigrationOutcome{
+          {}, {}, "Backup fehlgeschlagen: Backup unvollständig — es wurde nichts verändert."}));
+  EXPECT_EQ(s.config().layout, StorageLayout::libraryFlat);
+  EXPECT_EQ(vault.read("Bibliothek/Alpha/Vododi.md"), "alpha\n");
+  EXPECT_FALSE(vault.exists("Bibliothek/Projekte"));
+}
+
 TEST_F(AppStateMigration, AFailedBackupMovesNothing) {
   struct Case {
     const char* name;

@@ -172,6 +172,18 @@ TEST_F(AppStateFixture, IndexHoldsLiveTextsUnreadableFilesAndHiddenProjects) {
   EXPECT_EQ(s.index().note(privat)->lines.first(), "im Editor");
 }
 
+TEST_F(AppStateFixture, AnIndexOfPartOfTheVaultIsReportedOncePerVault) {
+  for (int i = 0; i <= 3000; ++i) put(QString("Notizen/n%1.md").arg(i), "");
+  AppState& s = start();
+  waitForIndex(s);
+  EXPECT_EQ(s.statusMessage(), "Index unvollständig: nur die ersten 3000 Dateien wurden gelesen.");
+
+  s.setStatusMessage(std::nullopt);
+  s.scheduleIndexRebuild(std::chrono::milliseconds(0));
+  waitForIndex(s, 2);
+  EXPECT_EQ(s.statusMessage(), std::nullopt);  // said once for this vault
+}
+
 TEST_F(AppStateFixture, ABurstOfRequestsBuildsOnce) {
   AppState& s = start();  // the start-up reload already asked for a build
   QSignalSpy started(&s, &AppState::indexBuildStarted);
@@ -239,6 +251,23 @@ TEST_F(AppStateFixture, AnOutsideBurstReloadsOnceButOwnWritesDoNot) {
   EXPECT_EQ(reloaded, 1);
   EXPECT_EQ(s.subpages().value("alpha").size(), 5);
   EXPECT_FALSE(slugs(s.allProjects()).contains("gamma"));
+}
+
+TEST_F(AppStateFixture, AnOutsideAppendSoonAfterAnOwnSaveReloads) {
+  AppState& s = start();
+  waitForIndex(s);
+  int reloaded = 0;
+  s.onReloaded = [&] { ++reloaded; };
+  const QString page = vault.path("Privat.md");
+  ASSERT_TRUE(s.mutateNote(page, appending("eigen\n")));
+  QTest::qWait(500);  // another program appends half a second after our save
+  {
+    QFile f(page);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("fremd\n");
+  }
+  EXPECT_TRUE(waitUntil([&] { return reloaded >= 1; }));
+  EXPECT_EQ(vault.read("Privat.md"), "eigen\nfremd\n");
 }
 
 TEST_F(AppStateFixture, RebuildingTheStorageMovesTheWatcher) {

@@ -150,6 +150,19 @@ TEST_F(AppStateFixture, LoadsTheProjectMapWithCustomAndHiddenProjects) {
   EXPECT_EQ(groups[1].projects.size(), 2);
 }
 
+TEST_F(AppStateFixture, AMapProjectWithASlashLoadsAndOneLeadingOutIsReported) {
+  useVault(vault.root());
+  put("scripts/project-map.json",
+      R"({"mappings": [{"path": "k/acme", "project": "Kunde/Acme", "type": "retainer"},
+                               {"path": "x/weg", "project": "../Weg"}]})");
+  put("Projects/Kunde/Acme/Kunde/Acme - Vododi.md", "main");
+  AppState& s = start();
+  EXPECT_EQ(slugs(s.allProjects()), QStringList{"acme"});
+  EXPECT_EQ(s.allProjects().first().name, "Kunde/Acme");
+  EXPECT_EQ(s.statusMessage(),
+            "Projekt „../Weg“ übersprungen: sein Ordner läge außerhalb des Vault-Ordners.");
+}
+
 TEST_F(AppStateFixture, OpenFilesAreReadAsStoredAndWrittenBack) {
   defaults->setValue("openFiles", QVariantList{"/nirgends/a.md", 7, "rel/b.md"});
   AppState& s = start();

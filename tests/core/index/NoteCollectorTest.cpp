@@ -139,7 +139,10 @@ TEST(NoteCollector, TheCapCountsWalkCandidatesNotExclusions) {
   const VaultConfig config{root, root + "/Pad/Main.md", root + "/s.json",
                            StorageLayout::vaultFolders};
   const QList<Project> projects = {folderProject(v, "Bulk", "bulk", "Projects/Bulk")};
-  const QList<NoteSource> sources = NoteCollector::collect(config, projects, pageNames, {});
+  NoteCollector::Limits limits;
+  const QList<NoteSource> sources =
+      NoteCollector::collect(config, projects, pageNames, {}, &limits);
+  EXPECT_EQ(limits, (NoteCollector::Limits{true, false}));
   QStringList files;
   for (const NoteSource& s : sources)
     if (s.kind == NoteKind::file) files.append(s.url.mid(root.size() + 1));
@@ -150,6 +153,41 @@ TEST(NoteCollector, TheCapCountsWalkCandidatesNotExclusions) {
   EXPECT_EQ(files.last(), "Projects/Bulk/n2997.md");
   EXPECT_FALSE(files.contains("Pad/Main.md"));
   EXPECT_EQ(sources[2].id, "vododi/bulk");
+}
+
+// The caps stay, but the result says when the walk stopped at one.
+TEST(NoteCollector, TheResultTellsWhatTheWalkLeftOut) {
+  TempVault v;
+  const QString root = QDir(v.root()).canonicalPath();
+  const VaultConfig config{root, root + "/Main.md", root + "/s.json", StorageLayout::library};
+  auto collected = [&](NoteCollector::Limits& limits) {
+    int files = 0;
+    for (const NoteSource& s : NoteCollector::collect(config, {}, pageNames, {}, &limits))
+      files += s.kind == NoteKind::file;
+    return files;
+  };
+  for (int i = 0; i < 3000; ++i)
+    v.write(QString("Notizen/n%1.md").arg(i, 4, 10, QChar('0')), QByteArray());
+  NoteCollector::Limits limits;
+  EXPECT_EQ(collected(limits), 3000);
+  EXPECT_EQ(limits, NoteCollector::Limits{});
+
+  v.write("Notizen/z.md", QByteArray());  // one note more than the cap
+  EXPECT_EQ(collected(limits), 3000);
+  EXPECT_EQ(limits, (NoteCollector::Limits{true, false}));
+  QFile::remove(v.path("Notizen/z.md"));
+  QFile::remove(v.path("Notizen/n0000.md"));
+
+  // Folders of the sixth level are read; what lies below them is not.
+  v.write("a/b/c/d/e/f/sechs.md", QByteArray());
+  EXPECT_EQ(collected(limits), 3000);
+  EXPECT_EQ(limits, NoteCollector::Limits{});
+  v.write("a/b/c/d/e/f/.git/x.md", QByteArray());  // not entered at any depth
+  EXPECT_EQ(collected(limits), 3000);
+  EXPECT_EQ(limits, NoteCollector::Limits{});
+  v.write("a/b/c/d/e/f/g/sieben.md", QByteArray());
+  EXPECT_EQ(collected(limits), 3000);
+  EXPECT_EQ(limits, (NoteCollector::Limits{false, true}));
 }
 
 TEST(NoteCollector, VaultMapRootsDailyNotesKeepTheirIds) {

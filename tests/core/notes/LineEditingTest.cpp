@@ -113,12 +113,23 @@ TEST(LineEditingTest, NewlineInBlocks) {
                       {"> [!note]\n> a⟦b⟧", "> [!note]\n> a\n> ‸"},
                       {"| a | b |\n|---|---|\n| 1 |‸ 2 |\nafter",
                        "| a | b |\n|---|---|\n| 1 | 2 |\n| ‸ |  |\nafter"},
-                      {"| a | b |‸\n|---|---|", "| a | b |\n| ‸ |  |\n|---|---|"},
                       {"| a | b |\n|---|---|\n|  |  |‸", "| a | b |\n|---|---|\n‸"},
-                      {"|  |  |‸\n|---|---|", "|  |  |\n| ‸ |  |\n|---|---|"},
                       {"x\n|  |\n|---|‸", "x\n|  |\n|---|\n| ‸ |"},
                       {"| a |\n|---|\n\t| ⟦1⟧ |", "| a |\n|---|\n\t| 1 |\n\t| ‸ |"},
                   });
+}
+
+// On the header row the new row goes below the separator line, so the table stays one.
+TEST(LineEditingTest, NewlineOnATableHeaderRowKeepsTheTable) {
+  check(kNewline,
+        {
+            {"| a | b |‸\n|---|---|", "| a | b |\n|---|---|\n| ‸ |  |"},
+            {"| a |‸ b |\n|---|---|\n| 1 | 2 |", "| a | b |\n|---|---|\n| ‸ |  |\n| 1 | 2 |"},
+            {"|  |  |‸\n|---|---|", "|  |  |\n|---|---|\n| ‸ |  |"},
+            {"x\n|  |  |‸\n|---|---|", "x\n|  |  |\n|---|---|\n| ‸ |  |"},
+            {"a\nb\n|  |‸\n|---|\nc", "a\nb\n|  |\n|---|\n| ‸ |\nc"},
+            {"  | ⟦a⟧ |\n  |---|", "  | a |\n  |---|\n  | ‸ |"},
+        });
 }
 
 TEST(LineEditingTest, LineBoundaries) {

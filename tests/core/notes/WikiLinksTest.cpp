@@ -94,6 +94,12 @@ TEST(WikiLinksTest, FindsTags) {
       {QStringLiteral("𝐀#no 😀#yes"), {"yes@8+4"}},
       // Inside links (their heading part too) there are no tags.
       {QStringLiteral("[[Note#section]] [[x|#alias]] [[ #t ]] #real"), {"real@39+5"}},
+      // Heading links and embeds of any target, link destinations and an escaped "#" hold
+      // none either; a "#" in plain parentheses or right after a span is a tag.
+      {QStringLiteral(R"([[#Setup]] ![[Bild (1)#Teil]] ![[#Setup]] [x](#install) )"
+                      R"([x](<#in stall>) [x](#a 'b') \#hash (#tag) #real)"),
+       {"tag@93+4", "real@99+5"}},
+      {QStringLiteral(R"([x](#a) #b [[y]]#c ](#d \#e)"), {"b@8+2", "c@16+2", "d@21+2"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(describe(WikiLinks::tags(c.text)), c.tags) << c.text.toStdString();

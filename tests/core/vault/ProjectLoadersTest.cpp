@@ -107,12 +107,31 @@ TEST(ProjectLoader, ReadsTheMapStrictly) {
        R"({"path":"d","project":"..","vault_dir":null},{"path":"e","project":"E"}]})",
        {"E"},
        {"E"}},
+      {"a name with a slash stays inside",
+       R"({"mappings":[{"path":"k/acme","project":"Kunde/Acme"}]})",
+       {"Kunde/Acme"},
+       {"Kunde/Acme"}},
   };
   for (const auto& c : cases) {
     v.write("scripts/project-map.json", QByteArray(c.json));
     EXPECT_EQ(names(ProjectLoader::loadProjects(map, false)), c.names) << c.what;
     EXPECT_EQ(names(ProjectLoader::loadProjects(map, true)), c.withArchived) << c.what;
   }
+}
+
+TEST(ProjectLoader, ReportsTheMappingsItRefuses) {
+  testing_support::TempVault v;
+  const QString map = v.write("scripts/project-map.json", QByteArray(R"({"mappings":[
+      {"path":"a","project":"A","vault_dir":"../x"},
+      {"path":"k/acme","project":"Kunde/Acme"},
+      {"path":"c","project":"../c"},
+      {"path":"d","project":"/d"},
+      {"path":"e","project":"E","type":"archiviert","vault_dir":"/e"}]})"));
+  QStringList refused;
+  const QList<Project> projects = ProjectLoader::loadProjects(map, false, &refused);
+  EXPECT_EQ(names(projects), QStringList{"Kunde/Acme"});
+  EXPECT_EQ(projects.first().vaultDir, "Projects/Kunde/Acme");
+  EXPECT_EQ(refused, (QStringList{"A", "../c", "/d"}));  // an archived one is not asked for
 }
 
 TEST(ProjectLoader, FillsDefaultsAndKeepsFileOrder) {

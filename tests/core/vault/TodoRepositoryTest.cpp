@@ -203,6 +203,19 @@ TEST_F(TodoRepositoryTest, CrlfFilesKeepTheirLineEnds) {
             "\r\n## Erledigt\r\n");
 }
 
+// The todo on the last line has no break of its own: the file's ending is used.
+TEST_F(TodoRepositoryTest, TogglingTheLastLineOfACrlfFileKeepsCrlf) {
+  writeTodos("## Offen\r\n- [ ] x ➕ 2024-03-01\r\n\r\n## Erledigt\r\n- [x] y ➕ 2024-03-01");
+  const QList<Todo> loaded = repo.load(project);
+  ASSERT_EQ(loaded.size(), 2);
+  const auto reopened = repo.toggleDone(loaded[1]);
+  ASSERT_TRUE(std::holds_alternative<Todo>(reopened));
+  EXPECT_EQ(std::get<Todo>(reopened).rawLine, "- [ ] y ➕ 2024-03-01\r");
+  EXPECT_EQ(todos(),
+            "## Offen\r\n- [ ] y ➕ 2024-03-01\r\n- [ ] x ➕ 2024-03-01\r\n\r\n"
+            "## Erledigt\r\n");
+}
+
 TEST_F(TodoRepositoryTest, StripAllFlamesRewritesOnlyBurningLines) {
   const QByteArray calm = "- [ ] calm ➕ 2024-01-01\n";
   const QString calmPath = vault.write("Ruhe/Todos.md", calm);
