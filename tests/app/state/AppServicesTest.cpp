@@ -84,7 +84,7 @@ TEST_F(AppServicesTest, QuitSavesPendingEditorsBeforeTheQuitHooks) {
   AppServices& s = startServices();
   const QString path = vault.path("Privat.md");
   auto buffer = std::make_shared<EditorBuffer>(path, "getippt, noch nicht gespeichert\n");
-  buffer->onFlush = [buffer] { Files::writeText(buffer->filePath(), buffer->text()); };
+  buffer->onFlush = [b = buffer.get()] { Files::writeText(b->filePath(), b->text()); };
   s.appState().registerEditorBuffer(buffer);
   QString seenByHook;
   s.addQuitHook([&] { seenByHook = Files::readText(path).value_or("fehlt"); });
