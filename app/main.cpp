@@ -1,14 +1,110 @@
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
+#include <QProcessEnvironment>
+#include <QSessionManager>
+#include <cstdio>
 
 #include "app/shell/MainWindow.h"
+#include "app/shell/MainWindowView.h"
+#include "app/shell/ShellPlugins.h"
+#include "app/state/AppServices.h"
+#include "platform/QuitSignals.h"
+#include "platform/SingleInstance.h"
+
+namespace {
+
+QMap<QString, QString> environment() {
+  QMap<QString, QString> env;
+  const QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+  for (const QString& key : e.keys()) env.insert(key, e.value(key));
+  return env;
+}
+
+// What a launch asks of the running instance: its files, the capture panel, the window.
+void handOver(AppServices& services, QWidget& window, const SingleInstance::Message& message) {
+  if (!message.startupToken.isEmpty()) {
+    // The desktop lets a window take focus with the token of the launch that asked for it.
+    qputenv("XDG_ACTIVATION_TOKEN", message.startupToken);
+    qputenv("DESKTOP_STARTUP_ID", message.startupToken);
+  }
+  if (message.capture) {
+    if (services.toggleCapture) services.toggleCapture();
+    if (message.paths.isEmpty()) return;
+  }
+  if (!message.paths.isEmpty()) {
+    if (services.openFiles) {
+      services.openFiles(message.paths, std::nullopt);
+    } else {
+      // No file opener plugged in: the files open in the main window.
+      for (const QString& path : message.paths) services.appState().openFile(path);
+    }
+  }
+  services.showMainWindow();
+  // Where the window manager refuses focus, the window asks for attention instead.
+  if (!window.isActiveWindow()) QApplication::alert(&window);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tamblix"));
   QApplication::setApplicationDisplayName(QStringLiteral("Tamblix!"));
+  QApplication::setDesktopFileName(QStringLiteral("tamblix"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/app-icon.svg")));
-  MainWindow window;
-  window.show();
-  return app.exec();
+  // The tray icon and the hot key keep the application alive without a window.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  // A quit signal that comes while starting up waits in its pipe for the event loop.
+  QuitSignals quitSignals;
+
+  const QMap<QString, QString> env = environment();
+  SingleInstance::Message launch =
+      SingleInstance::fromArguments(QApplication::arguments().mid(1), QDir::currentPath());
+  launch.startupToken = env.value(QStringLiteral("XDG_ACTIVATION_TOKEN"),
+                                  env.value(QStringLiteral("DESKTOP_STARTUP_ID")))
+                            .toUtf8();
+
+  std::unique_ptr<SingleInstance> instance;
+  if (const auto folder = SingleInstance::socketFolder(env, QDir::tempPath())) {
+    instance = std::make_unique<SingleInstance>(*folder);
+    switch (instance->start()) {
+      case SingleInstance::Role::secondary:
+        if (instance->send(launch)) return 0;
+        std::fputs("Tamblix! läuft schon, nimmt aber nichts an.\n", stderr);
+        return 1;
+      case SingleInstance::Role::failed:
+        instance.reset();  // runs on, just without receiving later launches
+        break;
+      case SingleInstance::Role::primary:
+        break;
+    }
+  }
+
+  int code = 0;
+  {
+    AppServices services({{}, ShellPlugins::services(), {}});
+    MainWindow window(services);
+    ShellPlugins::installViews(window.view());
+
+    QObject::connect(&quitSignals, &QuitSignals::received, &services,
+                     [&services] { services.quit(AppServices::QuitReason::signal); });
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &services,
+        [&services](QSessionManager&) { services.quit(AppServices::QuitReason::sessionEnd); });
+    if (instance)
+      QObject::connect(instance.get(), &SingleInstance::received, &services,
+                       [&services, &window](const SingleInstance::Message& m) {
+                         handOver(services, window, m);
+                       });
+
+    window.show();
+    if (launch.capture || !launch.paths.isEmpty()) {
+      launch.startupToken.clear();
+      handOver(services, window, launch);
+    }
+    code = QApplication::exec();
+  }
+  return code;
 }

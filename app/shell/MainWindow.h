@@ -2,9 +2,39 @@
 
 #include <QMainWindow>
 
-// The main window ("main"); its content is the page router of the sidebar and pages.
+class AppServices;
+class MainWindowView;
+
+// The main window ("main", "Tamblix!"): the menu bar and, as its content, MainWindowView.
+// Closing it hides it; the application keeps running (tray icon, hot key) and brings it
+// back through AppServices::showMainWindow. It keeps its geometry under
+// "mainWindowGeometry"; unless the settings allow resizing, it is 1100 × 720.
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
-  explicit MainWindow(QWidget* parent = nullptr);
+  static constexpr int minWidth = 760;
+  static constexpr int minHeight = 520;
+  static constexpr int fixedWidth = 1100;
+  static constexpr int fixedHeight = 720;
+
+  explicit MainWindow(AppServices& services, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  MainWindowView& view() const { return *m_view; }
+  // The size policy: resizable from 760 × 520 when the settings allow it; otherwise
+  // 1100 × 720 (a window off by more than one point is resized, keeping its top-left
+  // corner, then centred). A full-screen window keeps its size.
+  void applyWindowResizability();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildMenus();
+  void restoreGeometryFromDefaults();
+  void saveGeometryToDefaults();
+
+  AppServices& m_services;
+  MainWindowView* m_view;
 };

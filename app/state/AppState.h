@@ -146,6 +146,9 @@ class AppState final : public QObject {
   void applyExternalText(const QString& text, const QString& path);
   // Makes an editor showing the file save at once.
   void flushEditor(const QString& path);
+  // Makes every open editor save at once; the files whose text is still not on disk after
+  // that (their save failed).
+  QStringList flushEditors();
   // The key under which editor buffers and open files are compared.
   static QString pathKey(const QString& path);
 

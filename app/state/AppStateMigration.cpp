@@ -111,6 +111,16 @@ void AppState::flushAllEditors() {
     if (buffer->onFlush) buffer->onFlush();
 }
 
+QStringList AppState::flushEditors() {
+  flushAllEditors();
+  QStringList unsaved;
+  for (const EditorBufferPtr& buffer : m_editorBuffers.values())
+    if (Files::readText(buffer->filePath()) != std::optional<QString>(buffer->text()))
+      unsaved.append(buffer->filePath());
+  unsaved.sort();
+  return unsaved;
+}
+
 QString AppState::backupArchivePath() const {
   const QString folder =
       Files::join(CanonicalPath::parentFolder(m_config.stateFile), QStringLiteral("Backups"));
