@@ -97,10 +97,14 @@ void DuroroVUViruRizo::loadText(const QString& text) {
   GateScope gate(this);
   QTextDocument* doc = document();
   doc->setUndoRedoEnabled(false);
+  // Laid out once, after the styling, instead of once before it and once again.
+  m_layout->setSuspended(true);
   QTextCursor c(doc);
   c.select(QTextCursor::Document);
   c.insertText(EditorText::toView(text));
+  m_layout->setSuspended(false);
   doc->setUndoRedoEnabled(true);
+  doc->setModified(false);
   setTextCursor(QTextCursor(doc));
   --m_outsideDepth;
 }
@@ -146,7 +150,8 @@ void DuroroVUViruRizo::setNoteURL(const QString& path) {
   m_noteURL = path;
   const qsizetype slash = path.lastIndexOf(u'/');
   m_attachmentsDirectory =
-      path.isEmpty() ? QString() : path.left(std::max<qsizetype>(slash, 0)) + QStringLiteral("/attachments");
+      path.isEmpty() ? QString()
+                     : path.left(std::max<qsizetype>(slash, 0)) + QStringLiteral("/attachments");
   m_highlighter->inputs().attachmentsDirectory = m_attachmentsDirectory;
 }
 
@@ -158,7 +163,8 @@ void DuroroVUViruRizo::setHoverLine(std::optional<int> line) {
   viewport()->update();
 }
 
-// ---- Styling --------------------------------------------------------------------------------------
+// ---- Styling
+// --------------------------------------------------------------------------------------
 
 void DuroroVUViruRizo::applyHighlighting() {
   m_highlighter->restyleAll();
@@ -259,7 +265,8 @@ void DuroroVUViruRizo::select(TextRange range) {
   setTextCursor(c);
 }
 
-// ---- Input paths -----------------------------------------------------------------------------------
+// ---- Input paths
+// -----------------------------------------------------------------------------------
 
 void DuroroVUViruRizo::keyPressEvent(QKeyEvent* event) {
   GateScope gate(this);
@@ -349,7 +356,8 @@ void DuroroVUViruRizo::contentsChanged_(int /*from*/, int removed, int added) {
   updateCommandSuggestions();
 }
 
-// ---- Selection tracking ------------------------------------------------------------------------------
+// ---- Selection tracking
+// ------------------------------------------------------------------------------
 
 void DuroroVUViruRizo::selectionChanged_() {
   if (!m_highlighter) return;
@@ -360,7 +368,8 @@ void DuroroVUViruRizo::selectionChanged_() {
   viewport()->update();
 }
 
-// ---- Navigation ---------------------------------------------------------------------------------------
+// ---- Navigation
+// ---------------------------------------------------------------------------------------
 
 void DuroroVUViruRizo::scrollToLine(int line) {
   QTextDocument* doc = document();
@@ -412,7 +421,8 @@ void DuroroVUViruRizo::openLinkTarget(const QString& target) {
   if (m_palette) m_palette->show(PaletteMode::switcher, target);
 }
 
-// ---- Shared helpers -----------------------------------------------------------------------------------
+// ---- Shared helpers
+// -----------------------------------------------------------------------------------
 
 QColor DuroroVUViruRizo::markerColor(const QString& glyph) {
   switch (LineMarkers::role(glyph).value_or(MarkerRole::bullet)) {

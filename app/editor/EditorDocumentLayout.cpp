@@ -68,7 +68,14 @@ void EditorDocumentLayout::setTotal(double total) {
   emit documentSizeChanged(documentSize());
 }
 
+void EditorDocumentLayout::setSuspended(bool suspended) {
+  if (suspended == m_suspended) return;
+  m_suspended = suspended;
+  if (!suspended) relayoutAll();
+}
+
 void EditorDocumentLayout::documentChanged(int from, int /*charsRemoved*/, int charsAdded) {
+  if (m_suspended) return;
   QTextDocument* doc = document();
   const int count = doc->blockCount();
   double total = m_total;
@@ -106,7 +113,7 @@ void EditorDocumentLayout::documentChanged(int from, int /*charsRemoved*/, int c
 }
 
 void EditorDocumentLayout::relayoutBlock(const QTextBlock& block) {
-  if (!block.isValid() || block.document() != document()) return;
+  if (m_suspended || !block.isValid() || block.document() != document()) return;
   const int n = block.blockNumber();
   if (n >= static_cast<int>(m_heights.size())) return;
   const double height = layoutBlock(block);

@@ -20,6 +20,9 @@ class EditorDocumentLayout : public QAbstractTextDocumentLayout {
   double horizontalInset() const { return m_insetX; }
   double verticalInset() const { return m_insetY; }
 
+  // While suspended (loading a whole text) changes are not laid out; resuming lays out all.
+  void setSuspended(bool suspended);
+
   // Lays the block out again (after its geometry changed without a text change).
   void relayoutBlock(const QTextBlock& block);
   // Every block again (a look change).
@@ -53,4 +56,5 @@ class EditorDocumentLayout : public QAbstractTextDocumentLayout {
   mutable std::vector<double> m_tops;
   mutable int m_topsValidBelow = 0;  // tops [0, m_topsValidBelow) are current
   double m_total = 0;
+  bool m_suspended = false;
 };

@@ -9,8 +9,9 @@
 // back with "\r\n".
 namespace EditorText {
 
-inline constexpr QChar carriageReturnStandIn{0xFDD0};
-inline constexpr QChar paragraphSeparatorStandIn{0xFDD1};
+// Noncharacters, which no note holds; U+FDD0 and U+FDD1 are the document's own frame marks.
+inline constexpr QChar carriageReturnStandIn{0xFDE0};
+inline constexpr QChar paragraphSeparatorStandIn{0xFDE1};
 
 // The note text in the document's form, and back.
 QString toView(const QString& text);

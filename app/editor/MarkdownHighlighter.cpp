@@ -220,6 +220,7 @@ struct MarkdownHighlighter::Looks {
   QFont base;
   double size = 15;
   QFont bold, italic, boldItalic, section, code, fence, inlineCode, title, chip, badgeChip;
+  QFont headings[3];
   bool hasItalicFace = false;
   AppFont family = AppFont::system;
   QTextCharFormat baseFormat, hidden, dimmed;
@@ -251,6 +252,15 @@ void MarkdownHighlighter::rebuildLooks() {
   looks->fence = monospaced(nearest(b * 0.7));
   looks->inlineCode = monospaced(nearest(b * 0.9));
   looks->title = Typography::nsFont(looks->family, b, QFont::DemiBold, false);
+  for (int level = 1; level <= 3; ++level) {
+    const double size = p.documentLook ? nearest(b * (level == 1   ? 1.9
+                                                      : level == 2 ? 1.45
+                                                                   : 1.18))
+                                       : b + (level == 1   ? 7
+                                              : level == 2 ? 4
+                                                           : 2);
+    looks->headings[level - 1] = Typography::nsFont(looks->family, size, QFont::Bold, false);
+  }
   looks->chip = Typography::systemFont(11, QFont::Medium);
   looks->badgeChip = Typography::systemFont(11, QFont::DemiBold);
 
@@ -272,16 +282,16 @@ void MarkdownHighlighter::rebuildLooks() {
   looks->rowHeight = std::ceil(metrics.ascent() + metrics.descent() + metrics.leading()) + 14;
   looks->markerSlot = std::max(14.0, b * 1.15);
   m_looks = looks;
-  document()->setDefaultFont(looks->base);
+  if (document()) document()->setDefaultFont(looks->base);
 }
 
 // ---- Construction and restyling -----------------------------------------------------------
 
 MarkdownHighlighter::MarkdownHighlighter(QTextDocument* document, EditorDocumentLayout* layout)
     : QSyntaxHighlighter(static_cast<QObject*>(document)), m_layout(layout) {
-  rebuildLooks();
   // Connected after the base class's own handler, so it sees the restyled blocks.
   setDocument(document);
+  rebuildLooks();
   connect(document, &QTextDocument::contentsChange, this,
           &MarkdownHighlighter::afterContentsChange);
   m_caretBlock = QTextCursor(document);
@@ -289,6 +299,11 @@ MarkdownHighlighter::MarkdownHighlighter(QTextDocument* document, EditorDocument
   m_regionLast = QTextCursor(document);
   for (QTextCursor* c : {&m_caretBlock, &m_regionFirst, &m_regionLast})
     c->setKeepPositionOnInsert(true);
+}
+
+MarkdownHighlighter::~MarkdownHighlighter() {
+  // The base class clears the formats in its destructor; nothing may reach this one then.
+  if (document()) disconnect(document(), nullptr, this, nullptr);
 }
 
 int MarkdownHighlighter::caret() const {
@@ -323,7 +338,8 @@ void MarkdownHighlighter::caretMoved() {
   flushGeometry();
 }
 
-std::pair<QTextBlock, QTextBlock> MarkdownHighlighter::regionOf(const QTextBlock& caretBlock) const {
+std::pair<QTextBlock, QTextBlock> MarkdownHighlighter::regionOf(
+    const QTextBlock& caretBlock) const {
   auto dataOf = [](const QTextBlock& b) {
     return b.isValid() ? dynamic_cast<const EditorBlockData*>(b.userData()) : nullptr;
   };
@@ -752,9 +768,8 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
         if (mode != MarkerMode::glyph && role && !caretHere &&
             !(caretPos == position && m_inputs.isFirstResponder && m_inputs.isFirstResponder())) {
           const bool hovered = m_inputs.hoverLine == position;
-          circle = mode == MarkerMode::hoverCircle
-                       ? hovered
-                       : (role != MarkerRole::question || hovered);
+          circle =
+              mode == MarkerMode::hoverCircle ? hovered : (role != MarkerRole::question || hovered);
         }
         QTextCharFormat f = colorFormat(circle ? QColor(0, 0, 0, 0) : color);
         if (boldGlyph) f.setFont(looks.bold, QTextCharFormat::FontPropertiesAll);
@@ -787,7 +802,8 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
             const QSize size = EmbedImages::displaySize(*image, column);
             data->geometry.minLineHeight = data->geometry.maxLineHeight = size.height() + 12;
             runs.merge(m.capturedStart(), m.capturedLength(), looks.hidden);
-            data->embed = EmbedImage{TextRange{m.capturedStart(), m.capturedLength()}, *image, size};
+            data->embed =
+                EmbedImage{TextRange{m.capturedStart(), m.capturedLength()}, *image, size};
             continue;
           }
           data->unresolvedEmbed = true;
@@ -805,10 +821,7 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
       const int level = std::clamp(static_cast<int>(m.capturedLength(1)) - 1, 1, 3);
       const double b = looks.size;
       const bool document = looks.palette.documentLook;
-      const double size = document ? nearest(b * (level == 1 ? 1.9 : level == 2 ? 1.45 : 1.18))
-                                   : b + (level == 1 ? 7 : level == 2 ? 4 : 2);
-      runs.merge(m.capturedStart(), m.capturedLength(),
-                 fontFormat(Typography::nsFont(looks.family, size, QFont::Bold, false)));
+      runs.merge(m.capturedStart(), m.capturedLength(), fontFormat(looks.headings[level - 1]));
       if (document) {
         data->geometry.spacingBefore = position + m.capturedStart() == 0 ? 0 : b * 0.9;
         data->geometry.spacingAfter = b * (level < 3 ? 0.55 : 0.3);
@@ -928,25 +941,24 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
     }
     hideOrDim(0, m, caretHere);
     if (header) {
-      const QColor color = data->calloutFamily == MarkdownBlocks::CalloutFamily::quote
-                               ? Theme::inkNS(0.5)
-                               : [&] {
-                                   switch (data->calloutFamily) {
-                                     case MarkdownBlocks::CalloutFamily::note:
-                                       return QColor::fromRgbF(0.27f, 0.52f, 0.93f);
-                                     case MarkdownBlocks::CalloutFamily::tip:
-                                       return QColor::fromRgbF(0.2f, 0.66f, 0.42f);
-                                     case MarkdownBlocks::CalloutFamily::question:
-                                       return QColor::fromRgbF(0.62f, 0.4f, 0.85f);
-                                     case MarkdownBlocks::CalloutFamily::warning:
-                                       return QColor::fromRgbF(0.95f, 0.58f, 0.1f);
-                                     case MarkdownBlocks::CalloutFamily::danger:
-                                       return QColor::fromRgbF(0.91f, 0.2f, 0.2f);
-                                     case MarkdownBlocks::CalloutFamily::quote:
-                                       break;
-                                   }
-                                   return Theme::inkNS(0.5);
-                                 }();
+      const QColor color =
+          data->calloutFamily == MarkdownBlocks::CalloutFamily::quote ? Theme::inkNS(0.5) : [&] {
+            switch (data->calloutFamily) {
+              case MarkdownBlocks::CalloutFamily::note:
+                return QColor::fromRgbF(0.27f, 0.52f, 0.93f);
+              case MarkdownBlocks::CalloutFamily::tip:
+                return QColor::fromRgbF(0.2f, 0.66f, 0.42f);
+              case MarkdownBlocks::CalloutFamily::question:
+                return QColor::fromRgbF(0.62f, 0.4f, 0.85f);
+              case MarkdownBlocks::CalloutFamily::warning:
+                return QColor::fromRgbF(0.95f, 0.58f, 0.1f);
+              case MarkdownBlocks::CalloutFamily::danger:
+                return QColor::fromRgbF(0.91f, 0.2f, 0.2f);
+              case MarkdownBlocks::CalloutFamily::quote:
+                break;
+            }
+            return Theme::inkNS(0.5);
+          }();
       QTextCharFormat title = fontFormat(looks.title);
       title.setForeground(color);
       runs.merge(m, std::max<qsizetype>(0, t.size() - m), title);
@@ -963,8 +975,7 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
       runs.merge(0, length, looks.hidden);
       geometry = looks.baseGeometry;
       geometry.lineHeightMultiple = 1.0;
-      geometry.minLineHeight = geometry.maxLineHeight =
-          data->tableSeparator ? 1 : looks.rowHeight;
+      geometry.minLineHeight = geometry.maxLineHeight = data->tableSeparator ? 1 : looks.rowHeight;
     } else {
       QTextCharFormat f = fontFormat(looks.code);
       f.setForeground(Theme::inkNS(0.85));
@@ -974,9 +985,8 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
   }
   if (data->collapsedBody && !inCaretRegion) runs.merge(0, length, looks.hidden);
 
-  runs.emitRuns([this](int start, int count, const QTextCharFormat& f) {
-    setFormat(start, count, f);
-  });
+  runs.emitRuns(
+      [this](int start, int count, const QTextCharFormat& f) { setFormat(start, count, f); });
   if (!hadData || data->geometry != oldGeometry) m_geometryChanged << block;
   setCurrentBlockUserData(data);
 }

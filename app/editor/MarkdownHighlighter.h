@@ -25,15 +25,16 @@ class MarkdownHighlighter : public QSyntaxHighlighter {
  public:
   // What the styling reads of its view.
   struct Inputs {
-    std::function<int()> caretPosition;        // the selection's start
-    std::function<bool()> isFirstResponder;    // the view has the keyboard focus
-    AppState* appState = nullptr;              // resolves links; none: nothing resolves
+    std::function<int()> caretPosition;      // the selection's start
+    std::function<bool()> isFirstResponder;  // the view has the keyboard focus
+    AppState* appState = nullptr;            // resolves links; none: nothing resolves
     MarkerMode markerMode = MarkerMode::glyph;
-    std::optional<int> hoverLine;              // start of the line under the pointer
-    QString attachmentsDirectory;              // empty: no images
+    std::optional<int> hoverLine;  // start of the line under the pointer
+    QString attachmentsDirectory;  // empty: no images
   };
 
   MarkdownHighlighter(QTextDocument* document, EditorDocumentLayout* layout);
+  ~MarkdownHighlighter() override;
 
   Inputs& inputs() { return m_inputs; }
 

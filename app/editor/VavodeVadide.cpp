@@ -55,7 +55,12 @@ VavodeVadide::VavodeVadide(AppState& appState, PaletteState* palette, Options op
   pushJump();
 }
 
-VavodeVadide::~VavodeVadide() { close(); }
+VavodeVadide::~VavodeVadide() {
+  close();
+  // The text view goes with the widget's children, after this object's own members.
+  disconnect(m_editor, nullptr, this, nullptr);
+  disconnect(&m_appState, nullptr, this, nullptr);
+}
 
 QString VavodeVadide::displayName() const { return QFileInfo(m_options.fileURL).fileName(); }
 
@@ -138,7 +143,8 @@ void VavodeVadide::load() {
   if (!text.isEmpty()) emit textChanged(m_text, false);
 }
 
-// ---- Changes and saving ----------------------------------------------------------------------------
+// ---- Changes and saving
+// ----------------------------------------------------------------------------
 
 void VavodeVadide::changed() {
   if (m_buffer) m_buffer->setText(m_text);
@@ -154,9 +160,8 @@ void VavodeVadide::scheduleSave() {
 bool VavodeVadide::writeFile() {
   const Files::WriteResult written = Files::writeText(m_options.fileURL, m_text, true);
   if (!written) {
-    m_appState.setStatusMessage(displayName() +
-                                QStringLiteral(" konnte nicht gespeichert werden: ") +
-                                written.error);
+    m_appState.setStatusMessage(
+        displayName() + QStringLiteral(" konnte nicht gespeichert werden: ") + written.error);
     return false;
   }
   m_loadedText = m_text;
@@ -196,7 +201,8 @@ void VavodeVadide::close() {
   }
 }
 
-// ---- Outside changes ------------------------------------------------------------------------------
+// ---- Outside changes
+// ------------------------------------------------------------------------------
 
 void VavodeVadide::syncFromDisk() {
   if (m_readOnly || m_closed) return;

@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTextBlock>
 #include <QTest>
+#include <QTextBlock>
 
 #include "app/editor/DuroroVUViruRizo.h"
 #include "app/editor/RuruzeRideReve.h"

@@ -1,16 +1,26 @@
 #pragma once
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QKeyEvent>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <functional>
 
 #include "app/editor/DuroroVUViruRizo.h"
 #include "app/editor/EditorBlockData.h"
 #include "app/editor/EditorDocumentLayout.h"
 
 namespace editor_test {
+
+// Runs the event loop until the condition holds or the time is up.
+inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (!condition() && !deadline.hasExpired()) QTest::qWait(10);
+  return condition();
+}
 
 // The format a character is drawn with (the styling's additional formats of its block).
 inline QTextCharFormat formatAt(const DuroroVUViruRizo& view, int position) {
@@ -36,6 +46,16 @@ inline void putCaret(DuroroVUViruRizo& view, int position) {
   QTextCursor c = view.textCursor();
   c.setPosition(position);
   view.setTextCursor(c);
+}
+
+// Types text the way a keyboard delivers it (also characters QTest has no key for).
+inline void typeText(QWidget* widget, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(widget, &release);
+  }
 }
 
 // A shown view of a given size, for key and mouse events.

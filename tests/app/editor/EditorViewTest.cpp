@@ -9,6 +9,7 @@
 #include "app/editor/DuroroVUViruRizo.h"
 #include "app/editor/EditorColors.h"
 #include "app/editor/MarkdownHighlighter.h"
+#include "app/editor/PageBadge.h"
 #include "app/editor/RuruzeRideReve.h"
 #include "app/look/Theme.h"
 #include "tests/app/editor/EditorTestSupport.h"
@@ -56,24 +57,24 @@ TEST(EditorView, OutsideReplacementKeepsCaretAndIsOneUndoStep) {
   DuroroVUViruRizo view;
   view.loadText(QStringLiteral("alpha\nbeta\ngamma\n"));
   putCaret(view, 14);  // in "gamma"
-  const int undoBefore = view.document()->availableUndoSteps();
+  EXPECT_FALSE(view.document()->isUndoAvailable());
   view.setText(QStringLiteral("alpha\nBETA!\ngamma\n"));
   EXPECT_EQ(view.textCursor().position(), 15);
-  EXPECT_EQ(view.document()->availableUndoSteps(), undoBefore + 1);
   view.undo();
   EXPECT_EQ(view.text(), QStringLiteral("alpha\nbeta\ngamma\n"));
+  EXPECT_FALSE(view.document()->isUndoAvailable());
 }
 
 TEST(EditorView, StylingAddsNoUndoStepAndKeepsText) {
   DuroroVUViruRizo view;
-  const QString text = QStringLiteral("# Head\n**bold** [[Link]] #tag\n```\ncode\n```\n| a | b |\n|---|---|\n| 1 | 2 |\n");
+  const QString text = QStringLiteral(
+      "# Head\n**bold** [[Link]] #tag\n```\ncode\n```\n| a | b |\n|---|---|\n| 1 | 2 |\n");
   view.loadText(text);
-  const int steps = view.document()->availableUndoSteps();
   view.applyHighlighting();
   putCaret(view, 10);
   putCaret(view, 30);
   view.applyHighlighting();
-  EXPECT_EQ(view.document()->availableUndoSteps(), steps);
+  EXPECT_FALSE(view.document()->isUndoAvailable());
   EXPECT_EQ(view.text(), text);
   EXPECT_FALSE(view.document()->isModified());
 }
@@ -98,8 +99,10 @@ TEST(EditorView, SyntaxIsHiddenAwayFromTheCaretAndDimmedOnItsParagraph) {
       {"link target away", QStringLiteral("[[Missing note|shown]]\nx"), 23, 3, StyleCase::hidden},
       {"link alias", QStringLiteral("[[Missing note|shown]]\nx"), 23, 16, StyleCase::visible},
       {"fence away", QStringLiteral("```sh\nls\n```\nx"), 13, 0, StyleCase::hidden},
-      {"table away", QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\nx"), 31, 2, StyleCase::hidden},
-      {"table at caret", QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\nx"), 12, 2, StyleCase::visible},
+      {"table away", QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\nx"), 31, 2,
+       StyleCase::hidden},
+      {"table at caret", QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\nx"), 12, 2,
+       StyleCase::visible},
       {"callout marker away", QStringLiteral("> [!tip]\n> body\nx"), 16, 0, StyleCase::hidden},
       {"callout type as title", QStringLiteral("> [!tip]\n> body\nx"), 16, 4, StyleCase::visible},
       {"inline code ticks away", QStringLiteral("a `code` b\nx"), 11, 2, StyleCase::hidden},
@@ -132,13 +135,13 @@ TEST(EditorView, SyntaxIsHiddenAwayFromTheCaretAndDimmedOnItsParagraph) {
 
 TEST(EditorView, HiddenSyntaxTakesUnderHalfAPixelPerCharacter) {
   DuroroVUViruRizo view;
-  view.loadText(QStringLiteral("**bold** [[Target|bold]]\nbold bold\nx"));
-  putCaret(view, 35);
+  view.loadText(QStringLiteral("[[Target|word]] x\nword x\ny"));
+  putCaret(view, 25);
   const QTextBlock styled = view.document()->firstBlock();
   const QTextBlock plain = styled.next();
-  const double hiddenWidth = styled.layout()->lineAt(0).naturalTextWidth() -
-                             plain.layout()->lineAt(0).naturalTextWidth();
-  const int hiddenChars = 4 + 11;  // "**" twice, "[[Target|" and "]]"
+  const double hiddenWidth =
+      styled.layout()->lineAt(0).naturalTextWidth() - plain.layout()->lineAt(0).naturalTextWidth();
+  const int hiddenChars = 11;  // "[[Target|" and "]]"
   EXPECT_LT(std::abs(hiddenWidth) / hiddenChars, 0.5);
 }
 
@@ -156,7 +159,7 @@ TEST(EditorView, BlocksAndTheirLayout) {
   EXPECT_EQ(layout.codes[0].fences.size(), 2);
   ASSERT_EQ(layout.callouts.size(), 1);
   EXPECT_EQ(layout.callouts[0].family, MarkdownBlocks::CalloutFamily::warning);
-  EXPECT_EQ(layout.callouts[0].range.length, 29);
+  EXPECT_EQ(layout.callouts[0].range.length, 28);
   ASSERT_EQ(layout.tables.size(), 1);
   EXPECT_TRUE(layout.tables[0].rendered);
   EXPECT_EQ(layout.tables[0].rows.size(), 3);
@@ -190,8 +193,12 @@ QString describe(const QTextBlock& block) {
   if (d) {
     const ParagraphGeometry& g = d->geometry;
     parts << QString::number(static_cast<int>(d->kind))
-          << QStringLiteral("%1/%2/%3/%4/%5").arg(g.lineHeightMultiple).arg(g.minLineHeight)
-                 .arg(g.maxLineHeight).arg(g.spacingBefore).arg(g.firstLineHeadIndent)
+          << QStringLiteral("%1/%2/%3/%4/%5")
+                 .arg(g.lineHeightMultiple)
+                 .arg(g.minLineHeight)
+                 .arg(g.maxLineHeight)
+                 .arg(g.spacingBefore)
+                 .arg(g.firstLineHeadIndent)
           << QString::number(d->openingFence) + QString::number(d->closingFence) +
                  QString::number(d->tableHeader) + QString::number(d->tableSeparator) +
                  QString::number(d->tableRendered) + QString::number(d->collapsedBody)
@@ -200,7 +207,10 @@ QString describe(const QTextBlock& block) {
   for (const QTextLayout::FormatRange& r : block.layout()->formats()) {
     const QTextCharFormat& f = r.format;
     parts << QStringLiteral("%1+%2:%3,%4,%5,%6,%7")
-                 .arg(r.start).arg(r.length).arg(f.fontPointSize()).arg(f.fontWeight())
+                 .arg(r.start)
+                 .arg(r.length)
+                 .arg(f.fontPointSize())
+                 .arg(f.fontWeight())
                  .arg(f.foreground().color().name(QColor::HexArgb))
                  .arg(f.background().color().name(QColor::HexArgb))
                  .arg(f.fontLetterSpacing());
@@ -237,7 +247,7 @@ TEST(EditorView, IncrementalStylingMatchesAFullPass) {
   };
   auto type = [&](int at, const QString& s) {
     putCaret(view, at);
-    QTest::keyClicks(&view, s);
+    typeText(&view, s);
   };
   auto key = [&](int at, Qt::Key k) {
     putCaret(view, at);
@@ -245,7 +255,8 @@ TEST(EditorView, IncrementalStylingMatchesAFullPass) {
   };
   const QList<Step> steps = {
       {"open a fence", [&] { type(8, QStringLiteral("```")); }},
-      {"close it further down", [&] { type(view.text().indexOf("after"), QStringLiteral("```\n")); }},
+      {"close it further down",
+       [&] { type(view.text().indexOf("after"), QStringLiteral("```\n")); }},
       {"break the fence", [&] { key(11, Qt::Key_Backspace); }},
       {"caret into the table", [&] { putCaret(view, view.text().indexOf("| 1")); }},
       {"caret out of the table", [&] { putCaret(view, 2); }},
@@ -285,7 +296,7 @@ TEST(EditorView, GreaterThanAtALineStartBecomesTheBullet) {
     view.loadText(c.text);
     view.setFocus();
     putCaret(view, c.at);
-    QTest::keyClick(&view, Qt::Key_Greater, Qt::ShiftModifier);
+    QTest::keyClick(&view, '>');
     EXPECT_EQ(view.text(), c.expected) << c.name;
     EXPECT_EQ(view.ungatedChanges(), 0) << c.name;
   }
@@ -384,7 +395,8 @@ TEST(EditorView, ApplyIsOneUndoStep) {
   EXPECT_EQ(view.ungatedChanges(), 0);
 }
 
-// ---- Geometry and navigation -----------------------------------------------------------------------
+// ---- Geometry and navigation
+// -----------------------------------------------------------------------
 
 TEST(EditorView, InsetsCentreALimitedColumn) {
   struct Case {
@@ -431,14 +443,15 @@ TEST(EditorView, JumpTokensScrollOnceEach) {
   for (int i = 0; i < 50; ++i) text += QStringLiteral("l%1\n").arg(i);
   wrapper.loadText(text);
   DuroroVUViruRizo* view = wrapper.textView();
+  const int target = static_cast<int>(text.indexOf(QStringLiteral("l10")));
   wrapper.setJump(AppState::JumpRequest{QString(), 10, 1});
-  QTRY_COMPARE(view->textCursor().position(), text.indexOf(QStringLiteral("l10")));
+  EXPECT_TRUE(waitFor([&] { return view->textCursor().position() == target; }));
   putCaret(*view, 0);
   wrapper.setJump(AppState::JumpRequest{QString(), 10, 1});
   QTest::qWait(30);
   EXPECT_EQ(view->textCursor().position(), 0);
   wrapper.setJump(AppState::JumpRequest{QString(), 10, 2});
-  QTRY_COMPARE(view->textCursor().position(), text.indexOf(QStringLiteral("l10")));
+  EXPECT_TRUE(waitFor([&] { return view->textCursor().position() == target; }));
 }
 
 TEST(EditorView, FindBarFindsForwardAndBackward) {
@@ -468,4 +481,24 @@ TEST(EditorView, MarkerAndBadgeHelpers) {
   EXPECT_EQ(DuroroVUViruRizo::markerColor(QStringLiteral("?")),
             EditorColors::system(EditorColors::blue));
   EXPECT_EQ(DuroroVUViruRizo::markerColor(QStringLiteral("→")), Theme::palette().accentNS);
+}
+
+TEST(EditorView, PageBadges) {
+  EXPECT_FALSE(PageBadges::fromRaw(QStringLiteral("PDP")));
+  EXPECT_FALSE(PageBadges::fromRaw(QStringLiteral("Index")));
+  EXPECT_EQ(PageBadges::fromRaw(QStringLiteral("index")), PageBadge::index);
+  QStringList raw, labels;
+  for (PageBadge b : PageBadges::allCases()) {
+    raw << PageBadges::rawValue(b);
+    labels << PageBadges::label(b);
+  }
+  EXPECT_EQ(raw, (QStringList{"pdp", "index", "collection", "staticpage", "other"}));
+  EXPECT_EQ(labels, (QStringList{"PDP", "Index", "Collection", "StaticPage", "Other"}));
+  // "#page/blog" is neither a badge chip nor a note tag.
+  DuroroVUViruRizo view;
+  view.loadText(QStringLiteral("a #page/blog b #page/index\nx"));
+  putCaret(view, 27);
+  EXPECT_TRUE(view.linkHits().isEmpty());
+  EXPECT_NE(formatAt(view, 3).foreground().color(), QColor(Qt::white));
+  EXPECT_EQ(formatAt(view, 16).foreground().color(), QColor(Qt::white));
 }

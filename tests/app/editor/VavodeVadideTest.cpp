@@ -97,8 +97,15 @@ TEST_F(VavodeVadideTest, LineEndingsAndSpecialCharactersRoundTripByteExact) {
   const QList<Case> cases = {
       {"crlf", "one\r\ntwo\r\n", "Xone\r\ntwo\r\n"},
       {"mixed", "one\r\ntwo\nthree\r", "Xone\r\ntwo\nthree\r"},
-      {"nbsp and separators", "a\xc2\xa0" "b\xe2\x80\xa8" "c\xe2\x80\xa9" "d\n",
-       "Xa\xc2\xa0" "b\xe2\x80\xa8" "c\xe2\x80\xa9" "d\n"},
+      {"nbsp and separators",
+       "a\xc2\xa0"
+       "b\xe2\x80\xa8"
+       "c\xe2\x80\xa9"
+       "d\n",
+       "Xa\xc2\xa0"
+       "b\xe2\x80\xa8"
+       "c\xe2\x80\xa9"
+       "d\n"},
       {"crlf frontmatter", "---\r\nk: v\r\n---\r\nbody\r\n", "---\r\nk: v\r\n---\r\nXbody\r\n"},
   };
   int n = 0;
@@ -210,9 +217,9 @@ TEST_F(VavodeVadideTest, JumpsCountBodyLines) {
   const QString key = LibraryMigration::canonical(path);
   auto caretLine = [&] { return view(*editor)->textCursor().block().blockNumber(); };
   state->setJumpRequest(AppState::JumpRequest{key, 10, 1});
-  QTRY_COMPARE(caretLine(), 6);
+  EXPECT_TRUE(waitFor([&] { return caretLine() == 6; }));
   state->setJumpRequest(AppState::JumpRequest{key, 2, 2});
-  QTRY_COMPARE(caretLine(), 0);
+  EXPECT_TRUE(waitFor([&] { return caretLine() == 0; }));
   putCaret(*view(*editor), 30);
   state->setJumpRequest(AppState::JumpRequest{key + "x", 20, 3});
   QTest::qWait(30);
