@@ -1,0 +1,458 @@
+#include "app/editor/DuroroVUViruRizo.h"
+
+#include <QAction>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTimer>
+#include <cmath>
+
+#include "app/editor/EditorColors.h"
+#include "app/editor/EditorDocumentLayout.h"
+#include "app/editor/EditorText.h"
+#include "app/editor/MarkdownHighlighter.h"
+#include "app/look/Theme.h"
+#include "app/state/AppState.h"
+#include "app/state/PaletteState.h"
+#include "core/text/Text.h"
+
+// Marks the changes made inside it as having passed the gate (or as undo and redo).
+class DuroroVUViruRizo::GateScope {
+ public:
+  explicit GateScope(DuroroVUViruRizo* view) : m_view(view) { ++m_view->m_gateDepth; }
+  ~GateScope() { --m_view->m_gateDepth; }
+  GateScope(const GateScope&) = delete;
+  GateScope& operator=(const GateScope&) = delete;
+
+ private:
+  DuroroVUViruRizo* m_view;
+};
+
+DuroroVUViruRizo::DuroroVUViruRizo(AppState* appState, PaletteState* palette, QWidget* parent)
+    : QTextEdit(parent), m_appState(appState), m_palette(palette) {
+  auto* doc = new QTextDocument(this);
+  m_layout = new EditorDocumentLayout(doc);
+  doc->setDocumentLayout(m_layout);
+  doc->setUndoRedoEnabled(true);
+  setDocument(doc);
+  setAcceptRichText(false);
+  setUndoRedoEnabled(true);
+  setFrameShape(QFrame::NoFrame);
+  setLineWrapMode(QTextEdit::WidgetWidth);
+  setTabChangesFocus(false);
+  viewport()->setAutoFillBackground(false);
+  setAutoFillBackground(false);
+  setMouseTracking(true);
+
+  m_highlighter = new MarkdownHighlighter(doc, m_layout);
+  MarkdownHighlighter::Inputs& inputs = m_highlighter->inputs();
+  inputs.caretPosition = [this] { return textCursor().selectionStart(); };
+  inputs.isFirstResponder = [this] { return hasFocus(); };
+  inputs.appState = appState;
+
+  QPalette pal = QTextEdit::palette();
+  pal.setColor(QPalette::Text, Theme::inkNS(0.88));
+  pal.setColor(QPalette::Base, Qt::transparent);
+  setPalette(pal);
+  setCursorWidth(2);
+
+  connect(doc, &QTextDocument::contentsChange, this, &DuroroVUViruRizo::contentsChanged_);
+  connect(this, &QTextEdit::cursorPositionChanged, this, &DuroroVUViruRizo::selectionChanged_);
+  connect(this, &QTextEdit::selectionChanged, this, &DuroroVUViruRizo::selectionChanged_);
+  connect(Theme::changes(), &ThemeChanges::changed, this, [this] {
+    QPalette p = QTextEdit::palette();
+    p.setColor(QPalette::Text, Theme::inkNS(0.88));
+    setPalette(p);
+    applyHighlighting();
+  });
+  m_flashTimer = new QTimer(this);
+  m_flashTimer->setSingleShot(true);
+  m_flashTimer->setInterval(1200);
+  connect(m_flashTimer, &QTimer::timeout, this, [this] {
+    m_flashed.reset();
+    setExtraSelections({});
+  });
+  updateTextInsets();
+}
+
+DuroroVUViruRizo::~DuroroVUViruRizo() {
+  // The highlighter must not style into a document that is going away.
+  delete m_highlighter;
+  m_highlighter = nullptr;
+}
+
+// ---- Text ------------------------------------------------------------------------------------
+
+QString DuroroVUViruRizo::text() const {
+  QString raw = document()->toRawText();
+  raw.replace(QChar::ParagraphSeparator, u'\n');
+  return EditorText::fromView(raw);
+}
+
+void DuroroVUViruRizo::loadText(const QString& text) {
+  ++m_outsideDepth;
+  GateScope gate(this);
+  QTextDocument* doc = document();
+  doc->setUndoRedoEnabled(false);
+  // Laid out once, after the styling, instead of once before it and once again.
+  m_layout->setSuspended(true);
+  QTextCursor c(doc);
+  c.select(QTextCursor::Document);
+  c.insertText(EditorText::toView(text));
+  m_layout->setSuspended(false);
+  doc->setUndoRedoEnabled(true);
+  doc->setModified(false);
+  setTextCursor(QTextCursor(doc));
+  --m_outsideDepth;
+}
+
+void DuroroVUViruRizo::setText(const QString& text) {
+  const QString current = this->text();
+  if (current == text) return;
+  qsizetype prefix = 0;
+  const qsizetype shorter = std::min(current.size(), text.size());
+  while (prefix < shorter && current.at(prefix) == text.at(prefix)) ++prefix;
+  qsizetype suffix = 0;
+  while (suffix < shorter - prefix &&
+         current.at(current.size() - 1 - suffix) == text.at(text.size() - 1 - suffix)) {
+    ++suffix;
+  }
+  // Never split a surrogate pair.
+  if (prefix > 0 && QChar::isHighSurrogate(current.at(prefix - 1).unicode())) --prefix;
+  if (suffix > 0 && QChar::isLowSurrogate(current.at(current.size() - suffix).unicode())) --suffix;
+  ++m_outsideDepth;
+  replaceCharacters(TextRange{prefix, current.size() - suffix - prefix},
+                    text.mid(prefix, text.size() - suffix - prefix));
+  --m_outsideDepth;
+}
+
+// ---- Configuration -----------------------------------------------------------------------------
+
+MarkerMode DuroroVUViruRizo::markerMode() const { return m_highlighter->inputs().markerMode; }
+
+void DuroroVUViruRizo::setMarkerMode(MarkerMode mode) {
+  if (mode == markerMode()) return;
+  m_highlighter->inputs().markerMode = mode;
+  applyHighlighting();
+  viewport()->update();
+}
+
+void DuroroVUViruRizo::setMaxTextWidth(std::optional<double> width) {
+  if (width == m_maxTextWidth) return;
+  m_maxTextWidth = width;
+  updateTextInsets();
+}
+
+void DuroroVUViruRizo::setNoteURL(const QString& path) {
+  m_noteURL = path;
+  const qsizetype slash = path.lastIndexOf(u'/');
+  m_attachmentsDirectory =
+      path.isEmpty() ? QString()
+                     : path.left(std::max<qsizetype>(slash, 0)) + QStringLiteral("/attachments");
+  m_highlighter->inputs().attachmentsDirectory = m_attachmentsDirectory;
+}
+
+std::optional<int> DuroroVUViruRizo::hoverLine() const { return m_highlighter->inputs().hoverLine; }
+
+void DuroroVUViruRizo::setHoverLine(std::optional<int> line) {
+  if (markerMode() == MarkerMode::glyph) line.reset();
+  m_highlighter->setHoverLine(line);
+  viewport()->update();
+}
+
+// ---- Styling
+// --------------------------------------------------------------------------------------
+
+void DuroroVUViruRizo::applyHighlighting() {
+  m_highlighter->restyleAll();
+  viewport()->update();
+}
+void DuroroVUViruRizo::restyleLinks() { m_highlighter->restyleLinks(); }
+void DuroroVUViruRizo::restyleUnresolvedEmbeds() { m_highlighter->restyleUnresolvedEmbeds(); }
+bool DuroroVUViruRizo::hasUnresolvedEmbeds() const { return m_highlighter->hasUnresolvedEmbeds(); }
+BlockLayout DuroroVUViruRizo::blockLayout() const { return m_highlighter->blockLayout(); }
+QList<LinkHit> DuroroVUViruRizo::linkHits() const { return m_highlighter->linkHits(); }
+QList<EmbedImage> DuroroVUViruRizo::embedImages() const { return m_highlighter->embedImages(); }
+TextRange DuroroVUViruRizo::lastHighlightedParagraph() const {
+  return m_highlighter->lastHighlightedParagraph();
+}
+
+// ---- The change gate ----------------------------------------------------------------------------
+
+bool DuroroVUViruRizo::shouldChangeText(TextRange range, const QString& replacement) {
+  if (isReadOnly()) return false;
+  const int location = static_cast<int>(range.location);
+  const bool leftAlone = m_highlighter->isExcluded(location) || m_highlighter->isInCode(location);
+  if (replacement == QStringLiteral(" ") || replacement == QStringLiteral("\n")) {
+    if (leftAlone) return true;
+    return !handleSlashCommand(location, replacement == QStringLiteral("\n"));
+  }
+  if (replacement != QStringLiteral(">")) return true;
+
+  // ">" opening a line becomes the bullet glyph, unless it continues a quote.
+  const QTextBlock block = document()->findBlock(location);
+  if (!block.isValid()) return true;
+  const QString prefix = block.text().left(location - block.position());
+  for (QChar c : prefix) {
+    if (!Text::isBlank(c)) return true;
+  }
+  if (const QTextBlock above = block.previous(); above.isValid()) {
+    const QString line = above.text();
+    const qsizetype i = Text::leadingBlankCount(line);
+    if (i < line.size() && line.at(i) == u'>') return true;
+  }
+  if (leftAlone) return true;
+  const QString bullet = Theme::palette().markerSet.bullet;
+  if (shouldChangeText(range, bullet)) {
+    replaceCharacters(range, bullet);
+    select(TextRange{range.location + bullet.size(), 0});
+  }
+  return false;
+}
+
+void DuroroVUViruRizo::replaceCharacters(TextRange range, const QString& replacement) {
+  GateScope gate(this);
+  const int last = std::max(0, document()->characterCount() - 1);
+  QTextCursor c(document());
+  c.setPosition(static_cast<int>(std::clamp<qsizetype>(range.location, 0, last)));
+  c.setPosition(static_cast<int>(std::clamp<qsizetype>(range.end(), 0, last)),
+                QTextCursor::KeepAnchor);
+  c.beginEditBlock();
+  if (replacement.isEmpty()) {
+    c.removeSelectedText();
+  } else {
+    c.insertText(EditorText::toView(replacement));
+  }
+  c.endEditBlock();
+}
+
+bool DuroroVUViruRizo::apply(const TextEdit& edit) {
+  if (edit.isSelectionOnly()) {
+    select(edit.selection);
+    return true;
+  }
+  if (!shouldChangeText(edit.range, edit.replacement)) return false;
+  replaceCharacters(edit.range, edit.replacement);
+  select(edit.selection);
+  ensureCursorVisible();
+  return true;
+}
+
+void DuroroVUViruRizo::undo() {
+  GateScope gate(this);
+  QTextEdit::undo();
+}
+
+void DuroroVUViruRizo::redo() {
+  GateScope gate(this);
+  QTextEdit::redo();
+}
+
+TextRange DuroroVUViruRizo::selectedRange() const {
+  const QTextCursor c = textCursor();
+  return TextRange{c.selectionStart(), c.selectionEnd() - c.selectionStart()};
+}
+
+void DuroroVUViruRizo::select(TextRange range) {
+  const int last = std::max(0, document()->characterCount() - 1);
+  QTextCursor c(document());
+  c.setPosition(static_cast<int>(std::clamp<qsizetype>(range.location, 0, last)));
+  c.setPosition(static_cast<int>(std::clamp<qsizetype>(range.end(), 0, last)),
+                QTextCursor::KeepAnchor);
+  setTextCursor(c);
+}
+
+// ---- Input paths
+// -----------------------------------------------------------------------------------
+
+void DuroroVUViruRizo::keyPressEvent(QKeyEvent* event) {
+  GateScope gate(this);
+  if (isReadOnly()) {
+    QTextEdit::keyPressEvent(event);
+    return;
+  }
+  const bool commandKey = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !commandKey) {
+    // Also with Shift: a plain line break, never a line separator inside the paragraph.
+    insertNewline();
+    event->accept();
+    return;
+  }
+  const QString typed = event->text();
+  if (!typed.isEmpty() && typed.at(0).isPrint() && !shouldChangeText(selectedRange(), typed)) {
+    event->accept();
+    return;
+  }
+  QTextEdit::keyPressEvent(event);
+}
+
+void DuroroVUViruRizo::insertNewline() {
+  const TextRange range = selectedRange();
+  if (!shouldChangeText(range, QStringLiteral("\n"))) return;
+  replaceCharacters(range, QStringLiteral("\n"));
+  select(TextRange{range.location + 1, 0});
+  ensureCursorVisible();
+}
+
+void DuroroVUViruRizo::inputMethodEvent(QInputMethodEvent* event) {
+  GateScope gate(this);
+  const QString commit = event->commitString();
+  if (!commit.isEmpty()) {
+    TextRange range = selectedRange();
+    if (event->replacementLength() > 0 || event->replacementStart() != 0) {
+      range = TextRange{textCursor().position() + event->replacementStart(),
+                        event->replacementLength()};
+    }
+    if (!shouldChangeText(range, commit)) {
+      // The composition ends without inserting anything.
+      QInputMethodEvent dropped(QString(), {});
+      QTextEdit::inputMethodEvent(&dropped);
+      event->accept();
+      return;
+    }
+  }
+  QTextEdit::inputMethodEvent(event);
+}
+
+void DuroroVUViruRizo::insertFromMimeData(const QMimeData* source) {
+  if (!source || !source->hasText() || isReadOnly()) return;
+  const QString text = source->text();
+  const TextRange range = selectedRange();
+  if (!shouldChangeText(range, text)) return;
+  replaceCharacters(range, text);
+  select(TextRange{range.location + text.size(), 0});
+  ensureCursorVisible();
+}
+
+void DuroroVUViruRizo::dropEvent(QDropEvent* event) {
+  GateScope gate(this);
+  QTextEdit::dropEvent(event);
+}
+
+void DuroroVUViruRizo::mouseMoveEvent(QMouseEvent* event) {
+  // A drag that moves text out of the view removes it here.
+  GateScope gate(this);
+  QTextEdit::mouseMoveEvent(event);
+}
+
+void DuroroVUViruRizo::contextMenuEvent(QContextMenuEvent* event) {
+  GateScope gate(this);
+  QTextEdit::contextMenuEvent(event);
+}
+
+void DuroroVUViruRizo::resizeEvent(QResizeEvent* event) {
+  QTextEdit::resizeEvent(event);
+  updateTextInsets();
+}
+
+void DuroroVUViruRizo::contentsChanged_(int /*from*/, int removed, int added) {
+  if (removed == 0 && added == 0) return;
+  if (m_gateDepth == 0) ++m_ungatedChanges;
+  if (m_outsideDepth > 0) return;
+  emit textEdited();
+  updateCommandSuggestions();
+}
+
+// ---- Selection tracking
+// ------------------------------------------------------------------------------
+
+void DuroroVUViruRizo::selectionChanged_() {
+  if (!m_highlighter) return;
+  formatTableIfLeft();
+  m_highlighter->caretMoved();
+  updateCommandSuggestions();
+  updateFormatPill();
+  viewport()->update();
+}
+
+// ---- Navigation
+// ---------------------------------------------------------------------------------------
+
+void DuroroVUViruRizo::scrollToLine(int line) {
+  QTextDocument* doc = document();
+  const QTextBlock block = doc->findBlockByNumber(std::clamp(line, 0, doc->blockCount() - 1));
+  if (window()) setFocus(Qt::OtherFocusReason);
+  QTextCursor c(block);
+  setTextCursor(c);
+  const QRectF rect = m_layout->blockBoundingRect(block);
+  QScrollBar* bar = verticalScrollBar();
+  const int top = static_cast<int>(rect.top());
+  const int bottom = static_cast<int>(std::ceil(rect.bottom()));
+  if (top < bar->value()) {
+    bar->setValue(top);
+  } else if (bottom > bar->value() + viewport()->height()) {
+    bar->setValue(std::min(top, bottom - viewport()->height()));
+  }
+  const int length = block.length() - 1;
+  if (length <= 0) {
+    m_flashed.reset();
+    setExtraSelections({});
+    return;
+  }
+  ExtraSelection flash;
+  flash.cursor = QTextCursor(block);
+  flash.cursor.setPosition(block.position() + length, QTextCursor::KeepAnchor);
+  QColor yellow = EditorColors::system(EditorColors::yellow);
+  yellow.setAlphaF(0.55f);
+  flash.format.setBackground(yellow);
+  setExtraSelections({flash});
+  m_flashed = TextRange{block.position(), length};
+  m_flashTimer->start();
+}
+
+void DuroroVUViruRizo::updateTextInsets() {
+  double horizontal = 8;
+  const double width = viewport()->width();
+  if (m_maxTextWidth && width > *m_maxTextWidth + 16)
+    horizontal = std::floor((width - *m_maxTextWidth) * 0.5);
+  m_layout->setInsets(horizontal, 10);
+}
+
+void DuroroVUViruRizo::openLinkTarget(const QString& target) {
+  if (m_appState) {
+    if (const std::optional<IndexedNote> note = m_appState->index().resolve(target)) {
+      m_appState->open(*note);
+      return;
+    }
+  }
+  if (m_palette) m_palette->show(PaletteMode::switcher, target);
+}
+
+// ---- Shared helpers
+// -----------------------------------------------------------------------------------
+
+QColor DuroroVUViruRizo::markerColor(const QString& glyph) {
+  switch (LineMarkers::role(glyph).value_or(MarkerRole::bullet)) {
+    case MarkerRole::bullet:
+      return Theme::palette().accentNS;
+    case MarkerRole::question:
+      return EditorColors::system(EditorColors::blue);
+    case MarkerRole::important:
+    case MarkerRole::resolved:
+      return EditorColors::system(EditorColors::orange);
+    case MarkerRole::done:
+      return EditorColors::system(EditorColors::green);
+  }
+  return Theme::palette().accentNS;
+}
+
+bool DuroroVUViruRizo::allHave(MarkerRole role, const QString& text) {
+  bool any = false;
+  for (const QString& line : text.split(u'\n')) {
+    if (Text::trimmed(line).isEmpty()) continue;
+    any = true;
+    if (!LineMarkers::has(role, line)) return false;
+  }
+  return any;
+}
+
+void DuroroVUViruRizo::insert(const QList<QAction*>& items, QMenu* menu) {
+  if (items.isEmpty() || !menu) return;
+  const QList<QAction*> existing = menu->actions();
+  QAction* before = existing.isEmpty() ? nullptr : existing.first();
+  menu->insertActions(before, items);
+  menu->insertSeparator(before);
+}

@@ -1,0 +1,188 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QTextEdit>
+#include <functional>
+#include <optional>
+
+#include "app/editor/BlockLayout.h"
+#include "core/index/NoteIndex.h"
+#include "core/notes/Frontmatter.h"
+#include "core/notes/LineMarkers.h"
+#include "core/text/TextEdit.h"
+
+class AppState;
+class EditorDocumentLayout;
+class MarkdownHighlighter;
+class PaletteState;
+class QMenu;
+class QAction;
+class QTimer;
+
+// The Markdown editor's text view: a plain-text QTextEdit over a document laid out by our
+// own EditorDocumentLayout and styled by MarkdownHighlighter, so nothing of the styling
+// enters the text or its undo stack.
+//
+// Text goes in and out as the note's own text (text(), setText()), never through
+// toPlainText. Every input path (keys, input-method commits, paste and drop) and every
+// edit the view makes itself passes one change gate (shouldChangeText) and becomes one
+// undo step; the gate refuses everything while the view is read-only.
+class DuroroVUViruRizo : public QTextEdit {
+  Q_OBJECT
+ public:
+  using MarkerMode = ::MarkerMode;
+  enum class SuggestionKind { slash, link, templates };
+  struct SlashCommandInfo {
+    QString name;
+    QString detail;
+    bool operator==(const SlashCommandInfo&) const = default;
+  };
+
+  // `appState` resolves links and opens notes, `palette` opens the switcher for a link
+  // that resolves to nothing; either may be missing (tests).
+  explicit DuroroVUViruRizo(AppState* appState = nullptr, PaletteState* palette = nullptr,
+                            QWidget* parent = nullptr);
+  ~DuroroVUViruRizo() override;
+
+  // ---- Text -------------------------------------------------------------------------------
+  // The note text the view shows, byte for byte as given to it.
+  QString text() const;
+  // A new text without an undo step (opening a note); the caret goes to the start.
+  void loadText(const QString& text);
+  // A text from outside (another writer, the disk): only the differing middle is
+  // replaced, as one undoable edit, so caret, scroll position and undo stay valid.
+  void setText(const QString& text);
+
+  // ---- Configuration ----------------------------------------------------------------------
+  bool badgesEnabled() const { return m_badgesEnabled; }
+  void setBadgesEnabled(bool enabled) { m_badgesEnabled = enabled; }
+  MarkerMode markerMode() const;
+  // A different mode restyles.
+  void setMarkerMode(MarkerMode mode);
+  std::optional<double> maxTextWidth() const { return m_maxTextWidth; }
+  void setMaxTextWidth(std::optional<double> width);
+  // The note file; its folder's "attachments" holds the embedded images.
+  const QString& noteURL() const { return m_noteURL; }
+  void setNoteURL(const QString& path);
+  const QString& attachmentsDirectory() const { return m_attachmentsDirectory; }
+  // Receives the frontmatter properties of an inserted template.
+  std::function<void(const QList<Frontmatter::Entry>&)> onMergeProperties;
+  std::optional<int> hoverLine() const;
+  void setHoverLine(std::optional<int> line);
+
+  // ---- Styling ------------------------------------------------------------------------------
+  // Restyles every block (a look change does this by itself).
+  void applyHighlighting();
+  // After the note index changed: the blocks with links.
+  void restyleLinks();
+  // Every update retries images that were not there yet.
+  void restyleUnresolvedEmbeds();
+  bool hasUnresolvedEmbeds() const;
+  BlockLayout blockLayout() const;
+  QList<LinkHit> linkHits() const;
+  QList<EmbedImage> embedImages() const;
+  TextRange lastHighlightedParagraph() const;
+  MarkdownHighlighter* highlighter() const { return m_highlighter; }
+  EditorDocumentLayout* documentLayout() const { return m_layout; }
+
+  // ---- Edits ----------------------------------------------------------------------------------
+  // The change gate: whether the change may go ahead as proposed. Refuses all while
+  // read-only; runs the slash step before a space or line break and turns ">" at the start
+  // of a line into the bullet glyph (as an edit of its own, so the ">" is refused).
+  bool shouldChangeText(TextRange range, const QString& replacement);
+  // Replaces without asking the gate, as one undo step.
+  void replaceCharacters(TextRange range, const QString& replacement);
+  // Applies an edit of the line-editing rules: gate, replace, select, scroll. False when
+  // refused.
+  bool apply(const TextEdit& edit);
+  // Undo and redo of the view (not counted as ungated changes).
+  void undo();
+  void redo();
+  // Document changes that passed no gate since creation (undo and redo excepted).
+  qint64 ungatedChanges() const { return m_ungatedChanges; }
+
+  // ---- Navigation -----------------------------------------------------------------------------
+  // Puts the caret at the start of a line (0-based; past the end: the last line), scrolls
+  // it into view and flashes it.
+  void scrollToLine(int line);
+  // The horizontal inset that centres a limited column; 10 above and below.
+  void updateTextInsets();
+  // The range of the line flashed by the last scrollToLine, while it shows.
+  std::optional<TextRange> flashedLine() const { return m_flashed; }
+
+  // Opens the note a link names, or the switcher with the link text.
+  void openLinkTarget(const QString& target);
+
+  // ---- Shared helpers -----------------------------------------------------------------------
+  // The colour of a marker glyph by its role.
+  static QColor markerColor(const QString& glyph);
+  // Every non-blank line carries a marker of the role (and there is one).
+  static bool allHave(MarkerRole role, const QString& text);
+  // The items at the top of the menu, then a separator; nothing for no items.
+  static void insert(const QList<QAction*>& items, QMenu* menu);
+
+  // ---- Hooks of the editor commands ---------------------------------------------------------
+  // Expands a completed slash command before a typed space or line break; true when it did
+  // (the typed character is then dropped).
+  virtual bool handleSlashCommand(int location, bool newline);
+  // Formats a table the caret has just left.
+  virtual void formatTableIfLeft();
+  // Shows, updates or hides the suggestion list.
+  virtual void updateCommandSuggestions();
+  // Requests or hides the format pill.
+  virtual void updateFormatPill();
+  // Return: the plain line break through the gate.
+  void insertNewline();
+
+  // ---- State of the editor's other parts ------------------------------------------------------
+  bool isFormattingTable = false;
+  std::optional<int> activeTableStart;
+  SuggestionKind suggestionKind = SuggestionKind::slash;
+  QList<IndexedNote> linkSuggestions;
+  QStringList templateSuggestions;
+  int templateAnchor = 0;
+  QPointer<QWidget> suggestionPanel;
+  QList<SlashCommandInfo> suggestionMatches;
+  int suggestionIndex = 0;
+  TextRange suggestionPartialRange;
+  QPointer<QWidget> formatPanel;
+  QPointer<QTimer> formatPillTask;
+  QPointer<QWidget> aiChipPanel;
+  QPointer<QTimer> aiChipDismiss;
+
+ signals:
+  // The text changed by an edit in the view (not by setText or loadText).
+  void textEdited();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void insertFromMimeData(const QMimeData* source) override;
+  void dropEvent(QDropEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  class GateScope;
+  void selectionChanged_();
+  void contentsChanged_(int from, int removed, int added);
+  TextRange selectedRange() const;
+  void select(TextRange range);
+
+  AppState* m_appState;
+  PaletteState* m_palette;
+  EditorDocumentLayout* m_layout = nullptr;
+  MarkdownHighlighter* m_highlighter = nullptr;
+  bool m_badgesEnabled = true;
+  std::optional<double> m_maxTextWidth;
+  QString m_noteURL;
+  QString m_attachmentsDirectory;
+  int m_gateDepth = 0;
+  int m_outsideDepth = 0;
+  qint64 m_ungatedChanges = 0;
+  std::optional<TextRange> m_flashed;
+  QTimer* m_flashTimer = nullptr;
+};

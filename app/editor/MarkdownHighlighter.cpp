@@ -1,0 +1,1019 @@
+#include "app/editor/MarkdownHighlighter.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
+#include <cmath>
+#include <vector>
+
+#include "app/editor/EditorColors.h"
+#include "app/editor/EditorDocumentLayout.h"
+#include "app/editor/EditorText.h"
+#include "app/editor/EmbedImages.h"
+#include "app/editor/PageBadge.h"
+#include "app/look/Theme.h"
+#include "app/look/Typography.h"
+#include "app/state/AppState.h"
+#include "core/notes/Embeds.h"
+#include "core/notes/InlineStyle.h"
+#include "core/notes/LineMarkers.h"
+#include "core/notes/MarkdownBlocks.h"
+#include "core/notes/WikiLinks.h"
+#include "core/text/Patterns.h"
+#include "core/text/Text.h"
+
+// ---- Line state -----------------------------------------------------------------------
+
+namespace {
+
+// The multi-line state at the end of a line, packed into the block state.
+struct LineState {
+  enum Kind { none = 0, fence = 1, callout = 2, tableHeader = 3, tableBody = 4 };
+  int kind = none;
+  bool tilde = false;
+  int run = 0;
+  int family = 0;
+  bool collapsed = false;
+
+  int encode() const {
+    return kind | (tilde ? 1 << 3 : 0) | (std::min(run, 255) << 4) | (family << 12) |
+           (collapsed ? 1 << 15 : 0);
+  }
+  static LineState decode(int raw) {
+    LineState s;
+    if (raw < 0) return s;
+    s.kind = raw & 7;
+    s.tilde = raw & (1 << 3);
+    s.run = (raw >> 4) & 255;
+    s.family = (raw >> 12) & 7;
+    s.collapsed = raw & (1 << 15);
+    return s;
+  }
+};
+
+struct Fence {
+  QChar character;
+  int run = 0;
+  QString info;
+};
+
+// The fence rule of the note model: three or more backticks or tildes after blanks, a
+// backtick fence without a backtick in its info; a carriage return at the end is no info.
+std::optional<Fence> fenceOf(const QString& line) {
+  QString rest = line.mid(Text::leadingBlankCount(line));
+  if (rest.endsWith(u'\r')) rest.chop(1);
+  if (rest.isEmpty()) return std::nullopt;
+  const QChar c = rest.at(0);
+  if (c != u'`' && c != u'~') return std::nullopt;
+  int count = 0;
+  qsizetype units = 0;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, rest);
+  while (units < rest.size()) {
+    const qsizetype next = finder.toNextBoundary();
+    if (next < 0 || next - units != 1 || rest.at(units) != c) break;
+    ++count;
+    units = next;
+  }
+  if (count < 3) return std::nullopt;
+  Fence f{c, count, Text::trimmed(QStringView(rest).mid(units))};
+  if (c == u'`' && f.info.contains(u'`')) return std::nullopt;
+  return f;
+}
+
+bool isQuoteLine(const QString& line) {
+  const qsizetype i = Text::leadingBlankCount(line);
+  return i < line.size() && line.at(i) == u'>';
+}
+
+bool isRowLine(const QString& line) {
+  const QString trimmed = Text::trimmed(line);
+  return trimmed.startsWith(u'|') && Text::graphemeCount(trimmed) >= 2;
+}
+
+bool isSeparatorRow(const QString& line) {
+  if (!isRowLine(line)) return false;
+  for (const QString& cell : MarkdownBlocks::cells(line)) {
+    if (cell.isEmpty() || !cell.contains(u'-')) return false;
+    for (QChar c : cell) {
+      if (c != u'-' && c != u':') return false;
+    }
+  }
+  return true;
+}
+
+// ---- Formats over one line --------------------------------------------------------------
+
+// The character formats of one line as runs; every pass merges into the runs it covers,
+// so a later pass wins for the properties it sets.
+class FormatRuns {
+ public:
+  FormatRuns(int length, const QTextCharFormat& base) : m_length(length) {
+    m_runs.push_back({0, base});
+  }
+  template <class Op>
+  void apply(qsizetype start, qsizetype length, Op op) {
+    const int a = split(static_cast<int>(std::clamp<qsizetype>(start, 0, m_length)));
+    const int b = split(static_cast<int>(std::clamp<qsizetype>(start + length, 0, m_length)));
+    for (int i = a; i < b; ++i) op(m_runs[i].format);
+  }
+  void merge(qsizetype start, qsizetype length, const QTextCharFormat& format) {
+    apply(start, length, [&](QTextCharFormat& f) { f.merge(format); });
+  }
+  void merge(TextRange r, const QTextCharFormat& format) { merge(r.location, r.length, format); }
+  template <class Out>
+  void emitRuns(Out out) const {
+    for (size_t i = 0; i < m_runs.size(); ++i) {
+      const int end = i + 1 < m_runs.size() ? m_runs[i + 1].start : m_length;
+      if (end > m_runs[i].start) out(m_runs[i].start, end - m_runs[i].start, m_runs[i].format);
+    }
+  }
+
+ private:
+  struct Run {
+    int start;
+    QTextCharFormat format;
+  };
+  int split(int position) {
+    if (position >= m_length) return static_cast<int>(m_runs.size());
+    int i = static_cast<int>(m_runs.size()) - 1;
+    while (i > 0 && m_runs[i].start > position) --i;
+    if (m_runs[i].start == position) return i;
+    m_runs.insert(m_runs.begin() + i + 1, Run{position, m_runs[i].format});
+    return i + 1;
+  }
+  int m_length;
+  std::vector<Run> m_runs;
+};
+
+int nearest(double x) { return static_cast<int>(std::lround(x)); }
+
+QTextCharFormat fontFormat(const QFont& font) {
+  QTextCharFormat f;
+  f.setFont(font, QTextCharFormat::FontPropertiesAll);
+  return f;
+}
+
+QTextCharFormat colorFormat(const QColor& color) {
+  QTextCharFormat f;
+  f.setForeground(color);
+  return f;
+}
+
+void removeKern(QTextCharFormat& f) {
+  f.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+  f.setFontLetterSpacing(0);
+}
+
+QFont monospaced(double size) {
+  QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  f.setPointSizeF(size);
+  f.setWeight(QFont::Normal);
+  return f;
+}
+
+QColor withAlpha(QColor c, double alpha) {
+  c.setAlphaF(static_cast<float>(alpha));
+  return c;
+}
+
+const QRegularExpression& badgeRegex() {
+  static const QRegularExpression re(
+      QStringLiteral("#page/(pdp|index|collection|staticpage|other)"));
+  return re;
+}
+const QRegularExpression& embedRegex() {
+  static const QRegularExpression re(QStringLiteral(R"(!\[\[([^\]\n]+)\]\])"));
+  return re;
+}
+const QRegularExpression& sectionRegex() {
+  static const QRegularExpression re(QStringLiteral("^\\t*([▸▾]) .*$"));
+  return re;
+}
+const QRegularExpression& hrRegex() {
+  static const QRegularExpression re(QStringLiteral("^\\t*-{3,}[ \\t]*$"));
+  return re;
+}
+const QRegularExpression& headingRegex() {
+  static const QRegularExpression re(QStringLiteral("^\\t*(#{1,3} ).*$"));
+  return re;
+}
+const QRegularExpression& markerRegex() {
+  static const QRegularExpression re = [] {
+    QStringList escaped;
+    for (const QString& glyph : LineMarkers::allGlyphs())
+      escaped << QRegularExpression::escape(glyph);
+    return QRegularExpression(QStringLiteral("^[\\t ]*(") + escaped.join(u'|') +
+                              QStringLiteral(")(?= |$)"));
+  }();
+  return re;
+}
+
+}  // namespace
+
+// ---- Looks -----------------------------------------------------------------------------
+
+// Fonts, colours and paragraph geometry of the current look, made once per look.
+struct MarkdownHighlighter::Looks {
+  LookPalette palette;
+  QFont base;
+  double size = 15;
+  QFont bold, italic, boldItalic, section, code, fence, inlineCode, title, chip, badgeChip;
+  QFont headings[3];
+  bool hasItalicFace = false;
+  AppFont family = AppFont::system;
+  QTextCharFormat baseFormat, hidden, dimmed;
+  ParagraphGeometry baseGeometry;
+  double rowHeight = 0;
+  double markerSlot = 14;
+};
+
+void MarkdownHighlighter::rebuildLooks() {
+  auto looks = std::make_shared<Looks>();
+  const LookPalette& p = Theme::palette();
+  looks->palette = p;
+  looks->family = fromRaw<AppFont>(p.fontFamily).value_or(AppFont::system);
+  const auto faces = Typography::faces(looks->family);
+  int weight = QFont::Light;
+  if (p.editorWeight == QLatin1String("regular")) weight = QFont::Normal;
+  if (p.editorWeight == QLatin1String("medium")) weight = QFont::Medium;
+  looks->size = p.editorFontSize;
+  const double b = looks->size;
+  looks->base = Typography::nsFont(looks->family, b, weight, false);
+  looks->bold = Typography::nsFont(looks->family, b, QFont::Bold, false);
+  looks->hasItalicFace = faces && faces->italic.has_value();
+  looks->italic = Typography::nsFont(looks->family, b, weight, true);
+  looks->italic.setItalic(true);
+  looks->boldItalic = Typography::nsFont(looks->family, b, QFont::Bold, true);
+  looks->boldItalic.setItalic(true);
+  looks->section = Typography::nsFont(looks->family, b, QFont::DemiBold, false);
+  looks->code = monospaced(nearest(b * 0.88));
+  looks->fence = monospaced(nearest(b * 0.7));
+  looks->inlineCode = monospaced(nearest(b * 0.9));
+  looks->title = Typography::nsFont(looks->family, b, QFont::DemiBold, false);
+  for (int level = 1; level <= 3; ++level) {
+    const double size = p.documentLook ? nearest(b * (level == 1   ? 1.9
+                                                      : level == 2 ? 1.45
+                                                                   : 1.18))
+                                       : b + (level == 1   ? 7
+                                              : level == 2 ? 4
+                                                           : 2);
+    looks->headings[level - 1] = Typography::nsFont(looks->family, size, QFont::Bold, false);
+  }
+  looks->chip = Typography::systemFont(11, QFont::Medium);
+  looks->badgeChip = Typography::systemFont(11, QFont::DemiBold);
+
+  QTextCharFormat base = fontFormat(looks->base);
+  base.setForeground(Theme::inkNS(0.88));
+  if (p.editorLetterSpacing > 0) {
+    base.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    base.setFontLetterSpacing(p.editorLetterSpacing);
+  }
+  looks->baseFormat = base;
+  // Hidden syntax keeps its characters but takes no width and paints nothing.
+  looks->hidden.setFontPointSize(0.001);
+  looks->hidden.setForeground(QColor(0, 0, 0, 0));
+  looks->hidden.setBackground(QColor(0, 0, 0, 0));
+  removeKern(looks->hidden);
+  looks->dimmed = colorFormat(EditorColors::tertiaryLabel());
+  looks->baseGeometry.lineHeightMultiple = p.editorLineSpacing;
+  const QFontMetricsF metrics(looks->base);
+  looks->rowHeight = std::ceil(metrics.ascent() + metrics.descent() + metrics.leading()) + 14;
+  looks->markerSlot = std::max(14.0, b * 1.15);
+  m_looks = looks;
+  if (document()) document()->setDefaultFont(looks->base);
+}
+
+// ---- Construction and restyling -----------------------------------------------------------
+
+MarkdownHighlighter::MarkdownHighlighter(QTextDocument* document, EditorDocumentLayout* layout)
+    : QSyntaxHighlighter(static_cast<QObject*>(document)), m_layout(layout) {
+  // Connected after the base class's own handler, so it sees the restyled blocks.
+  setDocument(document);
+  rebuildLooks();
+  connect(document, &QTextDocument::contentsChange, this,
+          &MarkdownHighlighter::afterContentsChange);
+  m_caretBlock = QTextCursor(document);
+  m_regionFirst = QTextCursor(document);
+  m_regionLast = QTextCursor(document);
+  for (QTextCursor* c : {&m_caretBlock, &m_regionFirst, &m_regionLast})
+    c->setKeepPositionOnInsert(true);
+}
+
+MarkdownHighlighter::~MarkdownHighlighter() {
+  // The base class clears the formats in its destructor; nothing may reach this one then.
+  if (document()) disconnect(document(), nullptr, this, nullptr);
+}
+
+int MarkdownHighlighter::caret() const {
+  const int last = std::max(0, document()->characterCount() - 1);
+  const int position = m_inputs.caretPosition ? m_inputs.caretPosition() : 0;
+  return std::clamp(position, 0, last);
+}
+
+void MarkdownHighlighter::restyleAll() {
+  rebuildLooks();
+  updateRegion(false);
+  rehighlight();
+  updateRegion(true);
+  flushGeometry();
+}
+
+void MarkdownHighlighter::restyleBlock(const QTextBlock& block) {
+  if (block.isValid()) rehighlightBlock(block);
+}
+
+void MarkdownHighlighter::afterContentsChange(int from, int /*removed*/, int /*added*/) {
+  // A header row is one only while the next line is a separator.
+  const QTextBlock previous = document()->findBlock(from).previous();
+  if (previous.isValid() && isRowLine(EditorText::fromView(previous.text())))
+    restyleBlock(previous);
+  updateRegion(false);
+  flushGeometry();
+}
+
+void MarkdownHighlighter::caretMoved() {
+  updateRegion(false);
+  flushGeometry();
+}
+
+std::pair<QTextBlock, QTextBlock> MarkdownHighlighter::regionOf(
+    const QTextBlock& caretBlock) const {
+  auto dataOf = [](const QTextBlock& b) {
+    return b.isValid() ? dynamic_cast<const EditorBlockData*>(b.userData()) : nullptr;
+  };
+  const EditorBlockData* data = dataOf(caretBlock);
+  QTextBlock first = caretBlock, last = caretBlock;
+  if (!data) return {first, last};
+  using Kind = EditorBlockData::Kind;
+  if (data->kind == Kind::code) {
+    for (const EditorBlockData* d = data; !d->openingFence;) {
+      const EditorBlockData* up = dataOf(first.previous());
+      if (!up || up->kind != Kind::code) break;
+      first = first.previous();
+      d = up;
+    }
+    for (const EditorBlockData* d = data; !d->closingFence;) {
+      const EditorBlockData* down = dataOf(last.next());
+      if (!down || down->kind != Kind::code || down->openingFence) break;
+      last = last.next();
+      d = down;
+    }
+  } else if (data->kind == Kind::table) {
+    for (const EditorBlockData* d = data; !d->tableHeader;) {
+      const EditorBlockData* up = dataOf(first.previous());
+      if (!up || up->kind != Kind::table) break;
+      first = first.previous();
+      d = up;
+    }
+    for (;;) {
+      const EditorBlockData* down = dataOf(last.next());
+      if (!down || down->kind != Kind::table || down->tableHeader) break;
+      last = last.next();
+    }
+  } else if (data->collapsedBody) {
+    for (;;) {
+      const EditorBlockData* up = dataOf(first.previous());
+      if (!up || !up->collapsedBody) break;
+      first = first.previous();
+    }
+    for (;;) {
+      const EditorBlockData* down = dataOf(last.next());
+      if (!down || !down->collapsedBody) break;
+      last = last.next();
+    }
+  }
+  return {first, last};
+}
+
+bool MarkdownHighlighter::inRegion(const QTextBlock& block) const {
+  return block.position() >= m_regionFirst.position() &&
+         block.position() <= m_regionLast.position();
+}
+
+void MarkdownHighlighter::updateRegion(bool force) {
+  QTextDocument* doc = document();
+  const QTextBlock caretBlock = doc->findBlock(caret());
+  const QTextBlock oldCaret = doc->findBlock(m_caretBlock.position());
+  const QTextBlock oldFirst = doc->findBlock(m_regionFirst.position());
+  const QTextBlock oldLast = doc->findBlock(m_regionLast.position());
+  const auto [first, last] = regionOf(caretBlock);
+  m_caretBlock.setPosition(caretBlock.position());
+  m_regionFirst.setPosition(first.position());
+  m_regionLast.setPosition(last.position());
+  m_lastParagraph = TextRange{caretBlock.position(), caretBlock.length()};
+
+  const bool regionMoved = oldFirst != first || oldLast != last;
+  if (!force && !regionMoved && oldCaret == caretBlock) return;
+  QSet<int> done;
+  auto restyleRange = [&](QTextBlock a, const QTextBlock& b) {
+    if (!a.isValid() || !b.isValid() || b.blockNumber() < a.blockNumber()) return;
+    for (; a.isValid(); a = a.next()) {
+      if (!done.contains(a.blockNumber())) {
+        done.insert(a.blockNumber());
+        restyleBlock(a);
+      }
+      if (a == b) break;
+    }
+  };
+  if (oldCaret != caretBlock) restyleRange(oldCaret, oldCaret);
+  restyleRange(caretBlock, caretBlock);
+  if (regionMoved || force) {
+    restyleRange(oldFirst, oldLast);
+    restyleRange(first, last);
+  }
+  // Restyling may have changed what the region is made of (a table that became one).
+  const auto [first2, last2] = regionOf(caretBlock);
+  if (first2 != first || last2 != last) {
+    m_regionFirst.setPosition(first2.position());
+    m_regionLast.setPosition(last2.position());
+    restyleRange(first2, last2);
+    restyleRange(first, last);
+  }
+}
+
+void MarkdownHighlighter::restyleLinks() {
+  for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+    if (b.text().contains(QStringLiteral("[["))) restyleBlock(b);
+  }
+  flushGeometry();
+}
+
+void MarkdownHighlighter::restyleUnresolvedEmbeds() {
+  QList<QTextBlock> blocks;
+  for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+    const auto* data = dynamic_cast<const EditorBlockData*>(b.userData());
+    if (data && data->unresolvedEmbed) blocks << b;
+  }
+  for (const QTextBlock& b : blocks) restyleBlock(b);
+  flushGeometry();
+}
+
+bool MarkdownHighlighter::hasUnresolvedEmbeds() const {
+  for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+    const auto* data = dynamic_cast<const EditorBlockData*>(b.userData());
+    if (data && data->unresolvedEmbed) return true;
+  }
+  return false;
+}
+
+void MarkdownHighlighter::setHoverLine(std::optional<int> line) {
+  if (line == m_inputs.hoverLine) return;
+  const std::optional<int> old = m_inputs.hoverLine;
+  m_inputs.hoverLine = line;
+  if (old) restyleBlock(document()->findBlock(*old));
+  if (line) restyleBlock(document()->findBlock(*line));
+  flushGeometry();
+}
+
+void MarkdownHighlighter::flushGeometry() {
+  const QList<QTextBlock> blocks = std::exchange(m_geometryChanged, {});
+  for (const QTextBlock& b : blocks) {
+    if (b.isValid()) m_layout->relayoutBlock(b);
+  }
+}
+
+// ---- Accessors ----------------------------------------------------------------------------
+
+bool MarkdownHighlighter::isExcluded(int position) const {
+  const QTextBlock b = document()->findBlock(position);
+  const auto* data = b.isValid() ? dynamic_cast<const EditorBlockData*>(b.userData()) : nullptr;
+  return data && data->isExcluded(position - b.position());
+}
+
+bool MarkdownHighlighter::isInCode(int position) const {
+  const QTextBlock b = document()->findBlock(position);
+  const auto* data = b.isValid() ? dynamic_cast<const EditorBlockData*>(b.userData()) : nullptr;
+  return data && data->kind == EditorBlockData::Kind::code;
+}
+
+QList<LinkHit> MarkdownHighlighter::linkHits() const {
+  QList<LinkHit> links, tags;
+  for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+    const auto* data = dynamic_cast<const EditorBlockData*>(b.userData());
+    if (!data) continue;
+    for (LinkHit hit : data->linkHits) {
+      hit.range.location += b.position();
+      (hit.kind == LinkHit::Kind::link ? links : tags) << hit;
+    }
+  }
+  return links + tags;
+}
+
+QList<EmbedImage> MarkdownHighlighter::embedImages() const {
+  QList<EmbedImage> out;
+  for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+    const auto* data = dynamic_cast<const EditorBlockData*>(b.userData());
+    if (!data || !data->embed) continue;
+    EmbedImage e = *data->embed;
+    e.range.location += b.position();
+    out << e;
+  }
+  return out;
+}
+
+BlockLayout MarkdownHighlighter::blockLayout() const {
+  BlockLayout layout;
+  using Kind = EditorBlockData::Kind;
+  QStringList tableLines;
+  int tableFirstLine = 0;
+  auto finishTable = [&] {
+    if (layout.tables.isEmpty() || tableLines.isEmpty()) return;
+    const QList<MarkdownBlocks::Table> parsed = MarkdownBlocks::tables(tableLines, QSet<int>());
+    if (!parsed.isEmpty()) {
+      MarkdownBlocks::Table t = parsed.first();
+      t.start += tableFirstLine;
+      t.end += tableFirstLine;
+      layout.tables.last().table = t;
+    }
+    tableLines.clear();
+  };
+  bool inTable = false;
+  for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+    const auto* data = dynamic_cast<const EditorBlockData*>(b.userData());
+    const TextRange line{b.position(), b.length() - 1};
+    const TextRange withBreak{b.position(), b.length()};
+    if (!data) continue;
+    if (inTable && (data->kind != Kind::table || data->tableHeader)) {
+      finishTable();
+      inTable = false;
+    }
+    switch (data->kind) {
+      case Kind::code:
+        if (data->openingFence || layout.codes.isEmpty()) {
+          layout.codes << BlockLayout::Code{line, {line}, data->language};
+        } else {
+          layout.codes.last().range.length = line.end() - layout.codes.last().range.location;
+          if (data->closingFence) layout.codes.last().fences << line;
+        }
+        layout.excluded.append(withBreak);
+        break;
+      case Kind::table:
+        if (data->tableHeader || !inTable) {
+          layout.tables << BlockLayout::Table{line, {}, {line}, data->tableRendered};
+          tableFirstLine = b.blockNumber();
+          inTable = true;
+        } else {
+          layout.tables.last().range.length = line.end() - layout.tables.last().range.location;
+          layout.tables.last().rows << line;
+        }
+        tableLines << EditorText::fromView(b.text());
+        layout.excluded.append(withBreak);
+        break;
+      case Kind::calloutHeader:
+        layout.callouts << BlockLayout::Callout{line, line, data->calloutFamily};
+        break;
+      case Kind::calloutBody:
+        if (!layout.callouts.isEmpty())
+          layout.callouts.last().range.length = line.end() - layout.callouts.last().range.location;
+        break;
+      case Kind::text:
+        break;
+    }
+    for (TextRange r : data->inlineCode) {
+      r.location += b.position();
+      layout.inlineCode << r;
+      layout.excluded.append(r);
+    }
+  }
+  if (inTable) finishTable();
+  return layout;
+}
+
+// ---- The styling of one line ------------------------------------------------------------
+
+void MarkdownHighlighter::highlightBlock(const QString& viewText) {
+  ++m_styledBlocks;
+  const Looks& looks = *m_looks;
+  const QTextBlock block = currentBlock();
+  const int position = block.position();
+  const QString text = Patterns::matchable(EditorText::fromView(viewText));
+  const int length = static_cast<int>(text.size());
+  const LineState previous = LineState::decode(previousBlockState());
+  LineState next;
+
+  const auto* oldData = dynamic_cast<const EditorBlockData*>(block.userData());
+  const ParagraphGeometry oldGeometry = oldData ? oldData->geometry : ParagraphGeometry{};
+  const bool hadData = oldData != nullptr;
+  auto* data = new EditorBlockData;
+  data->geometry = looks.baseGeometry;
+  using Kind = EditorBlockData::Kind;
+
+  // Which block kind the line belongs to, and the state it hands on.
+  if (previous.kind == LineState::fence) {
+    data->kind = Kind::code;
+    const auto close = fenceOf(text);
+    if (close && close->character == (previous.tilde ? u'~' : u'`') && close->run >= previous.run &&
+        close->info.isEmpty()) {
+      data->closingFence = true;
+    } else {
+      next = previous;
+      next.collapsed = false;
+    }
+  } else if (const auto open = fenceOf(text)) {
+    data->kind = Kind::code;
+    data->openingFence = true;
+    const QStringList words = open->info.split(u' ', Qt::SkipEmptyParts);
+    if (!words.isEmpty()) data->language = words.first();
+    next.kind = LineState::fence;
+    next.tilde = open->character == u'~';
+    next.run = open->run;
+  } else if (previous.kind == LineState::tableHeader && isSeparatorRow(text)) {
+    data->kind = Kind::table;
+    data->tableSeparator = true;
+    next.kind = LineState::tableBody;
+  } else if (previous.kind == LineState::tableBody && isRowLine(text)) {
+    data->kind = Kind::table;
+    next.kind = LineState::tableBody;
+  } else if (isRowLine(text) && block.next().isValid() &&
+             isSeparatorRow(EditorText::fromView(block.next().text()))) {
+    data->kind = Kind::table;
+    data->tableHeader = true;
+    next.kind = LineState::tableHeader;
+  } else if (const auto header = MarkdownBlocks::calloutHeader(text)) {
+    data->kind = Kind::calloutHeader;
+    data->calloutFamily = MarkdownBlocks::family(header->type);
+    next.kind = LineState::callout;
+    next.family = static_cast<int>(data->calloutFamily);
+  } else if (previous.kind == LineState::callout && isQuoteLine(text)) {
+    data->kind = Kind::calloutBody;
+    data->calloutFamily = static_cast<MarkdownBlocks::CalloutFamily>(previous.family);
+    next.kind = LineState::callout;
+    next.family = previous.family;
+  }
+  const bool blockLine = data->kind == Kind::code || data->kind == Kind::table;
+  data->collapsedBody = previous.collapsed && text.startsWith(u'\t');
+  const QRegularExpressionMatch sectionMatch =
+      blockLine ? QRegularExpressionMatch() : sectionRegex().match(text);
+  next.collapsed = data->collapsedBody ||
+                   (sectionMatch.hasMatch() && sectionMatch.captured(1) == QStringLiteral("▸"));
+  setCurrentBlockState(next.encode());
+
+  const int caretPos = caret();
+  const bool caretHere = caretPos >= position && caretPos < position + block.length();
+  const bool inCaretRegion = inRegion(block);
+  FormatRuns runs(length, looks.baseFormat);
+  auto hideOrDim = [&](qsizetype start, qsizetype count, bool dim) {
+    if (count > 0) runs.merge(start, count, dim ? looks.dimmed : looks.hidden);
+  };
+
+  // Stand-ins for carriage returns and paragraph separators are never shown.
+  for (int i = 0; i < length; ++i) {
+    const QChar c = viewText.at(i);
+    if (c == EditorText::carriageReturnStandIn || c == EditorText::paragraphSeparatorStandIn)
+      runs.merge(i, 1, looks.hidden);
+  }
+
+  if (!blockLine) {
+    if (text.contains(u'`')) {
+      for (const TextRange& r : MarkdownBlocks::inlineCodeRanges(text)) {
+        if (!data->isExcluded(r.location)) data->inlineCode << r;
+      }
+    }
+    auto excluded = [&](qsizetype start) { return data->isExcluded(start); };
+
+    // Pass 1: inline styles.
+    struct Style {
+      const QRegularExpression* re;
+      int marks;
+      int kind;  // 0 bold, 1 italic, 2 bold italic, 3 highlight, 4 strikethrough
+    };
+    const Style styles[] = {
+        {&InlineStyle(InlineStyle::bold).regex(), 2, 0},
+        {&InlineStyle(InlineStyle::italic).regex(), 1, 1},
+        {&InlineStyle::boldItalicRegex(), 3, 2},
+        {&InlineStyle(InlineStyle::highlight).regex(), 2, 3},
+        {&InlineStyle(InlineStyle::strikethrough).regex(), 2, 4},
+    };
+    static const QString markChars = QStringLiteral("*=~");
+    bool mayStyle = false;
+    for (QChar c : markChars) mayStyle = mayStyle || text.contains(c);
+    for (const Style& style : styles) {
+      if (!mayStyle) break;
+      for (auto it = style.re->globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (excluded(m.capturedStart())) continue;
+        const qsizetype s = m.capturedStart(1), n = m.capturedLength(1);
+        switch (style.kind) {
+          case 0:
+            runs.merge(s, n, fontFormat(looks.bold));
+            break;
+          case 1:
+            runs.merge(s, n, fontFormat(looks.italic));
+            break;
+          case 2:
+            runs.merge(s, n, fontFormat(looks.hasItalicFace ? looks.boldItalic : looks.bold));
+            runs.apply(s, n, [](QTextCharFormat& f) { f.setFontItalic(true); });
+            break;
+          case 3: {
+            QTextCharFormat f;
+            f.setBackground(withAlpha(EditorColors::system(EditorColors::yellow), 0.32));
+            runs.merge(s, n, f);
+            break;
+          }
+          case 4: {
+            QTextCharFormat f = colorFormat(Theme::inkNS(0.5));
+            f.setFontStrikeOut(true);
+            runs.merge(s, n, f);
+            break;
+          }
+        }
+        hideOrDim(m.capturedStart(), style.marks, caretHere);
+        hideOrDim(m.capturedEnd() - style.marks, style.marks, caretHere);
+      }
+    }
+
+    // Pass 2: arrows in the accent colour.
+    for (qsizetype i = text.indexOf(u'→'); i >= 0; i = text.indexOf(u'→', i + 1)) {
+      if (!excluded(i)) runs.merge(i, 1, colorFormat(Theme::palette().accentNS));
+    }
+
+    // Pass 3: the line's marker.
+    if (const QRegularExpressionMatch m = markerRegex().match(text);
+        m.hasMatch() && !excluded(m.capturedStart())) {
+      const qsizetype g = m.capturedStart(1), gn = m.capturedLength(1);
+      const QString glyph = m.captured(1);
+      const std::optional<MarkerRole> role = LineMarkers::role(glyph);
+      data->marker = TextRange{g, gn};
+      data->markerRole = role;
+      if (role && isCompleted(*role)) {
+        QTextCharFormat f = fontFormat(looks.bold);
+        f.setForeground(Qt::white);
+        runs.merge(g, gn, f);
+        qsizetype rest = g + gn;
+        if (rest < length) {
+          runs.merge(rest, length - rest, colorFormat(Theme::inkNS(0.3)));
+          if (text.at(rest) == u' ') {
+            runs.apply(rest, 1, [](QTextCharFormat& x) {
+              x.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+              x.setFontLetterSpacing(5);
+            });
+            ++rest;
+          }
+          if (rest < length) {
+            QTextCharFormat strike;
+            strike.setFontStrikeOut(true);
+            runs.merge(rest, length - rest, strike);
+          }
+        }
+      } else {
+        QColor color = Theme::palette().accentNS;
+        if (role == MarkerRole::question) color = EditorColors::system(EditorColors::blue);
+        if (role == MarkerRole::important) color = EditorColors::system(EditorColors::orange);
+        const bool boldGlyph = role != MarkerRole::bullet;
+        QFont glyphFont = boldGlyph ? looks.bold : looks.base;
+        bool circle = false;
+        const MarkerMode mode = m_inputs.markerMode;
+        if (mode != MarkerMode::glyph && role && !caretHere &&
+            !(caretPos == position && m_inputs.isFirstResponder && m_inputs.isFirstResponder())) {
+          const bool hovered = m_inputs.hoverLine == position;
+          circle =
+              mode == MarkerMode::hoverCircle ? hovered : (role != MarkerRole::question || hovered);
+        }
+        QTextCharFormat f = colorFormat(circle ? QColor(0, 0, 0, 0) : color);
+        if (boldGlyph) f.setFont(looks.bold, QTextCharFormat::FontPropertiesAll);
+        runs.merge(g, gn, f);
+        if (mode != MarkerMode::glyph && g + gn < length && text.at(g + gn) == u' ') {
+          const double w = QFontMetricsF(glyphFont).horizontalAdvance(glyph);
+          const double kern = std::max((looks.markerSlot - w) * 0.5, 0.0) + 2;
+          runs.apply(g + gn, 1, [kern](QTextCharFormat& x) {
+            x.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+            x.setFontLetterSpacing(kern);
+          });
+        }
+      }
+    }
+
+    // Pass 4: image embeds.
+    if (text.contains(QStringLiteral("![["))) {
+      for (auto it = embedRegex().globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (excluded(m.capturedStart())) continue;
+        const bool alone = m.captured(0) == Text::trimmedWithLineBreaks(text) && !caretHere;
+        if (alone) {
+          const QStringList names = Embeds::names(m.captured(0));
+          std::optional<QImage> image;
+          if (!names.isEmpty())
+            image = EmbedImages::image(m_inputs.attachmentsDirectory, names.first());
+          if (image) {
+            const double column =
+                m_layout->documentSize().width() - 2 * m_layout->horizontalInset();
+            const QSize size = EmbedImages::displaySize(*image, column);
+            data->geometry.minLineHeight = data->geometry.maxLineHeight = size.height() + 12;
+            runs.merge(m.capturedStart(), m.capturedLength(), looks.hidden);
+            data->embed =
+                EmbedImage{TextRange{m.capturedStart(), m.capturedLength()}, *image, size};
+            continue;
+          }
+          data->unresolvedEmbed = true;
+        }
+        QTextCharFormat chip = fontFormat(looks.chip);
+        chip.setForeground(Theme::inkNS(0.6));
+        chip.setBackground(Theme::inkNS(0.06));
+        runs.merge(m.capturedStart(), m.capturedLength(), chip);
+      }
+    }
+
+    // Pass 5: headings.
+    if (const QRegularExpressionMatch m = headingRegex().match(text);
+        m.hasMatch() && !excluded(m.capturedStart())) {
+      const int level = std::clamp(static_cast<int>(m.capturedLength(1)) - 1, 1, 3);
+      const double b = looks.size;
+      const bool document = looks.palette.documentLook;
+      runs.merge(m.capturedStart(), m.capturedLength(), fontFormat(looks.headings[level - 1]));
+      if (document) {
+        data->geometry.spacingBefore = position + m.capturedStart() == 0 ? 0 : b * 0.9;
+        data->geometry.spacingAfter = b * (level < 3 ? 0.55 : 0.3);
+      }
+      hideOrDim(m.capturedStart(1), m.capturedLength(1), caretHere);
+    }
+
+    // Pass 6: horizontal rules (the view draws the rule).
+    if (const QRegularExpressionMatch m = hrRegex().match(text);
+        m.hasMatch() && !excluded(m.capturedStart())) {
+      runs.merge(m.capturedStart(), m.capturedLength(),
+                 caretHere ? looks.dimmed : colorFormat(QColor(0, 0, 0, 0)));
+    }
+
+    // Pass 7: section headers; a collapsed body hides itself below.
+    if (sectionMatch.hasMatch() && !excluded(sectionMatch.capturedStart())) {
+      runs.merge(sectionMatch.capturedStart(), sectionMatch.capturedLength(),
+                 fontFormat(looks.section));
+      runs.merge(sectionMatch.capturedStart(1), sectionMatch.capturedLength(1),
+                 colorFormat(Theme::inkNS(0.6)));
+    }
+
+    // Pass 8: page badges.
+    if (text.contains(QStringLiteral("#page/"))) {
+      for (auto it = badgeRegex().globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (excluded(m.capturedStart())) continue;
+        const std::optional<PageBadge> badge = PageBadges::fromRaw(m.captured(1));
+        if (!badge) continue;
+        const QColor color = PageBadges::color(*badge);
+        QTextCharFormat chip = fontFormat(looks.badgeChip);
+        chip.setBackground(withAlpha(color, 0.85));
+        chip.setForeground(Qt::white);
+        runs.merge(m.capturedStart(), m.capturedLength(), chip);
+        QTextCharFormat tint;
+        tint.setBackground(withAlpha(color, 0.08));
+        runs.merge(0, m.capturedStart(), tint);
+      }
+    }
+
+    // Pass 9: wiki links.
+    if (text.contains(QStringLiteral("[["))) {
+      for (const WikiLinks::Link& link : WikiLinks::links(text)) {
+        if (excluded(link.range.location)) continue;
+        const bool resolved = m_inputs.appState && m_inputs.appState->index().resolve(link.target);
+        const TextRange shown = link.aliasRange ? *link.aliasRange : link.targetRange;
+        const QColor c = resolved ? Theme::palette().accentNS : Theme::inkNS(0.45);
+        QTextCharFormat f = colorFormat(c);
+        f.setFontUnderline(true);
+        f.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+        f.setUnderlineColor(withAlpha(c, resolved ? 0.4 : 0.25));
+        runs.merge(shown, f);
+        hideOrDim(link.range.location, shown.location - link.range.location, caretHere);
+        hideOrDim(shown.end(), link.range.end() - shown.end(), caretHere);
+        data->linkHits << LinkHit{shown, LinkHit::Kind::link, link.target};
+      }
+    }
+
+    // Pass 10: tags.
+    if (text.contains(u'#')) {
+      for (const WikiLinks::Tag& tag : WikiLinks::tags(text)) {
+        if (excluded(tag.range.location)) continue;
+        QTextCharFormat f = colorFormat(Theme::inkNS(0.62));
+        f.setBackground(Theme::inkNS(0.07));
+        runs.merge(tag.range, f);
+        data->linkHits << LinkHit{tag.range, LinkHit::Kind::tag, tag.name};
+      }
+    }
+  }
+
+  // ---- Blocks: their styling wins over everything above --------------------------------
+  ParagraphGeometry& geometry = data->geometry;
+  if (data->kind == Kind::code) {
+    QTextCharFormat f = fontFormat(looks.code);
+    f.setForeground(Theme::inkNS(0.82));
+    removeKern(f);
+    runs.merge(0, length, f);
+    geometry.headIndent = geometry.firstLineHeadIndent = 12;
+    geometry.tailIndent = -12;
+    if (data->openingFence || data->closingFence) {
+      if (inCaretRegion) {
+        QTextCharFormat fence = fontFormat(looks.fence);
+        fence.setForeground(Theme::inkNS(0.32));
+        runs.merge(0, length, fence);
+      } else {
+        runs.merge(0, length, looks.hidden);
+        geometry.tailIndent = 0;
+        geometry.minLineHeight = geometry.maxLineHeight = 12;
+        geometry.lineHeightMultiple = 1.0;
+      }
+    }
+  }
+  for (const TextRange& span : data->inlineCode) {
+    int n = 0;
+    while (n < span.length && text.at(span.location + n) == u'`') ++n;
+    QTextCharFormat inner = fontFormat(looks.inlineCode);
+    inner.setBackground(Theme::inkNS(0.08));
+    inner.setForeground(Theme::inkNS(0.85));
+    runs.merge(span.location + n, std::max<qsizetype>(0, span.length - 2 * n), inner);
+    hideOrDim(span.location, n, caretHere);
+    hideOrDim(span.end() - n, n, caretHere);
+  }
+  if (data->kind == Kind::calloutHeader || data->kind == Kind::calloutBody) {
+    const bool header = data->kind == Kind::calloutHeader;
+    geometry.headIndent = 12;
+    geometry.firstLineHeadIndent = header ? 34 : 12;
+    geometry.tailIndent = -12;
+    const QString t = text;
+    qsizetype m = 0;
+    if (header && t.contains(u']')) {
+      m = t.indexOf(u']') + 1;
+      while (m < t.size() && (t.at(m) == u'+' || t.at(m) == u'-' || t.at(m) == u' ')) ++m;
+    } else {
+      m = Text::leadingBlankCount(t);
+      if (m < t.size() && t.at(m) == u'>') ++m;
+      if (m < t.size() && t.at(m) == u' ') ++m;
+    }
+    hideOrDim(0, m, caretHere);
+    if (header) {
+      const QColor color =
+          data->calloutFamily == MarkdownBlocks::CalloutFamily::quote ? Theme::inkNS(0.5) : [&] {
+            switch (data->calloutFamily) {
+              case MarkdownBlocks::CalloutFamily::note:
+                return QColor::fromRgbF(0.27f, 0.52f, 0.93f);
+              case MarkdownBlocks::CalloutFamily::tip:
+                return QColor::fromRgbF(0.2f, 0.66f, 0.42f);
+              case MarkdownBlocks::CalloutFamily::question:
+                return QColor::fromRgbF(0.62f, 0.4f, 0.85f);
+              case MarkdownBlocks::CalloutFamily::warning:
+                return QColor::fromRgbF(0.95f, 0.58f, 0.1f);
+              case MarkdownBlocks::CalloutFamily::danger:
+                return QColor::fromRgbF(0.91f, 0.2f, 0.2f);
+              case MarkdownBlocks::CalloutFamily::quote:
+                break;
+            }
+            return Theme::inkNS(0.5);
+          }();
+      QTextCharFormat title = fontFormat(looks.title);
+      title.setForeground(color);
+      runs.merge(m, std::max<qsizetype>(0, t.size() - m), title);
+      if (t.size() - m < 1 && !caretHere) {
+        const qsizetype o = t.indexOf(QStringLiteral("[!"));
+        const qsizetype c = t.indexOf(u']');
+        if (o >= 0 && o < c) runs.merge(o + 2, c - o - 2, title);
+      }
+    }
+  }
+  if (data->kind == Kind::table) {
+    data->tableRendered = !inCaretRegion;
+    if (data->tableRendered) {
+      runs.merge(0, length, looks.hidden);
+      geometry = looks.baseGeometry;
+      geometry.lineHeightMultiple = 1.0;
+      geometry.minLineHeight = geometry.maxLineHeight = data->tableSeparator ? 1 : looks.rowHeight;
+    } else {
+      QTextCharFormat f = fontFormat(looks.code);
+      f.setForeground(Theme::inkNS(0.85));
+      removeKern(f);
+      runs.merge(0, length, f);
+    }
+  }
+  if (data->collapsedBody && !inCaretRegion) runs.merge(0, length, looks.hidden);
+
+  runs.emitRuns(
+      [this](int start, int count, const QTextCharFormat& f) { setFormat(start, count, f); });
+  if (!hadData || data->geometry != oldGeometry) m_geometryChanged << block;
+  setCurrentBlockUserData(data);
+}
+
+// ---- Block data ---------------------------------------------------------------------------
+
+bool EditorBlockData::isExcluded(qsizetype relative) const {
+  if (kind == Kind::code || kind == Kind::table) return true;
+  for (const TextRange& r : inlineCode) {
+    if (relative >= r.location && relative < r.end()) return true;
+  }
+  return false;
+}
+
+bool PositionSet::contains(qsizetype position) const {
+  auto it = std::upper_bound(ranges.cbegin(), ranges.cend(), position,
+                             [](qsizetype p, const TextRange& r) { return p < r.location; });
+  if (it == ranges.cbegin()) return false;
+  --it;
+  return position < it->end();
+}
+
+void PositionSet::append(TextRange range) {
+  if (range.length <= 0) return;
+  if (!ranges.isEmpty() && ranges.last().end() >= range.location) {
+    ranges.last().length = std::max(ranges.last().end(), range.end()) - ranges.last().location;
+    return;
+  }
+  ranges << range;
+}

@@ -1,0 +1,242 @@
+#include <QDir>
+#include <QFile>
+#include <QTextBlock>
+
+#include "app/editor/RuruzeRideReve.h"
+#include "app/editor/VavodeVadide.h"
+#include "app/state/PaletteState.h"
+#include "core/text/CanonicalPath.h"
+#include "core/text/Files.h"
+#include "tests/app/editor/EditorTestSupport.h"
+#include "tests/app/state/AppStateFixture.h"
+
+using namespace editor_test;
+
+namespace {
+
+class VavodeVadideTest : public AppStateFixture {
+ protected:
+  void SetUp() override {
+    AppStateFixture::SetUp();
+    start();
+  }
+
+  std::unique_ptr<VavodeVadide> open(const QString& path, const QString& templ = QString()) {
+    VavodeVadide::Options o;
+    o.fileURL = path;
+    o.templateText = templ;
+    auto editor = std::make_unique<VavodeVadide>(*state, &palette, o);
+    show(*editor);
+    return editor;
+  }
+  static DuroroVUViruRizo* view(VavodeVadide& e) { return e.editor()->textView(); }
+  static void typeAt(VavodeVadide& e, int position, const QString& text) {
+    view(e)->setFocus();
+    putCaret(*view(e), position);
+    QTest::keyClicks(view(e), text);
+  }
+  static QByteArray bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  void writeBytes(const QString& path, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+  }
+
+  PaletteState palette;
+};
+
+}  // namespace
+
+TEST_F(VavodeVadideTest, ShowsTheBodyAndKeepsTheFrontmatterBytes) {
+  const QString path = put("Notes/a.md", "---\ntags: [x]\n---\nBody line\n");
+  auto editor = open(path);
+  EXPECT_EQ(view(*editor)->text(), QStringLiteral("Body line\n"));
+  typeAt(*editor, 4, QStringLiteral("!"));
+  editor->saveNow();
+  EXPECT_EQ(bytes(path), QByteArray("---\ntags: [x]\n---\nBody! line\n"));
+  EXPECT_EQ(view(*editor)->ungatedChanges(), 0);
+}
+
+TEST_F(VavodeVadideTest, TypingSavesOnceAfterThePause) {
+  const QString path = put("Notes/b.md", "start");
+  auto editor = open(path);
+  QSignalSpy rebuilds(state.get(), &AppState::indexBuildStarted);
+  typeAt(*editor, 5, QStringLiteral(" more"));
+  EXPECT_EQ(bytes(path), QByteArray("start"));
+  EXPECT_TRUE(editor->hasUnsavedChanges());
+  ASSERT_TRUE(waitUntil([&] { return bytes(path) == "start more"; }));
+  EXPECT_FALSE(editor->hasUnsavedChanges());
+  ASSERT_TRUE(waitUntil([&] { return rebuilds.count() > 0; }));
+}
+
+TEST_F(VavodeVadideTest, OpeningAndClosingWithoutTypingWritesNothing) {
+  const QString crlf = vault.root() + "/Notes/crlf.md";
+  writeBytes(crlf, "a\r\nb\r\n");
+  const QString missing = vault.root() + "/Notes/new.md";
+  {
+    auto a = open(crlf);
+    auto b = open(missing, QStringLiteral("# Vorlage\n"));
+    EXPECT_EQ(view(*a)->text(), QStringLiteral("a\nb\n"));
+    EXPECT_EQ(view(*b)->text(), QStringLiteral("# Vorlage\n"));
+    EXPECT_FALSE(a->hasUnsavedChanges());
+  }
+  EXPECT_EQ(bytes(crlf), QByteArray("a\r\nb\r\n"));
+  EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+TEST_F(VavodeVadideTest, LineEndingsAndSpecialCharactersRoundTripByteExact) {
+  struct Case {
+    const char* name;
+    QByteArray file;
+    QByteArray afterTyping;  // "X" typed at the start of the body
+  };
+  const QList<Case> cases = {
+      {"crlf", "one\r\ntwo\r\n", "Xone\r\ntwo\r\n"},
+      {"mixed", "one\r\ntwo\nthree\r", "Xone\r\ntwo\nthree\r"},
+      {"nbsp and separators",
+       "a\xc2\xa0"
+       "b\xe2\x80\xa8"
+       "c\xe2\x80\xa9"
+       "d\n",
+       "Xa\xc2\xa0"
+       "b\xe2\x80\xa8"
+       "c\xe2\x80\xa9"
+       "d\n"},
+      {"crlf frontmatter", "---\r\nk: v\r\n---\r\nbody\r\n", "---\r\nk: v\r\n---\r\nXbody\r\n"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const QString path = vault.root() + QStringLiteral("/Notes/rt%1.md").arg(n++);
+    writeBytes(path, c.file);
+    {
+      auto editor = open(path);
+      EXPECT_FALSE(editor->hasUnsavedChanges()) << c.name;
+      typeAt(*editor, 0, QStringLiteral("X"));
+      EXPECT_EQ(editor->text().toUtf8(), c.afterTyping) << c.name;
+    }
+    EXPECT_EQ(bytes(path), c.afterTyping) << c.name;
+  }
+}
+
+TEST_F(VavodeVadideTest, UnreadableFileOpensReadOnlyAndIsNeverWritten) {
+  const QString path = vault.root() + "/Notes/latin1.md";
+  writeBytes(path, "caf\xe9\n");
+  {
+    auto editor = open(path, QStringLiteral("template"));
+    EXPECT_TRUE(editor->isReadOnly());
+    EXPECT_TRUE(view(*editor)->isReadOnly());
+    EXPECT_FALSE(state->liveText(path));
+    ASSERT_TRUE(state->statusMessage());
+    EXPECT_TRUE(state->statusMessage()->startsWith("latin1.md konnte nicht geöffnet werden: "));
+    typeAt(*editor, 0, QStringLiteral("typed"));
+    state->flushEditor(path);
+  }
+  EXPECT_EQ(bytes(path), QByteArray("caf\xe9\n"));
+}
+
+TEST_F(VavodeVadideTest, FailedSaveKeepsTheTextAndRetries) {
+  // A file where the note's folder should be makes every write fail.
+  const QString blocker = vault.root() + "/Blocked";
+  writeBytes(blocker, "x");
+  const QString path = blocker + "/note.md";
+  auto editor = open(path);
+  typeAt(*editor, 0, QStringLiteral("hello"));
+  editor->saveNow();
+  EXPECT_TRUE(editor->hasUnsavedChanges());
+  ASSERT_TRUE(state->statusMessage());
+  EXPECT_TRUE(state->statusMessage()->startsWith("note.md konnte nicht gespeichert werden: "));
+  QFile::remove(blocker);
+  state->flushEditor(path);
+  EXPECT_EQ(bytes(path), QByteArray("hello"));
+  EXPECT_FALSE(editor->hasUnsavedChanges());
+}
+
+TEST_F(VavodeVadideTest, FailedClosingSaveLeavesARecoveryCopy) {
+  const QString blocker = vault.root() + "/Blocked";
+  writeBytes(blocker, "x");
+  {
+    auto editor = open(blocker + "/lost.md");
+    typeAt(*editor, 0, QStringLiteral("precious"));
+  }
+  const QDir recovery(QFileInfo(stateFile()).absolutePath() + "/Wiederherstellung");
+  const QStringList copies = recovery.entryList(QDir::Files);
+  ASSERT_EQ(copies.size(), 1);
+  EXPECT_TRUE(copies.first().startsWith("lost-"));
+  EXPECT_EQ(bytes(recovery.filePath(copies.first())), QByteArray("precious"));
+  ASSERT_TRUE(state->statusMessage());
+  EXPECT_TRUE(state->statusMessage()->contains(recovery.path()));
+}
+
+TEST_F(VavodeVadideTest, OutsideWritersAndTheDisk) {
+  const QString path = put("Notes/c.md", "line\n");
+  auto editor = open(path);
+  // Another program appends while the editor has unsaved typing: both survive.
+  typeAt(*editor, 4, QStringLiteral("!"));
+  writeBytes(path, "line\nappended\n");
+  state->reload();
+  EXPECT_EQ(editor->text(), QStringLiteral("line!\nappended\n"));
+  editor->saveNow();
+  EXPECT_EQ(bytes(path), QByteArray("line!\nappended\n"));
+  // A rewrite without unsaved changes is shown and not written back.
+  writeBytes(path, "rewritten\n");
+  state->reload();
+  EXPECT_EQ(view(*editor)->text(), QStringLiteral("rewritten\n"));
+  EXPECT_FALSE(editor->hasUnsavedChanges());
+  // mutate-note builds on the live text and pushes its result back.
+  typeAt(*editor, 0, QStringLiteral(">"));
+  EXPECT_TRUE(state->mutateNote(path, [](const QString& t) { return t + "added\n"; }));
+  EXPECT_EQ(view(*editor)->text(), QStringLiteral("→rewritten\nadded\n"));
+  EXPECT_FALSE(editor->hasUnsavedChanges());
+  // A file that cannot be read any more changes nothing.
+  QFile::remove(path);
+  state->reload();
+  EXPECT_EQ(view(*editor)->text(), QStringLiteral("→rewritten\nadded\n"));
+  EXPECT_EQ(view(*editor)->ungatedChanges(), 0);
+}
+
+TEST_F(VavodeVadideTest, ClosingSoonAfterTypingStillSaves) {
+  const QString path = put("Notes/d.md", "x");
+  {
+    auto editor = open(path);
+    typeAt(*editor, 1, QStringLiteral("y"));
+    EXPECT_TRUE(state->liveText(path));
+  }
+  EXPECT_EQ(bytes(path), QByteArray("xy"));
+  EXPECT_FALSE(state->liveText(path));
+}
+
+TEST_F(VavodeVadideTest, JumpsCountBodyLines) {
+  QString text = "---\na: 1\nb: 2\n---\n";
+  for (int i = 0; i < 60; ++i) text += QStringLiteral("line %1\n").arg(i);
+  const QString path = put("Notes/e.md", text);
+  auto editor = open(path);
+  const QString key = LibraryMigration::canonical(path);
+  auto caretLine = [&] { return view(*editor)->textCursor().block().blockNumber(); };
+  state->setJumpRequest(AppState::JumpRequest{key, 10, 1});
+  EXPECT_TRUE(waitFor([&] { return caretLine() == 6; }));
+  state->setJumpRequest(AppState::JumpRequest{key, 2, 2});
+  EXPECT_TRUE(waitFor([&] { return caretLine() == 0; }));
+  putCaret(*view(*editor), 30);
+  state->setJumpRequest(AppState::JumpRequest{key + "x", 20, 3});
+  QTest::qWait(30);
+  EXPECT_EQ(view(*editor)->textCursor().position(), 30);
+}
+
+TEST_F(VavodeVadideTest, ReportsEveryChangeWithItsUnsavedFlag) {
+  const QString path = put("Notes/f.md", "a");
+  VavodeVadide::Options o;
+  o.fileURL = path;
+  QList<std::pair<QString, bool>> seen;
+  auto editor = std::make_unique<VavodeVadide>(*state, &palette, o);
+  QObject::connect(editor.get(), &VavodeVadide::textChanged,
+                   [&](const QString& t, bool unsaved) { seen << std::make_pair(t, unsaved); });
+  show(*editor);
+  typeAt(*editor, 1, QStringLiteral("b"));
+  editor->saveNow();
+  state->mutateNote(path, [](const QString& t) { return t + "c"; });
+  EXPECT_EQ(seen, (QList<std::pair<QString, bool>>{{"ab", true}, {"abc", false}}));
+}
