@@ -1,0 +1,164 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QProcessEnvironment>
+#include <QString>
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "core/sync/HTTPWire.h"
+#include "core/sync/SyncStateStore.h"
+
+class AppSettings;
+class AppState;
+class SecretStore;
+class SyncKeychain;
+class SyncServer;
+
+// The one sync service of the application, on the main thread for the whole process: it
+// owns the sync state, the paired phones' tokens, the open pairing and the server, and
+// answers every request the server reads. Requests are handled one at a time in arrival
+// order; one that needs the keychain answers when the keychain's worker reports, and the
+// next waits for it. The views read the observed fields and re-read on their signals.
+class SyncCoordinator : public QObject {
+  Q_OBJECT
+ public:
+  struct Status {
+    enum class Kind { off, starting, listening, failed };
+    Kind kind = Kind::off;
+    quint16 port = 0;  // listening: the port actually bound
+    QString text;      // failed: the server's description
+    bool operator==(const Status&) const = default;
+    static Status off() { return {}; }
+    static Status starting() { return {Kind::starting, 0, {}}; }
+    static Status listening(quint16 port) { return {Kind::listening, port, {}}; }
+    static Status failed(const QString& text) { return {Kind::failed, 0, text}; }
+  };
+
+  // The answer {"ok":true} of uploads and commits.
+  struct EmptyResponse {
+    bool ok = true;
+    QJsonObject toJson() const { return {{QStringLiteral("ok"), ok}}; }
+  };
+
+  using Respond = std::function<void(const HTTPResponse&)>;
+  // One endpoint: method and exact path, whether it needs a paired phone's token, and its
+  // handler (given the peer id when a token was needed). A handler answers exactly once,
+  // now or later.
+  struct Route {
+    QString method;
+    QString path;
+    bool needsToken = true;
+    std::function<void(SyncCoordinator&, const HTTPRequest&, const QString& peerId, Respond)>
+        handler;
+  };
+
+  // What the coordinator reads of the machine; empty members take the process-wide ones.
+  struct Options {
+    AppSettings* settings = nullptr;                 // AppSettings::shared()
+    SecretStore* tokenStore = nullptr;               // the desktop keychain
+    std::optional<QProcessEnvironment> environment;  // the process environment
+    int connectionDeadlineMs = 15000;
+  };
+
+  static const QString keychainUnreachableMessage;
+
+  // Loads the sync state (a fresh one replaces a missing or unreadable file at once) and
+  // reconciles it with the vault root. Neither reads the keychain nor starts the server.
+  explicit SyncCoordinator(AppState& appState, QObject* parent = nullptr);
+  SyncCoordinator(AppState& appState, Options options, QObject* parent = nullptr);
+  // The server is dropped: it stops listening; open connections end by themselves.
+  ~SyncCoordinator() override;
+
+  // ---- Observed fields --------------------------------------------------------------
+  const Status& status() const { return m_status; }
+  const SyncStateStore& state() const { return m_state; }
+  const std::optional<QString>& pairingCode() const { return m_pairingCode; }
+  void setPairingCode(const std::optional<QString>& code);
+  const std::optional<QDateTime>& pairingExpiresAt() const { return m_pairingExpiresAt; }
+  void setPairingExpiresAt(const std::optional<QDateTime>& moment);
+  // The latest one-line German note for the user; each replaces the previous one.
+  const std::optional<QString>& message() const { return m_message; }
+  void setMessage(const std::optional<QString>& message);
+  // Why the server, though listening, is not visible on the network; nothing when it is
+  // announced or off.
+  const std::optional<QString>& announcement() const { return m_announcement; }
+
+  // ---- Switching ----------------------------------------------------------------------
+  // Switches sync on: the server starts now, or once the tokens have been read. While the
+  // tokens are unread (a failed read), each call tries the keychain again.
+  void start();
+  void stop();
+  // The vault's storage location may have changed.
+  void storageChanged();
+
+  // This computer's addresses for the pairing hint and URI.
+  static QStringList localAddresses();
+
+  // ---- Requests -----------------------------------------------------------------------
+  // Queues a request; `respond` is called once, on the main thread.
+  void handle(const HTTPRequest& request, Respond respond);
+  // The device id whose stored token equals the request's bearer token (each compared in
+  // constant time); nothing without a valid token or before the tokens were read.
+  std::optional<QString> authorize(const HTTPRequest& request) const;
+  // Removes the phone's peer entry and token; `done` runs once the keychain reported.
+  void unpair(const QString& peerId, std::function<void()> done = {});
+
+  // ---- For the endpoints --------------------------------------------------------------
+  // Changes the state (one observed change) and saves it.
+  void changeState(const std::function<void(SyncStateStore&)>& change);
+  void persist();
+  const std::optional<QHash<QString, QString>>& tokens() const { return m_tokens; }
+  AppState& appState() const { return m_appState; }
+  SyncKeychain* keychain() const { return m_keychain; }  // null in screenshot mode
+  bool screenshotMode() const { return m_screenshotMode; }
+
+ signals:
+  void statusChanged();
+  void stateChanged();
+  void pairingChanged();
+  void messageChanged();
+  void announcementChanged();
+
+ private:
+  void installRoutes();
+  void dispatch(const HTTPRequest& request, Respond respond);
+  void pump();
+  void setStatus(const Status& status);
+  void setAnnouncement(const std::optional<QString>& note);
+  void loadTokensThenStart();
+  void startServer();
+  void dropServer();
+  QString stateFilePath() const;
+  HTTPResponse hello() const;
+
+  AppState& m_appState;
+  AppSettings* m_settings;
+  QProcessEnvironment m_environment;
+  int m_deadlineMs;
+  bool m_screenshotMode = false;
+  SyncKeychain* m_keychain = nullptr;
+
+  Status m_status;
+  SyncStateStore m_state;
+  std::optional<QString> m_pairingCode;
+  std::optional<QDateTime> m_pairingExpiresAt;
+  std::optional<QString> m_message;
+  std::optional<QString> m_announcement;
+  SyncServer* m_server = nullptr;
+  std::optional<QHash<QString, QString>> m_tokens;
+  bool m_wantsServer = false;
+  bool m_loadingTokens = false;
+  int m_failedPairAttempts = 0;
+  std::optional<QDateTime> m_pairingLockedUntil;
+
+  QList<Route> m_routes;
+  std::deque<std::pair<HTTPRequest, Respond>> m_queue;
+  bool m_busy = false;
+  bool m_pumping = false;
+};

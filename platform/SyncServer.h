@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/sync/HTTPWire.h"
+
+// The network end of phone sync: a TCP listener announced on the local network that reads
+// one HTTP request per connection, hands it to the handler, sends the handler's answer
+// and closes. Every connection ends at the latest `deadlineMs` after it was accepted.
+// Listener and connections run on a thread of their own; at most `maxSessions`
+// connections are open at once, further ones wait in the backlog. The server knows no
+// endpoints, tokens or notes.
+class SyncServer : public QObject {
+ public:
+  struct StateChange {
+    enum class Kind {
+      listening,     // `port` is the port actually bound
+      failed,        // the listener could not be had; `text` says why
+      announcement,  // `note` is nothing once announced, else why it is not visible
+    };
+    Kind kind = Kind::failed;
+    quint16 port = 0;
+    QString text;
+    std::optional<QString> note;
+  };
+
+  // Sends the answer of one request; callable once from any thread. Later calls, and an
+  // answer after the connection's deadline, do nothing.
+  using Reply = std::function<void(const HTTPResponse&)>;
+  // Called on the server's thread for each complete request; must not block.
+  using Handler = std::function<void(const HTTPRequest&, Reply)>;
+
+  static constexpr int defaultDeadlineMs = 15000;
+  static constexpr int maxSessions = 32;
+
+  explicit SyncServer(Handler handler, int deadlineMs = defaultDeadlineMs,
+                      QObject* parent = nullptr);
+  // Stops: the listener closes at once, open connections end by themselves.
+  ~SyncServer() override;
+
+  // Called on this object's thread, in the order of the events.
+  std::function<void(const StateChange&)> onStateChange;
+
+  // Tries the preferred port, then any free port. Returns at once.
+  void start(quint16 preferredPort, const QString& serviceName);
+  // Closes the listener and withdraws the announcement. Returns at once; connections
+  // already accepted still get their answer within their deadline.
+  void stop();
+
+  // Open connections now, and the most there were at once (for tests and benchmarks).
+  int openSessions() const;
+  int peakSessions() const;
+  // Server threads still running in this process (a stopped server's thread ends when
+  // its last connection has).
+  static int runningThreads();
+
+  struct Shared;
+
+ private:
+  std::shared_ptr<Shared> m_shared;
+  Handler m_handler;
+  int m_deadlineMs;
+  bool m_started = false;
+};
