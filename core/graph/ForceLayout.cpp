@@ -46,9 +46,32 @@ GraphVec jitter(int a, int b) {
 
 std::int64_t ForceLayout::hash(const QString& id) {
   std::uint64_t h = 14695981039346656037ull;
-  for (const char c : id.toUtf8()) {
-    h ^= std::uint64_t(static_cast<unsigned char>(c));
+  const auto eat = [&h](unsigned byte) {
+    h ^= std::uint64_t(byte);
     h *= 1099511628211ull;
+  };
+  // UTF-8 made on the fly; a text with surrogates takes Qt's encoder, which knows pairs and
+  // strays.
+  bool surrogates = false;
+  for (const QChar c : id) {
+    const unsigned u = c.unicode();
+    if (u < 0x80) {
+      eat(u);
+    } else if (u < 0x800) {
+      eat(0xC0 | (u >> 6));
+      eat(0x80 | (u & 0x3F));
+    } else if (!QChar::isSurrogate(u)) {
+      eat(0xE0 | (u >> 12));
+      eat(0x80 | ((u >> 6) & 0x3F));
+      eat(0x80 | (u & 0x3F));
+    } else {
+      surrogates = true;
+      break;
+    }
+  }
+  if (surrogates) {
+    h = 14695981039346656037ull;
+    for (const char c : id.toUtf8()) eat(static_cast<unsigned char>(c));
   }
   return std::int64_t(h % 9223372036854775807ull);
 }
@@ -81,21 +104,29 @@ void ForceLayout::setGraph(const QStringList& nodes,
   for (qsizetype i = 0; i < nodes.size(); ++i)
     if (!m_indexOf.contains(nodes[i])) m_indexOf.insert(nodes[i], int(i));
 
-  // 4, 5. Links between two different nodes, in edge order, and the degrees they give;
-  // each node also lists its links in that order, for the placement below.
+  // 4, 5. Links between two different nodes, in edge order, and the degrees they give.
   m_links.clear();
+  m_links.reserve(size_t(edges.size()));
   m_degree.assign(n, 0);
-  std::vector<std::vector<int>> incident(n);
   for (const auto& [source, target] : edges) {
     const auto s = m_indexOf.constFind(source);
+    if (s == m_indexOf.cend()) continue;
     const auto t = m_indexOf.constFind(target);
-    if (s == m_indexOf.cend() || t == m_indexOf.cend() || s.value() == t.value()) continue;
-    const int link = int(m_links.size());
+    if (t == m_indexOf.cend() || s.value() == t.value()) continue;
     m_links.emplace_back(s.value(), t.value());
     ++m_degree[size_t(s.value())];
     ++m_degree[size_t(t.value())];
-    incident[size_t(s.value())].push_back(link);
-    incident[size_t(t.value())].push_back(link);
+  }
+  // Each node's links in link order, in one flat list: the placement below walks them.
+  std::vector<int> firstLink(n + 1, 0);
+  for (size_t i = 0; i < n; ++i) firstLink[i + 1] = firstLink[i] + m_degree[i];
+  std::vector<int> incident(static_cast<size_t>(firstLink[n]));
+  {
+    std::vector<int> fill(firstLink.begin(), firstLink.end() - 1);
+    for (size_t l = 0; l < m_links.size(); ++l) {
+      incident[size_t(fill[size_t(m_links[l].first)]++)] = int(l);
+      incident[size_t(fill[size_t(m_links[l].second)]++)] = int(l);
+    }
   }
 
   // 6, 7. Known ids keep their position and velocity.
@@ -119,8 +150,8 @@ void ForceLayout::setGraph(const QStringList& nodes,
   for (const int i : fresh) {
     const std::int64_t h = hash(nodes[i]);
     std::optional<int> neighbour;
-    for (const int link : incident[size_t(i)]) {
-      const auto [a, b] = m_links[size_t(link)];
+    for (int at = firstLink[size_t(i)]; at < firstLink[size_t(i) + 1]; ++at) {
+      const auto [a, b] = m_links[size_t(incident[size_t(at)])];
       const int other = a == i ? b : a;
       if (placed[size_t(other)]) {
         neighbour = other;
@@ -215,7 +246,10 @@ void ForceLayout::step() {
     const bool tree = forceBarnesHut.value_or(n >= size_t(barnesHutThreshold));
     if (tree) {
       buildTree();
-      for (size_t i = 0; i < n; ++i) vel[i] = vel[i] + treeForce(int(i), k);
+      // Each node's force depends on the positions only, so the nodes may be walked in any
+      // order: in the tree's own order, neighbours in space follow each other and find the
+      // cells they share still in the cache.
+      for (const int i : treeOrder()) vel[size_t(i)] = vel[size_t(i)] + treeForce(i, k);
     } else {
       for (size_t i = 0; i < n; ++i) {
         for (size_t j = i + 1; j < n; ++j) {
@@ -266,31 +300,35 @@ void ForceLayout::buildTree() {
   if (!std::isfinite(minX) || !std::isfinite(maxX)) minX = maxX = 0;
   if (!std::isfinite(minY) || !std::isfinite(maxY)) minY = maxY = 0;
   m_cells.clear();
+  m_corners.clear();
   m_cells.reserve(m_positions.size() * 2 + 1);
-  m_cells.emplace_back(minX, minY, std::max(1.0, std::max(maxX - minX, maxY - minY)) * 1.01);
+  m_corners.reserve(m_positions.size() * 2 + 1);
+  m_cells.emplace_back(std::max(1.0, std::max(maxX - minX, maxY - minY)) * 1.01);
+  m_corners.emplace_back(minX, minY);
   for (size_t i = 0; i < m_positions.size(); ++i) insert(int(i), m_positions[i]);
 }
 
 int ForceLayout::child(int cell, int quadrant) {
   if (const int existing = m_cells[size_t(cell)].children[quadrant]; existing >= 0) return existing;
-  const Cell& parent = m_cells[size_t(cell)];
-  const double half = parent.size / 2;
-  const Cell sub(parent.minX + ((quadrant & 1) ? half : 0),
-                 parent.minY + ((quadrant & 2) ? half : 0), half);
+  const double half = m_cells[size_t(cell)].size / 2;
+  const auto [minX, minY] = m_corners[size_t(cell)];
   const int at = int(m_cells.size());
-  m_cells.push_back(sub);  // may move the pool: `parent` is not used below
+  m_cells.emplace_back(half);
+  m_corners.emplace_back(minX + ((quadrant & 1) ? half : 0), minY + ((quadrant & 2) ? half : 0));
   m_cells[size_t(cell)].children[quadrant] = at;
   return at;
 }
 
 void ForceLayout::insert(int point, GraphVec p) {
   const auto quadrantOf = [this](int cell, GraphVec q) {
-    const Cell& c = m_cells[size_t(cell)];
-    return (q.x >= c.minX + c.size / 2 ? 1 : 0) | (q.y >= c.minY + c.size / 2 ? 2 : 0);
+    const double half = m_cells[size_t(cell)].size / 2;
+    const auto [minX, minY] = m_corners[size_t(cell)];
+    return (q.x >= minX + half ? 1 : 0) | (q.y >= minY + half ? 2 : 0);
   };
   const auto addMass = [this](int cell, GraphVec q) {
     Cell& c = m_cells[size_t(cell)];
-    c.com = {(c.com.x * c.mass + q.x) / (c.mass + 1), (c.com.y * c.mass + q.y) / (c.mass + 1)};
+    c.comX = (c.comX * c.mass + q.x) / (c.mass + 1);
+    c.comY = (c.comY * c.mass + q.y) / (c.mass + 1);
     c.mass += 1;
   };
   int cell = 0;
@@ -315,6 +353,29 @@ void ForceLayout::insert(int point, GraphVec p) {
   }
 }
 
+const std::vector<int>& ForceLayout::treeOrder() {
+  const size_t n = m_positions.size();
+  m_order.clear();
+  m_order.reserve(n);
+  std::vector<char> seen(n, 0);
+  m_stack.clear();
+  m_stack.push_back(0);
+  while (!m_stack.empty()) {
+    const Cell& c = m_cells[size_t(m_stack.back())];
+    m_stack.pop_back();
+    if (c.body >= 0) {
+      m_order.push_back(c.body);
+      seen[size_t(c.body)] = 1;
+    }
+    for (int q = 3; q >= 0; --q)
+      if (c.children[q] >= 0) m_stack.push_back(c.children[q]);
+  }
+  // Points merged into a deep leaf hold no cell of their own.
+  for (size_t i = 0; i < n; ++i)
+    if (!seen[i]) m_order.push_back(int(i));
+  return m_order;
+}
+
 GraphVec ForceLayout::treeForce(int i, double k) const {
   GraphVec force;
   const GraphVec p = m_positions[size_t(i)];
@@ -327,19 +388,25 @@ GraphVec ForceLayout::treeForce(int i, double k) const {
     const double m = c.mass;
     if (!(m > 0)) continue;
     if (c.isLeaf && m <= 1 && c.body == i) continue;
-    const GraphVec e = c.com - p;
-    const double d2 = std::max(1.0, e.x * e.x + e.y * e.y);
+    const double ex = c.comX - p.x, ey = c.comY - p.y;
+    const double d2 = std::max(1.0, ex * ex + ey * ey);
     double acting = m;
     if (c.isLeaf) {
       if (c.body == i) acting = m - 1;
-    } else if (!(theta2 > c.size * c.size / d2)) {
+    } else if (!(theta2 * d2 > c.size * c.size)) {  // theta² > size² / d², d² >= 1
       for (const int sub : c.children)
         if (sub >= 0) m_stack.push_back(sub);
       continue;
     }
     if (!(acting > 0)) continue;
-    const GraphVec dir = (e.x == 0 && e.y == 0) ? GraphVec{0.001, 0.001} : e;
-    force = force + dir * (acting * k / d2);
+    const double f = acting * k / d2;
+    if (ex == 0 && ey == 0) {
+      force.x += f * 0.001;
+      force.y += f * 0.001;
+    } else {
+      force.x += f * ex;
+      force.y += f * ey;
+    }
   }
   return force;
 }

@@ -75,20 +75,24 @@ class ForceLayout {
   static std::int64_t hash(const QString& id);
 
  private:
-  // One Barnes-Hut cell; children and bodies are indices, so a tick's tree is one pool.
-  struct Cell {
-    Cell(double x, double y, double side) : minX(x), minY(y), size(side) {}
-    double minX, minY, size;
+  // One Barnes-Hut cell; children and bodies are indices, so a tick's tree is one pool. The
+  // walk reads only these fields (one cache line); the corners live apart, for inserting.
+  struct alignas(64) Cell {
+    explicit Cell(double side) : size(side) {}
+    double comX = 0;
+    double comY = 0;
     double mass = 0;
-    GraphVec com;
-    int body = -1;
+    double size;
     int children[4] = {-1, -1, -1, -1};
+    int body = -1;
     bool isLeaf = true;
   };
   void buildTree();
   void insert(int point, GraphVec p);
   int child(int cell, int quadrant);
   GraphVec treeForce(int i, double k) const;
+  // Every node once, leaves in depth-first order first.
+  const std::vector<int>& treeOrder();
 
   static constexpr double alphaDecay = 0.02276277904418933;  // 1 - 0.001^(1/300)
   static constexpr double velocityDecay = 0.4;
@@ -103,6 +107,8 @@ class ForceLayout {
   std::map<int, GraphVec> m_pinned;  // node index -> held position
   double m_alpha = 1;
 
-  std::vector<Cell> m_cells;         // the current tick's tree; cell 0 is the root
-  mutable std::vector<int> m_stack;  // the walk's explicit stack
+  std::vector<Cell> m_cells;                         // the current tick's tree; cell 0 is the root
+  std::vector<std::pair<double, double>> m_corners;  // each cell's minX, minY
+  mutable std::vector<int> m_stack;                  // the walk's explicit stack
+  std::vector<int> m_order;
 };

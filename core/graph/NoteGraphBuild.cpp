@@ -6,10 +6,20 @@
 #include <vector>
 
 #include "core/graph/NoteGraph.h"
+#include "core/notes/MarkdownBlocks.h"
 #include "core/notes/WikiLinks.h"
 #include "core/text/Text.h"
 
 namespace {
+
+// The line with inline code blanked by spaces, so that links and tags in code are not seen.
+QString withoutInlineCode(QString line) {
+  if (!line.contains(u'`')) return line;
+  const QList<TextRange> ranges = MarkdownBlocks::inlineCodeRanges(line);
+  for (auto it = ranges.crbegin(); it != ranges.crend(); ++it)
+    line.replace(it->location, it->length, QString(it->length, u' '));
+  return line;
+}
 
 struct Builder {
   std::vector<GraphNode> nodes;  // in insertion order
@@ -53,20 +63,35 @@ NoteGraph NoteGraph::build(const NoteIndex& index,
   const QList<IndexedNote>& notes = index.notes();
   Builder b;
   b.nodes.reserve(size_t(notes.size()));
+  b.table.reserve(notes.size());
 
-  // 1. Every note, with its property tags followed by its new inline tags.
-  std::vector<QList<std::pair<int, QString>>> linkLines;
+  // 1. Every note, with its property tags followed by its new inline tags. Only lines that
+  // can hold a tag or a link are kept (made with their inline code blanked, as the index's
+  // link lines are); the cheap tests on the raw line decide.
+  struct Line {
+    QString text;
+    bool link;  // holds "[["
+  };
+  std::vector<std::vector<Line>> linkLines;
   std::vector<int> nodeOfNote;
   QHash<QString, QStringList> tagLists;
   linkLines.reserve(size_t(notes.size()));
   nodeOfNote.reserve(size_t(notes.size()));
+  tagLists.reserve(notes.size());
   for (const IndexedNote& note : notes) {
-    QList<std::pair<int, QString>> lines = note.linkLines();
+    std::vector<Line> lines;
     QStringList tags = note.propertyTags;
-    for (const auto& [lineIndex, line] : lines) {
-      if (!line.contains(u'#')) continue;
-      for (const WikiLinks::Tag& tag : WikiLinks::tags(line))
-        if (!tags.contains(tag.name)) tags.append(tag.name);
+    for (int i = 0; i < note.lines.size(); ++i) {
+      const QStringView raw = note.lines.view(i);
+      const bool hash = raw.contains(u'#');
+      const bool link = raw.contains(QLatin1String("[["));
+      if ((!hash && !link) || (!note.codeLines.isEmpty() && note.codeLines.contains(i))) continue;
+      QString text = withoutInlineCode(raw.toString());
+      if (hash) {
+        for (const WikiLinks::Tag& tag : WikiLinks::tags(text))
+          if (!tags.contains(tag.name)) tags.append(tag.name);
+      }
+      if (link) lines.push_back({std::move(text), true});
     }
     tagLists.insert(note.source.id, tags);  // a repeated id keeps the last note's list
     nodeOfNote.push_back(
@@ -75,15 +100,26 @@ NoteGraph NoteGraph::build(const NoteIndex& index,
     linkLines.push_back(std::move(lines));
   }
 
-  // 2. Links (to notes and to unresolved targets), then tags, note by note.
+  // 2. Links (to notes and to unresolved targets), then tags, note by note. A target text
+  // resolves the same every time, and a tag text names the same node: both are looked up
+  // once.
+  QHash<QString, int> targets;   // link target -> note node, or -1 for none
+  QHash<QString, int> tagNodes;  // tag as written -> tag node
   for (qsizetype i = 0; i < notes.size(); ++i) {
     const int self = nodeOfNote[size_t(i)];
-    for (const auto& [lineIndex, line] : linkLines[size_t(i)]) {
-      if (!line.contains(QLatin1String("[["))) continue;
-      for (const WikiLinks::Link& link : WikiLinks::links(line)) {
-        if (const std::optional<IndexedNote> target = index.resolve(link.target)) {
-          const auto it = b.table.constFind(target->source.id);
-          if (it != b.table.cend()) b.addEdge(self, it.value(), GraphEdgeKind::link);
+    for (const Line& line : linkLines[size_t(i)]) {
+      for (const WikiLinks::Link& link : WikiLinks::links(line.text)) {
+        auto known = targets.constFind(link.target);
+        if (known == targets.cend()) {
+          int node = -1;
+          if (const std::optional<IndexedNote> target = index.resolve(link.target)) {
+            const auto it = b.table.constFind(target->source.id);
+            if (it != b.table.cend()) node = it.value();
+          }
+          known = targets.insert(link.target, node);
+        }
+        if (known.value() >= 0) {
+          b.addEdge(self, known.value(), GraphEdgeKind::link);
         } else if (filter.showUnresolved) {
           const int node = b.addNode({unresolvedId(link.target),
                                       Text::trimmed(link.target),
@@ -98,9 +134,11 @@ NoteGraph NoteGraph::build(const NoteIndex& index,
     if (filter.showTags) {
       const QStringList tags = tagLists.value(notes[i].source.id);
       for (const QString& tag : tags) {
-        const int node =
-            b.addNode({tagId(tag), u'#' + tag, GraphNodeKind::tag(), std::nullopt, {}, 0});
-        b.addEdge(self, node, GraphEdgeKind::tag);
+        auto known = tagNodes.constFind(tag);
+        if (known == tagNodes.cend())
+          known = tagNodes.insert(
+              tag, b.addNode({tagId(tag), u'#' + tag, GraphNodeKind::tag(), std::nullopt, {}, 0}));
+        b.addEdge(self, known.value(), GraphEdgeKind::tag);
       }
     }
   }
@@ -130,6 +168,8 @@ NoteGraph NoteGraph::build(const NoteIndex& index,
 
   // 6, 7. Edges between visible nodes, and the degrees they give.
   NoteGraph graph;
+  graph.edges.reserve(qsizetype(b.edges.size()));
+  graph.nodes.reserve(qsizetype(n));
   std::vector<qint64> degree(n, 0);
   for (const Builder::Edge& e : b.edges) {
     if (!visible[size_t(e.from)] || !visible[size_t(e.to)]) continue;

@@ -3,6 +3,7 @@
 #include <unicode/calendar.h>
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
+#include <unicode/reldatefmt.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <QTimeZone>
@@ -105,6 +106,43 @@ std::optional<QDate> parseDay(const QString& text, const QString& pattern, const
   auto moment = parse(text, pattern, locale);
   if (!moment) return std::nullopt;
   return moment->date();
+}
+
+QString relative(const QDateTime& moment, const QDateTime& now, const char* locale) {
+  if (!moment.isValid() || !now.isValid()) return {};
+  const bool past = moment <= now;
+  const QDateTime from = past ? moment : now;
+  const QDateTime to = past ? now : moment;
+  // Whole calendar months first, so "vor 1 Monat" starts on the same day of the next month.
+  int months =
+      (to.date().year() - from.date().year()) * 12 + to.date().month() - from.date().month();
+  if (months > 0 && from.addMonths(months) > to) --months;
+  const qint64 secs = from.secsTo(to);
+  double amount = 0;
+  URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
+  if (months >= 12) {
+    amount = months / 12, unit = UDAT_REL_UNIT_YEAR;
+  } else if (months >= 1) {
+    amount = months, unit = UDAT_REL_UNIT_MONTH;
+  } else if (secs >= 7 * 86400) {
+    amount = double(secs / (7 * 86400)), unit = UDAT_REL_UNIT_WEEK;
+  } else if (secs >= 86400) {
+    amount = double(secs / 86400), unit = UDAT_REL_UNIT_DAY;
+  } else if (secs >= 3600) {
+    amount = double(secs / 3600), unit = UDAT_REL_UNIT_HOUR;
+  } else if (secs >= 60) {
+    amount = double(secs / 60), unit = UDAT_REL_UNIT_MINUTE;
+  } else {
+    amount = double(secs);
+  }
+  UErrorCode err = U_ZERO_ERROR;
+  icu::RelativeDateTimeFormatter fmt(icu::Locale(locale), nullptr, UDAT_STYLE_SHORT,
+                                     UDISPCTX_CAPITALIZATION_NONE, err);
+  if (U_FAILURE(err)) return {};
+  icu::UnicodeString out;
+  fmt.formatNumeric(past ? -amount : amount, unit, out, err);
+  if (U_FAILURE(err)) return {};
+  return fromIcu(out);
 }
 
 QDateTime startOfDay(const QDateTime& moment) { return moment.date().startOfDay(); }

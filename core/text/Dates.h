@@ -20,6 +20,11 @@ QString format(const QDate& day, const QString& pattern, const char* locale);
 std::optional<QDateTime> parse(const QString& text, const QString& pattern, const char* locale);
 std::optional<QDate> parseDay(const QString& text, const QString& pattern, const char* locale);
 
+// How far `moment` lies before or after `now`, in the locale's short numeric wording of the
+// largest whole unit: years, months, weeks, days, hours, minutes, seconds ("vor 5 Min.",
+// "vor 2 Std.", "in 3 Tagen"). Years and months are counted in the local calendar.
+QString relative(const QDateTime& moment, const QDateTime& now, const char* locale);
+
 // Local midnight that starts the day of `moment` (system time zone).
 QDateTime startOfDay(const QDateTime& moment);
 QDateTime startOfDay(const QDate& day);

@@ -32,7 +32,13 @@ QStringList numbered(int n) {
 TEST(ForceLayout, HashIsFnv1aReduced) {
   EXPECT_EQ(ForceLayout::hash(""), 5472609002491880230);
   EXPECT_EQ(ForceLayout::hash("abc"), 7430836138530658124);
-  EXPECT_GE(ForceLayout::hash("tag:überall"), 0);
+  // Any text hashes its UTF-8 bytes, as Qt encodes them.
+  for (const QString& id : {QString("tag:überall"), QString("日本"), QString("😀 x"),
+                            QString(QChar(0xD800)) + "a"}) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : id.toUtf8()) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    EXPECT_EQ(ForceLayout::hash(id), std::int64_t(h % 9223372036854775807ull)) << id.toStdString();
+  }
 }
 
 TEST(ForceLayout, NewNodesGoOnTheSpiralOrBesideAPlacedPartner) {

@@ -39,3 +39,27 @@ TEST(Dates, DaysStartAtLocalMidnightInTheProcessZone) {
   EXPECT_EQ(Dates::startOfDay(late), local(2024, 6, 1, 0, 0));
   EXPECT_EQ(Dates::format(late.addSecs(3600), "yyyy-MM-dd", Dates::posix), "2024-06-02");
 }
+
+TEST(Dates, RelativeTakesTheLargestWholeUnit) {
+  const QDateTime now = local(2025, 3, 10, 12);
+  struct Case {
+    QDateTime moment;
+    QString text;
+  };
+  const Case cases[] = {
+      {now.addSecs(-30), "vor 30 Sek."},
+      {now.addSecs(-60), "vor 1 Min."},
+      {now.addSecs(-59 * 60 - 59), "vor 59 Min."},
+      {now.addSecs(-2 * 3600 - 5), "vor 2 Std."},
+      {now.addDays(-1), "vor 1 Tag"},
+      {now.addDays(-13), "vor 1 Woche"},
+      {local(2025, 2, 10, 12), "vor 1 Monat"},
+      {local(2025, 2, 10, 13), "vor 3 Wochen"},
+      {local(2023, 3, 9, 12), "vor 2 Jahren"},
+      {now.addSecs(3 * 3600), "in 3 Std."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.moment.toString(Qt::ISODate).toStdString());
+    EXPECT_EQ(Dates::relative(c.moment, now, Dates::german), c.text);
+  }
+}

@@ -1,0 +1,65 @@
+#include "app/note/NoteMeta.h"
+
+#include <QFileInfo>
+
+#include "core/notes/MainBoard.h"
+#include "core/text/Dates.h"
+#include "core/text/Text.h"
+
+namespace NoteMeta {
+
+Digest digest(const QString& text) {
+  Digest d;
+  for (const MainBoard::Entry& e : MainBoard::parse(text).allEntries()) {
+    if (e.isCompleted())
+      ++d.done;
+    else
+      ++d.open;
+  }
+  d.properties = Frontmatter::parse(text);
+  d.headings = MarkdownBlocks::headings(Text::splitLines(text));
+  return d;
+}
+
+std::optional<QString> relative(const std::optional<QDateTime>& date, const QDateTime& now) {
+  if (!date || !date->isValid()) return std::nullopt;
+  if (date->secsTo(now) < 60) return QStringLiteral("gerade eben");
+  return Dates::relative(*date, now, Dates::german);
+}
+
+QString text(Style style, const std::optional<QString>& subtitle, int open, int done,
+             const std::optional<QDateTime>& lastEdited, const QDateTime& now) {
+  QStringList parts;
+  if (subtitle) parts << *subtitle;
+  const std::optional<QString> rel = relative(lastEdited, now);
+  const int total = open + done;
+  switch (style) {
+    case Style::sentence:
+      if (rel) parts << QStringLiteral("Zuletzt bearbeitet ") + *rel;
+      if (total > 0) {
+        parts << QString::number(open) + QStringLiteral(" offen");
+        parts << QString::number(done) + QStringLiteral(" erledigt");
+      }
+      break;
+    case Style::progress:
+      if (total > 0)
+        parts << QStringLiteral("%1 von %2 erledigt")
+                     .arg(QString::number(done), QString::number(total));
+      if (rel) parts << *rel;
+      break;
+    case Style::saved:
+      if (rel) parts << QStringLiteral("Gespeichert · ") + *rel;
+      break;
+  }
+  return parts.join(QStringLiteral(" · "));
+}
+
+std::optional<QDateTime> modificationDate(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.exists()) return std::nullopt;
+  const QDateTime t = info.lastModified();
+  if (!t.isValid()) return std::nullopt;
+  return t;
+}
+
+}  // namespace NoteMeta
