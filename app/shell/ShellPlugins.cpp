@@ -3,6 +3,7 @@
 #include "app/shell/MainWindowView.h"
 #include "app/shell/PageRouter.h"
 #include "app/shell/StatusItemController.h"
+#include "app/state/DashboardStore.h"
 
 namespace ShellPlugins {
 
@@ -14,6 +15,14 @@ QList<AppServices::Plugin> services() {
                     QPointer<StatusItemController> weak = tray;
                     s.appState().onReloaded = [weak] {
                       if (weak) weak->update();
+                    };
+                  }});
+  // The start page's layout; beginning to edit it brings the main window forward.
+  plugins.append({AppServices::Step::services, [](AppServices& s) {
+                    auto* store = s.install(new DashboardStore(s.defaults()));
+                    QPointer<AppServices> services = &s;
+                    store->onShowMainWindow = [services] {
+                      if (services) services->showMainWindow();
                     };
                   }});
   return plugins;

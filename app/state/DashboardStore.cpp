@@ -1,9 +1,15 @@
 #include "app/state/DashboardStore.h"
 
+#include "app/state/AppServices.h"
 #include "platform/UserDefaults.h"
 
 DashboardStore::DashboardStore(UserDefaults& defaults, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_dashboard(load()) {}
+
+DashboardStore* DashboardStore::shared() {
+  const AppServices* services = AppServices::shared();
+  return services ? services->service<DashboardStore>() : nullptr;
+}
 
 Dashboard DashboardStore::load() const {
   if (auto d = Dashboard::decode(m_defaults.data(dashboardKey))) return *d;

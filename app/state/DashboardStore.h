@@ -23,6 +23,8 @@ class DashboardStore final : public QObject {
   // Loads the layout once: the "dashboard" data, else its text form, else the legacy
   // "boardLayout" migrated, else the standard preset. Loading writes nothing.
   explicit DashboardStore(UserDefaults& defaults, QObject* parent = nullptr);
+  // The store of the service container that is alive; none before it is built.
+  static DashboardStore* shared();
 
   const Dashboard& dashboard() const { return m_dashboard; }
   bool editing() const { return m_editing; }

@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "app/shell/ShellPlugins.h"
 #include "platform/UserDefaults.h"
+#include "tests/app/state/AppServicesFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -165,6 +167,30 @@ TEST_F(DashboardStoreTest, BeginsEditing) {
   store->setStyling(QStringLiteral("due-1"));
   store->setStyling(std::nullopt);
   EXPECT_EQ(styling.size(), 2);
+}
+
+// ---- The container's store ---------------------------------------------------------------
+
+class DashboardStoreServicesTest : public AppServicesFixture {};
+
+TEST_F(DashboardStoreServicesTest, TheContainerHoldsTheStoreOnItsPreferences) {
+  EXPECT_EQ(DashboardStore::shared(), nullptr);
+  defaults->setValue(DashboardStore::dashboardKey,
+                     Dashboard::preset(Dashboard::Preset::calm).encoded());
+  AppServices& s = startServices(ShellPlugins::services());
+  DashboardStore* store = DashboardStore::shared();
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store, s.service<DashboardStore>());
+  EXPECT_EQ(store->dashboard(), Dashboard::preset(Dashboard::Preset::calm));
+
+  int opened = 0;
+  s.openMainWindow = [&] { ++opened; };
+  store->beginEditing();
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(defaults->string("lastSelection"), "start");
+
+  services.reset();  // the store dies with the container
+  EXPECT_EQ(DashboardStore::shared(), nullptr);
 }
 
 }  // namespace
