@@ -165,8 +165,9 @@ bool PtyProcess::start(const Spec& spec) {
       QStringLiteral("Die Shell „%1“ wurde nicht gefunden.\r\n").arg(spec.program).toUtf8();
   const QByteArray denied =
       QStringLiteral("Die Shell „%1“ darf nicht ausgeführt werden.\r\n").arg(spec.program).toUtf8();
-  const QByteArray failed =
-      QStringLiteral("Die Shell „%1“ konnte nicht gestartet werden.\r\n").arg(spec.program).toUtf8();
+  const QByteArray failed = QStringLiteral("Die Shell „%1“ konnte nicht gestartet werden.\r\n")
+                                .arg(spec.program)
+                                .toUtf8();
 
   winsize size{};
   size.ws_col = static_cast<unsigned short>(qBound(1, spec.columns, 10000));

@@ -33,7 +33,8 @@ bool TerminalNotifier::available() const {
 void TerminalNotifier::notify(const QString& key, const QString& title, const QString& body) {
   if (!available()) return;
   const QString tag = QStringLiteral("terminal-") + key;
-  QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
   QVariantMap hints;
   hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("tamblix"));
   hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
@@ -59,6 +60,7 @@ void TerminalNotifier::notify(const QString& key, const QString& title, const QS
 void TerminalNotifier::onActionInvoked(uint id, const QString&, const QDBusMessage& message) {
   if (!m_keys.contains(id)) return;  // not ours (another application's notification)
   // The signal must come from the service's current owner, not any peer on the bus.
+  if (!m_bus.interface()) return;
   const QDBusReply<QString> owner = m_bus.interface()->serviceOwner(service);
   if (!owner.isValid() || owner.value() != message.service()) return;
   emit clicked(m_keys.value(id));

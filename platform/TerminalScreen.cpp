@@ -79,14 +79,22 @@ void TerminalScreen::sendChar(char32_t c, bool shift, bool alt, bool ctrl) {
   if (ctrl) {
     char32_t lower = (c >= 'A' && c <= 'Z') ? c + 32 : c;
     int byte = -1;
-    if (lower >= 'a' && lower <= 'z') byte = int(lower - 'a' + 1);
-    else if (c == '@' || c == ' ' || c == '2') byte = 0;
-    else if (c == '[' || c == '3') byte = 0x1b;
-    else if (c == '\\' || c == '4') byte = 0x1c;
-    else if (c == ']' || c == '5') byte = 0x1d;
-    else if (c == '^' || c == '6') byte = 0x1e;
-    else if (c == '_' || c == '-' || c == '7') byte = 0x1f;
-    else if (c == '?' || c == '8') byte = 0x7f;
+    if (lower >= 'a' && lower <= 'z')
+      byte = int(lower - 'a' + 1);
+    else if (c == '@' || c == ' ' || c == '2')
+      byte = 0;
+    else if (c == '[' || c == '3')
+      byte = 0x1b;
+    else if (c == '\\' || c == '4')
+      byte = 0x1c;
+    else if (c == ']' || c == '5')
+      byte = 0x1d;
+    else if (c == '^' || c == '6')
+      byte = 0x1e;
+    else if (c == '_' || c == '-' || c == '7')
+      byte = 0x1f;
+    else if (c == '?' || c == '8')
+      byte = 0x7f;
     if (byte >= 0) {
       QByteArray out;
       if (alt) out.append('\x1b');
@@ -101,23 +109,55 @@ void TerminalScreen::sendChar(char32_t c, bool shift, bool alt, bool ctrl) {
 void TerminalScreen::sendKey(int key, bool shift, bool alt, bool ctrl) {
   VTermKey k = VTERM_KEY_NONE;
   switch (key) {
-    case enter: k = VTERM_KEY_ENTER; break;
-    case tab: k = VTERM_KEY_TAB; break;
-    case backtab: k = VTERM_KEY_TAB; shift = true; break;
-    case backspace: k = VTERM_KEY_BACKSPACE; break;
-    case escape: k = VTERM_KEY_ESCAPE; break;
-    case up: k = VTERM_KEY_UP; break;
-    case down: k = VTERM_KEY_DOWN; break;
-    case left: k = VTERM_KEY_LEFT; break;
-    case right: k = VTERM_KEY_RIGHT; break;
-    case insert: k = VTERM_KEY_INS; break;
-    case del: k = VTERM_KEY_DEL; break;
-    case home: k = VTERM_KEY_HOME; break;
-    case end: k = VTERM_KEY_END; break;
-    case pageUp: k = VTERM_KEY_PAGEUP; break;
-    case pageDown: k = VTERM_KEY_PAGEDOWN; break;
+    case enter:
+      k = VTERM_KEY_ENTER;
+      break;
+    case tab:
+      k = VTERM_KEY_TAB;
+      break;
+    case backtab:
+      k = VTERM_KEY_TAB;
+      shift = true;
+      break;
+    case backspace:
+      k = VTERM_KEY_BACKSPACE;
+      break;
+    case escape:
+      k = VTERM_KEY_ESCAPE;
+      break;
+    case up:
+      k = VTERM_KEY_UP;
+      break;
+    case down:
+      k = VTERM_KEY_DOWN;
+      break;
+    case left:
+      k = VTERM_KEY_LEFT;
+      break;
+    case right:
+      k = VTERM_KEY_RIGHT;
+      break;
+    case insert:
+      k = VTERM_KEY_INS;
+      break;
+    case del:
+      k = VTERM_KEY_DEL;
+      break;
+    case home:
+      k = VTERM_KEY_HOME;
+      break;
+    case end:
+      k = VTERM_KEY_END;
+      break;
+    case pageUp:
+      k = VTERM_KEY_PAGEUP;
+      break;
+    case pageDown:
+      k = VTERM_KEY_PAGEDOWN;
+      break;
     default:
-      if (key >= function1 && key < function1 + 12) k = VTermKey(VTERM_KEY_FUNCTION(key - function1 + 1));
+      if (key >= function1 && key < function1 + 12)
+        k = VTermKey(VTERM_KEY_FUNCTION(key - function1 + 1));
   }
   if (k != VTERM_KEY_NONE) vterm_keyboard_key(m_vt, k, modifiers(shift, alt, ctrl));
 }
@@ -203,7 +243,7 @@ TerminalScreen::Line TerminalScreen::line(int index) const {
   if (index < scrollbackCount()) return m_scrollback[size_t(index)];
   const int row = index - scrollbackCount();
   if (row >= m_rows) return {};
-  std::vector<VTermScreenCell> cells(size_t(m_columns));
+  std::vector<VTermScreenCell> cells(static_cast<size_t>(m_columns));
   for (int x = 0; x < m_columns; ++x) vterm_screen_get_cell(m_screen, {row, x}, &cells[size_t(x)]);
   return fromCells(cells.data(), m_columns);
 }
@@ -251,11 +291,18 @@ int TerminalScreen::cbMoveCursor(VTermPos pos, VTermPos, int visible, void* user
 int TerminalScreen::cbTermProp(VTermProp prop, VTermValue* value, void* user) {
   auto* self = static_cast<TerminalScreen*>(user);
   switch (prop) {
-    case VTERM_PROP_CURSORVISIBLE: self->m_cursorVisible = value->boolean; break;
-    case VTERM_PROP_ALTSCREEN: self->m_altScreen = value->boolean; break;
-    case VTERM_PROP_TITLE: self->m_title = QString::fromUtf8(value->string); break;
+    case VTERM_PROP_CURSORVISIBLE:
+      self->m_cursorVisible = value->boolean;
+      break;
+    case VTERM_PROP_ALTSCREEN:
+      self->m_altScreen = value->boolean;
+      break;
+    case VTERM_PROP_TITLE:
+      self->m_title = QString::fromUtf8(value->string);
+      break;
     case VTERM_PROP_CURSORSHAPE:
-      self->m_cursorShape = value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE ? CursorShape::underline
+      self->m_cursorShape = value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE
+                                ? CursorShape::underline
                             : value->number == VTERM_PROP_CURSORSHAPE_BAR_LEFT ? CursorShape::bar
                                                                                : CursorShape::block;
       break;
@@ -265,7 +312,8 @@ int TerminalScreen::cbTermProp(VTermProp prop, VTermValue* value, void* user) {
                           : value->number == VTERM_PROP_MOUSE_MOVE ? MouseMode::move
                                                                    : MouseMode::none;
       break;
-    default: break;
+    default:
+      break;
   }
   self->m_damaged = true;
   return 1;

@@ -29,7 +29,7 @@ class TerminalScreen {
   // order, or one cell of any width and text (a wide or combined character).
   struct Run {
     quint16 cells = 0;
-    quint16 chars = 0;  // UTF-16 units of the run in the line's text
+    quint16 chars = 0;    // UTF-16 units of the run in the line's text
     bool single = false;  // one wide or combined cell
     Style style;
     bool operator==(const Run&) const = default;
@@ -55,8 +55,24 @@ class TerminalScreen {
 
   // Input for the program, turned into bytes through onOutput.
   void sendText(const QString& text, bool alt = false);
-  enum Key { enter, tab, backtab, backspace, escape, up, down, left, right, insert, del, home,
-             end, pageUp, pageDown, function1 /* … F12 = function1 + 11 */ };
+  enum Key {
+    enter,
+    tab,
+    backtab,
+    backspace,
+    escape,
+    up,
+    down,
+    left,
+    right,
+    insert,
+    del,
+    home,
+    end,
+    pageUp,
+    pageDown,
+    function1 /* … F12 = function1 + 11 */
+  };
   void sendKey(int key, bool shift, bool alt, bool ctrl);
   // A character with Ctrl and/or Alt held (^C, ESC-prefixed letters).
   void sendChar(char32_t c, bool shift, bool alt, bool ctrl);

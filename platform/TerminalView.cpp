@@ -7,8 +7,8 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QTextBoundaryFinder>
 #include <QWheelEvent>
 #include <QtMath>
@@ -114,11 +114,12 @@ void TerminalView::setColors(const Colors& colors) {
 
 QSize TerminalView::cellSize() const { return QSize(qCeil(m_cellWidth), m_cellHeight); }
 
-QSize TerminalView::sizeHint() const {
-  return QSize(qCeil(m_cellWidth * 80), m_cellHeight * 24);
-}
+QSize TerminalView::sizeHint() const { return QSize(qCeil(m_cellWidth * 80), m_cellHeight * 24); }
 
 void TerminalView::updateGeometryOfScreen() {
+  // Sizes a view passes through while hidden or being laid out would push the screen's
+  // lines into the scroll-back: only a shown view of at least one cell counts.
+  if (!isVisible() || width() < m_cellWidth || height() < m_cellHeight) return;
   const int columns = std::max(2, int(width() / m_cellWidth));
   const int rows = std::max(1, height() / m_cellHeight);
   if (columns == m_screen->columns() && rows == m_screen->rows()) return;
@@ -128,6 +129,8 @@ void TerminalView::updateGeometryOfScreen() {
 }
 
 void TerminalView::resizeEvent(QResizeEvent*) { updateGeometryOfScreen(); }
+
+void TerminalView::showEvent(QShowEvent*) { updateGeometryOfScreen(); }
 
 void TerminalView::onDamage() {
   // Keep the lines the user scrolled back to in place while output arrives.
@@ -221,7 +224,8 @@ void TerminalView::paintEvent(QPaintEvent* event) {
       if (s.flags & (TerminalScreen::Style::underline | TerminalScreen::Style::strike)) {
         p.setPen(fg);
         if (s.flags & TerminalScreen::Style::underline)
-          p.drawLine(QPointF(box.left(), y + m_ascent + 1.5), QPointF(box.right(), y + m_ascent + 1.5));
+          p.drawLine(QPointF(box.left(), y + m_ascent + 1.5),
+                     QPointF(box.right(), y + m_ascent + 1.5));
         if (s.flags & TerminalScreen::Style::strike)
           p.drawLine(QPointF(box.left(), y + m_cellHeight / 2.0),
                      QPointF(box.right(), y + m_cellHeight / 2.0));
@@ -284,8 +288,8 @@ void TerminalView::paintEvent(QPaintEvent* event) {
 namespace {
 
 bool isCopyOrPaste(const QKeyEvent* e) {
-  const auto mods = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier |
-                                      Qt::MetaModifier);
+  const auto mods = e->modifiers() &
+                    (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
   return mods == (Qt::ControlModifier | Qt::ShiftModifier) &&
          (e->key() == Qt::Key_C || e->key() == Qt::Key_V);
 }
@@ -329,23 +333,54 @@ void TerminalView::keyPressEvent(QKeyEvent* e) {
   int key = -1;
   switch (e->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: key = S::enter; break;
-    case Qt::Key_Tab: key = S::tab; break;
-    case Qt::Key_Backtab: key = S::backtab; break;
-    case Qt::Key_Backspace: key = S::backspace; break;
-    case Qt::Key_Escape: key = S::escape; break;
-    case Qt::Key_Up: key = S::up; break;
-    case Qt::Key_Down: key = S::down; break;
-    case Qt::Key_Left: key = S::left; break;
-    case Qt::Key_Right: key = S::right; break;
-    case Qt::Key_Insert: key = S::insert; break;
-    case Qt::Key_Delete: key = S::del; break;
-    case Qt::Key_Home: key = S::home; break;
-    case Qt::Key_End: key = S::end; break;
-    case Qt::Key_PageUp: key = S::pageUp; break;
-    case Qt::Key_PageDown: key = S::pageDown; break;
+    case Qt::Key_Enter:
+      key = S::enter;
+      break;
+    case Qt::Key_Tab:
+      key = S::tab;
+      break;
+    case Qt::Key_Backtab:
+      key = S::backtab;
+      break;
+    case Qt::Key_Backspace:
+      key = S::backspace;
+      break;
+    case Qt::Key_Escape:
+      key = S::escape;
+      break;
+    case Qt::Key_Up:
+      key = S::up;
+      break;
+    case Qt::Key_Down:
+      key = S::down;
+      break;
+    case Qt::Key_Left:
+      key = S::left;
+      break;
+    case Qt::Key_Right:
+      key = S::right;
+      break;
+    case Qt::Key_Insert:
+      key = S::insert;
+      break;
+    case Qt::Key_Delete:
+      key = S::del;
+      break;
+    case Qt::Key_Home:
+      key = S::home;
+      break;
+    case Qt::Key_End:
+      key = S::end;
+      break;
+    case Qt::Key_PageUp:
+      key = S::pageUp;
+      break;
+    case Qt::Key_PageDown:
+      key = S::pageDown;
+      break;
     default:
-      if (e->key() >= Qt::Key_F1 && e->key() <= Qt::Key_F12) key = S::function1 + (e->key() - Qt::Key_F1);
+      if (e->key() >= Qt::Key_F1 && e->key() <= Qt::Key_F12)
+        key = S::function1 + (e->key() - Qt::Key_F1);
   }
   if (key >= 0) {
     m_screen->sendKey(key, shift, alt, ctrl);
@@ -356,8 +391,10 @@ void TerminalView::keyPressEvent(QKeyEvent* e) {
     // The key code names the unshifted key whatever the layout's text says (Ctrl hides it).
     char32_t c = 0;
     const int k = e->key();
-    if (k >= Qt::Key_A && k <= Qt::Key_Z) c = char32_t('a' + (k - Qt::Key_A));
-    else if (k >= 0x20 && k < 0x7f) c = char32_t(k);
+    if (k >= Qt::Key_A && k <= Qt::Key_Z)
+      c = char32_t('a' + (k - Qt::Key_A));
+    else if (k >= 0x20 && k < 0x7f)
+      c = char32_t(k);
     if (c) {
       m_screen->sendChar(c, shift, alt, true);
       typed();
@@ -386,12 +423,16 @@ void TerminalView::inputMethodEvent(QInputMethodEvent* e) {
 QVariant TerminalView::inputMethodQuery(Qt::InputMethodQuery query) const {
   const QPoint c = m_screen->cursor();
   switch (query) {
-    case Qt::ImEnabled: return true;
-    case Qt::ImFont: return m_font;
+    case Qt::ImEnabled:
+      return true;
+    case Qt::ImFont:
+      return m_font;
     case Qt::ImCursorRectangle:
       return QRectF(c.x() * m_cellWidth, c.y() * m_cellHeight, m_cellWidth, m_cellHeight).toRect();
-    case Qt::ImHints: return int(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    default: return QWidget::inputMethodQuery(query);
+    case Qt::ImHints:
+      return int(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    default:
+      return QWidget::inputMethodQuery(query);
   }
 }
 
@@ -427,7 +468,8 @@ void TerminalView::wheelEvent(QWheelEvent* e) {
   if (m_screen->altScreen()) {
     // Full-screen programs without mouse reports scroll with the arrow keys.
     for (int i = 0; i < std::abs(notches); ++i)
-      m_screen->sendKey(notches > 0 ? TerminalScreen::up : TerminalScreen::down, false, false, false);
+      m_screen->sendKey(notches > 0 ? TerminalScreen::up : TerminalScreen::down, false, false,
+                        false);
     return;
   }
   scrollBy(notches);
@@ -489,7 +531,8 @@ void TerminalView::mouseDoubleClickEvent(QMouseEvent* e) {
   // A word: the run of non-blank characters around the clicked cell.
   const QPoint at = absoluteAt(e->position());
   const int dropped = int(m_screen->droppedLines());
-  const QString text = m_screen->text({0, at.y() - dropped}, {m_screen->columns() - 1, at.y() - dropped});
+  const QString text =
+      m_screen->text({0, at.y() - dropped}, {m_screen->columns() - 1, at.y() - dropped});
   if (at.x() >= text.size() || text.at(at.x()).isSpace()) return;
   int from = at.x(), to = at.x();
   while (from > 0 && !text.at(from - 1).isSpace()) --from;
@@ -506,7 +549,8 @@ void TerminalView::contextMenuEvent(QContextMenuEvent* e) {
   QAction* copyAction = menu.addAction(QStringLiteral("Kopieren"), this, &TerminalView::copy);
   copyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
   copyAction->setEnabled(m_selection.has_value());
-  QAction* pasteAction = menu.addAction(QStringLiteral("Einfügen"), this, &TerminalView::pasteClipboard);
+  QAction* pasteAction =
+      menu.addAction(QStringLiteral("Einfügen"), this, &TerminalView::pasteClipboard);
   pasteAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
   pasteAction->setEnabled(isRunning() && !QApplication::clipboard()->text().isEmpty());
   menu.exec(e->globalPos());

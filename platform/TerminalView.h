@@ -81,6 +81,7 @@ class TerminalView : public QWidget {
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
@@ -100,9 +101,9 @@ class TerminalView : public QWidget {
   };
   void onDamage();
   void updateGeometryOfScreen();
-  QPoint cellAt(QPointF pos) const;          // screen row and column under a point
-  QPoint absoluteAt(QPointF pos) const;      // column and absolute line under a point
-  int topLine() const;                       // line index shown in the first row
+  QPoint cellAt(QPointF pos) const;      // screen row and column under a point
+  QPoint absoluteAt(QPointF pos) const;  // column and absolute line under a point
+  int topLine() const;                   // line index shown in the first row
   bool reportsMouse(Qt::KeyboardModifiers modifiers) const;
   void typed();
 

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <algorithm>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/state/AppState.h"
 #include "app/terminal/TerminalSession.h"
@@ -57,12 +57,13 @@ TerminalSession* TerminalSessions::make(const TerminalTarget& target) {
   auto* s = new TerminalSession(target, m_nextSerial++, this);
   TambTerminalView* view = s->view();
   // Reports cross the event loop with key and serial only.
-  connect(view, &TambTerminalView::outputNoted, this,
-          [this](const QString& key, quint64 serial) { noteOutput(key, serial); },
-          Qt::QueuedConnection);
-  connect(view, &TambTerminalView::bellNoted, this,
-          [this](const QString& key, quint64 serial) { noteBell(key, serial); },
-          Qt::QueuedConnection);
+  connect(
+      view, &TambTerminalView::outputNoted, this,
+      [this](const QString& key, quint64 serial) { noteOutput(key, serial); },
+      Qt::QueuedConnection);
+  connect(
+      view, &TambTerminalView::bellNoted, this,
+      [this](const QString& key, quint64 serial) { noteBell(key, serial); }, Qt::QueuedConnection);
   connect(view, &TambTerminalView::exitNoted, this, &TerminalSessions::noteExit,
           Qt::QueuedConnection);
   return s;

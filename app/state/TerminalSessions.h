@@ -35,14 +35,14 @@ class TerminalSessions : public QObject {
   // What the registry reads of the application; tests stand in for the machine's parts.
   struct Options {
     AppState* state = nullptr;
-    UserDefaults* defaults = nullptr;         // the state's when empty
-    TerminalNotifier* notifier = nullptr;     // none: bells post nothing
-    Clock now;                                // the system clock
-    std::function<void()> beep;               // QApplication::beep
-    std::function<bool()> applicationActive;  // Qt::ApplicationActive
-    std::function<void()> showMainWindow;     // before a clicked notification's drawer opens
+    UserDefaults* defaults = nullptr;            // the state's when empty
+    TerminalNotifier* notifier = nullptr;        // none: bells post nothing
+    Clock now;                                   // the system clock
+    std::function<void()> beep;                  // QApplication::beep
+    std::function<bool()> applicationActive;     // Qt::ApplicationActive
+    std::function<void()> showMainWindow;        // before a clicked notification's drawer opens
     std::function<void()> showTerminalSettings;  // the settings window's terminal tab
-    bool endAllAtQuit = true;                 // terminateAll() on aboutToQuit
+    bool endAllAtQuit = true;                    // terminateAll() on aboutToQuit
   };
 
   explicit TerminalSessions(Options options, QObject* parent = nullptr);

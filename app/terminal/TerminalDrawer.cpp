@@ -1,6 +1,7 @@
 #include "app/terminal/TerminalDrawer.h"
 
 #include <QEvent>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
@@ -129,7 +130,7 @@ TerminalDrawer::TerminalDrawer(const TerminalTarget& target, TerminalSessions& r
   connect(m_restartText, &QAbstractButton::clicked, this, [this, key] { m_registry.restart(key); });
   connect(m_pin, &QAbstractButton::clicked, this, [this, key] {
     m_registry.setPinnedKey(m_registry.pinnedKey() == key ? std::nullopt
-                                                           : std::optional<QString>(key));
+                                                          : std::optional<QString>(key));
   });
   connect(m_settings, &QAbstractButton::clicked, this, [this] { m_registry.showSettings(); });
   connect(m_end, &QAbstractButton::clicked, this, [this, key] {
@@ -144,12 +145,13 @@ TerminalDrawer::TerminalDrawer(const TerminalTarget& target, TerminalSessions& r
 
   connect(&m_registry, &TerminalSessions::sessionsChanged, this, &TerminalDrawer::refresh);
   connect(&m_registry, &TerminalSessions::pinnedKeyChanged, this, &TerminalDrawer::refresh);
-  connect(Theme::changes(), &ThemeChanges::changed, this, &TerminalDrawer::restyle);
 
   ++liveDrawers()[key];
   m_registry.setVisibleKey(key);
   refresh();
   restyle();
+  // After the first styling: building the shared settings announces a look change.
+  connect(Theme::changes(), &ThemeChanges::changed, this, &TerminalDrawer::restyle);
   // Typing goes to the shell as soon as the drawer opens (once it is in a window).
   QPointer<TerminalDrawer> self(this);
   QTimer::singleShot(0, this, [self] {
@@ -197,7 +199,9 @@ QString TerminalDrawer::title() const { return m_title->text(); }
 QString TerminalDrawer::folderText() const {
   return static_cast<ElidedPathLabel*>(m_folder)->path();
 }
-QString TerminalDrawer::stateText() const { return m_state->isVisible() ? m_state->text() : QString(); }
+QString TerminalDrawer::stateText() const {
+  return m_state->isVisible() ? m_state->text() : QString();
+}
 
 void TerminalDrawer::restyle() {
   const QColor ink = TerminalStyle::headerInk();
@@ -205,7 +209,7 @@ void TerminalDrawer::restyle() {
   m_symbol->setPixmap(Icons::pixmap(QStringLiteral("terminal"), 14, faint, devicePixelRatioF()));
   m_title->setFont(Font::adhd(12, QFont::DemiBold));
   m_title->setStyleSheet(labelStyle(withAlpha(ink, 0.92)));
-  QFont mono = TerminalStyle::font();
+  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   mono.setPointSizeF(11);
   m_folder->setFont(mono);
   m_folder->setStyleSheet(labelStyle(faint));
@@ -213,7 +217,8 @@ void TerminalDrawer::restyle() {
   m_state->setStyleSheet(labelStyle(faint));
   m_restartText->setFont(Font::adhd(11, QFont::Medium));
   m_restartText->setStyleSheet(
-      QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 0; }")
+      QStringLiteral(
+          "QPushButton { color: %1; border: none; background: transparent; padding: 0; }")
           .arg(Theme::palette().accentNS.name()));
   for (HeaderIconButton* b : {m_restart, m_settings, m_end, m_close}) b->setColor(faint);
   if (m_session) m_session->applyTheme();
@@ -223,7 +228,8 @@ void TerminalDrawer::restyle() {
 
 void TerminalDrawer::layoutHeader() {
   const bool pinned = m_registry.pinnedKey() == m_target.key;
-  m_title->setText(pinned ? QStringLiteral("Terminal · ") + m_target.name : QStringLiteral("Terminal"));
+  m_title->setText(pinned ? QStringLiteral("Terminal · ") + m_target.name
+                          : QStringLiteral("Terminal"));
   m_pin->setSymbol(pinned ? QStringLiteral("pin.fill") : QStringLiteral("pin"));
   m_pin->setHelp(pinned ? QStringLiteral("Lösen — nur noch hier zeigen")
                         : QStringLiteral("Anheften — auf jeder Seite zeigen"));
@@ -253,7 +259,8 @@ void TerminalDrawer::layoutHeader() {
   for (HeaderIconButton* b : {m_close, m_end, m_settings, m_pin})
     placeRight(b, HeaderIconButton::side, HeaderIconButton::side);
   if (code) {
-    placeRight(m_restartText, m_restartText->sizeHint().width(), m_restartText->sizeHint().height());
+    placeRight(m_restartText, m_restartText->sizeHint().width(),
+               m_restartText->sizeHint().height());
     placeRight(m_state, m_state->sizeHint().width(), m_state->sizeHint().height());
   } else {
     placeRight(m_restart, HeaderIconButton::side, HeaderIconButton::side);
@@ -276,5 +283,6 @@ void TerminalDrawer::paintEvent(QPaintEvent*) {
   // Translucent header colours are composited over the terminal's background.
   const QRect header(0, 0, width(), headerHeight);
   p.fillRect(header, Theme::composite(background, withAlpha(ink, 0.04)));
-  p.fillRect(QRect(0, headerHeight - 1, width(), 1), Theme::composite(background, withAlpha(ink, 0.08)));
+  p.fillRect(QRect(0, headerHeight - 1, width(), 1),
+             Theme::composite(background, withAlpha(ink, 0.08)));
 }

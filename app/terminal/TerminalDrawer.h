@@ -5,12 +5,11 @@
 #include <optional>
 
 #include "app/state/TerminalTarget.h"
+#include "app/terminal/TerminalSession.h"
 
 class HeaderIconButton;
 class QLabel;
 class QPushButton;
-class TambTerminalView;
-class TerminalSession;
 class TerminalSessions;
 class UserDefaults;
 
@@ -44,8 +43,8 @@ class TerminalDrawer : public QWidget {
   static constexpr int headerHeight = 28;
   static constexpr int minimumHeight = 120;
 
-  TerminalDrawer(const TerminalTarget& target, TerminalSessions& registry,
-                 UserDefaults& defaults, QWidget* parent = nullptr);
+  TerminalDrawer(const TerminalTarget& target, TerminalSessions& registry, UserDefaults& defaults,
+                 QWidget* parent = nullptr);
   ~TerminalDrawer() override;
 
   const TerminalTarget& target() const { return m_target; }

@@ -142,8 +142,8 @@ void TerminalDrawerHandle::mouseMoveEvent(QMouseEvent* e) {
   if (!m_dragBase)
     m_dragBase = m_defaults.real(TerminalSessions::heightKey).value_or(kDefaultHeight);
   const double lowest = TerminalDrawer::minimumHeight;
-  const double next =
-      std::min(std::max(lowest, m_area.maxDrawerHeight()), std::max(lowest, *m_dragBase - translation));
+  const double next = std::min(std::max(lowest, m_area.maxDrawerHeight()),
+                               std::max(lowest, *m_dragBase - translation));
   m_defaults.setValue(TerminalSessions::heightKey, next);
   update();
 }

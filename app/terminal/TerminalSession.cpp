@@ -35,9 +35,10 @@ bool TerminalSession::start() {
   QMap<QString, QString> env;
   for (const QString& name : process.keys()) env.insert(name, process.value(name));
   const auto command = TerminalShell::login(env, LoginShell::passwordDatabaseShell());
-  const QStringList block = TerminalEnvironment::build(
-      env, m_target.name,
-      TerminalEnvironment::fallbackLang(LoginShell::localeInstalled(QStringLiteral("de_DE.UTF-8"))));
+  const QStringList block =
+      TerminalEnvironment::build(env, m_target.name,
+                                 TerminalEnvironment::fallbackLang(
+                                     LoginShell::localeInstalled(QStringLiteral("de_DE.UTF-8"))));
   return m_view && m_view->startProcess(command.executable, command.args, block, m_target.folder);
 }
 

@@ -14,18 +14,24 @@ QColor caret(const AppSettings& settings, const LookPalette& look) {
 
 QColor foreground(const AppSettings& settings, const LookPalette& look) {
   switch (settings.terminalScheme()) {
-    case TerminalScheme::dark: return AppSettings::colorFromHex(QStringLiteral("EDEDED"));
-    case TerminalScheme::custom: return AppSettings::colorFromHex(settings.terminalFgHex());
-    case TerminalScheme::theme: break;
+    case TerminalScheme::dark:
+      return AppSettings::colorFromHex(QStringLiteral("EDEDED"));
+    case TerminalScheme::custom:
+      return AppSettings::colorFromHex(settings.terminalFgHex());
+    case TerminalScheme::theme:
+      break;
   }
   return Theme::ink(look, 0.92);
 }
 
 QColor background(const AppSettings& settings, const LookPalette& look) {
   switch (settings.terminalScheme()) {
-    case TerminalScheme::dark: return AppSettings::colorFromHex(QStringLiteral("121212"));
-    case TerminalScheme::custom: return AppSettings::colorFromHex(settings.terminalBgHex());
-    case TerminalScheme::theme: break;
+    case TerminalScheme::dark:
+      return AppSettings::colorFromHex(QStringLiteral("121212"));
+    case TerminalScheme::custom:
+      return AppSettings::colorFromHex(settings.terminalBgHex());
+    case TerminalScheme::theme:
+      break;
   }
   if (!look.isLight && !look.isBeige) return QColor::fromRgbF(0.07f, 0.07f, 0.07f);
   // ink(0.06) blended 0.94 toward ink(0.04): the same ink at the mixed alpha.

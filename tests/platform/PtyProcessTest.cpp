@@ -19,12 +19,12 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000) {
 }
 
 // A process with everything it printed collected.
-struct Run {
+struct PtyRun {
   PtyProcess pty;
   QByteArray output;
   std::optional<int> finished;
 
-  explicit Run(const PtyProcess::Spec& spec) {
+  explicit PtyRun(const PtyProcess::Spec& spec) {
     QObject::connect(&pty, &PtyProcess::received, [this](const QByteArray& b) { output += b; });
     QObject::connect(&pty, &PtyProcess::finished, [this](int code) { finished = code; });
     EXPECT_TRUE(pty.start(spec));
@@ -49,7 +49,7 @@ TEST(PtyProcess, ReportsTheExitStatusOrMinusOneAfterASignal) {
   const QList<std::pair<QString, int>> cases{
       {"exit 0", 0}, {"exit 3", 3}, {"kill -KILL $$", -1}, {"kill -TERM $$", -1}};
   for (const auto& [script, code] : cases) {
-    Run run(Run::sh(script));
+    PtyRun run(PtyRun::sh(script));
     ASSERT_TRUE(run.waitFinished()) << script.toStdString();
     EXPECT_EQ(run.finished, code) << script.toStdString();
     EXPECT_EQ(run.pty.exitCode(), code);
@@ -59,17 +59,17 @@ TEST(PtyProcess, ReportsTheExitStatusOrMinusOneAfterASignal) {
 
 TEST(PtyProcess, RunsInTheFolderWithTheGivenEnvironmentAndDeliversTheLastOutput) {
   QTemporaryDir dir;
-  PtyProcess::Spec spec = Run::sh("printf '%s|%s|' \"$(pwd)\" \"$TAMBLIX_PROJECT\"; exit 5");
+  PtyProcess::Spec spec = PtyRun::sh("printf '%s|%s|' \"$(pwd)\" \"$TAMBLIX_PROJECT\"; exit 5");
   spec.environment = QStringList{"TAMBLIX_PROJECT=Mein Projekt", "PATH=/usr/bin:/bin"};
   spec.workingDirectory = dir.path();
-  Run run(spec);
+  PtyRun run(spec);
   ASSERT_TRUE(run.waitFinished());
   EXPECT_EQ(run.output, (dir.path() + "|Mein Projekt|").toUtf8());
   EXPECT_EQ(run.finished, 5);
 }
 
 TEST(PtyProcess, AProgramThatCannotRunSaysSoInTheTerminalAndExits127) {
-  Run run({"/gibt/es/nicht", {"-l"}, std::nullopt, {}, 80, 24});
+  PtyRun run({"/gibt/es/nicht", {"-l"}, std::nullopt, {}, 80, 24});
   ASSERT_TRUE(run.waitFinished());
   EXPECT_EQ(run.finished, 127);
   EXPECT_TRUE(run.output.contains("Die Shell „/gibt/es/nicht“ wurde nicht gefunden."))
@@ -77,7 +77,7 @@ TEST(PtyProcess, AProgramThatCannotRunSaysSoInTheTerminalAndExits127) {
 }
 
 TEST(PtyProcess, ResizeReachesTheProgram) {
-  Run run(Run::sh("read x; stty size; read y"));
+  PtyRun run(PtyRun::sh("read x; stty size; read y"));
   run.pty.resize(133, 41);
   run.pty.write("\n");
   EXPECT_TRUE(run.waitOutput("41 133")) << run.output.toStdString();
@@ -86,7 +86,7 @@ TEST(PtyProcess, ResizeReachesTheProgram) {
 }
 
 TEST(PtyProcess, LargeWritesAreQueuedWithoutBlocking) {
-  Run run(Run::sh("stty raw -echo; head -c 3000000 >/dev/null; echo fertig"));
+  PtyRun run(PtyRun::sh("stty raw -echo; head -c 3000000 >/dev/null; echo fertig"));
   ASSERT_TRUE(waitFor([&] { return !run.pty.foregroundCommandLine().isEmpty(); }));
   run.pty.write(QByteArray(3000000, 'x'));  // far beyond the terminal's buffer: must return
   EXPECT_GT(run.pty.pendingWrite(), 0);
@@ -96,7 +96,7 @@ TEST(PtyProcess, LargeWritesAreQueuedWithoutBlocking) {
 }
 
 TEST(PtyProcess, TellsTheForegroundCommandLine) {
-  Run run(Run::sh("exec sleep 30"));
+  PtyRun run(PtyRun::sh("exec sleep 30"));
   EXPECT_TRUE(waitFor([&] {
     return run.pty.foregroundCommandLine() == QStringList{"sleep", "30"};
   })) << run.pty.foregroundCommandLine().join(' ').toStdString();
@@ -106,14 +106,14 @@ TEST(PtyProcess, TellsTheForegroundCommandLine) {
 
 TEST(PtyProcess, EndingStopsAnInteractiveShellAndAHangUpTrapLeavingNoZombie) {
   if (!QFileInfo::exists("/bin/bash")) GTEST_SKIP() << "no bash";
-  Run bash({"/bin/bash", {"--noprofile", "--norc", "-i"}, std::nullopt, {}, 80, 24});
+  PtyRun bash({"/bin/bash", {"--noprofile", "--norc", "-i"}, std::nullopt, {}, 80, 24});
   bash.pty.write("echo be''reit\n");
   ASSERT_TRUE(bash.waitOutput("bereit"));
   bash.pty.end();
   ASSERT_TRUE(bash.waitFinished());
   EXPECT_TRUE(gone(bash.pty.pid()));
 
-  Run stubborn(Run::sh("trap '' HUP TERM; echo bereit; while :; do sleep 1; done"));
+  PtyRun stubborn(PtyRun::sh("trap '' HUP TERM; echo bereit; while :; do sleep 1; done"));
   ASSERT_TRUE(stubborn.waitOutput("bereit"));
   stubborn.pty.end(std::chrono::milliseconds(300));
   ASSERT_TRUE(stubborn.waitFinished());
@@ -125,7 +125,7 @@ TEST(PtyProcess, AProcessObjectDestroyedFirstStillEndsAndReapsItsChild) {
   auto pty = std::make_unique<PtyProcess>();
   QByteArray out;
   QObject::connect(pty.get(), &PtyProcess::received, [&](const QByteArray& b) { out += b; });
-  ASSERT_TRUE(pty->start(Run::sh("trap '' HUP; echo bereit; while :; do sleep 1; done")));
+  ASSERT_TRUE(pty->start(PtyRun::sh("trap '' HUP; echo bereit; while :; do sleep 1; done")));
   ASSERT_TRUE(waitFor([&] { return out.contains("bereit"); }));
   const qint64 pid = pty->pid();
   pty.reset();
@@ -133,7 +133,7 @@ TEST(PtyProcess, AProcessObjectDestroyedFirstStillEndsAndReapsItsChild) {
 }
 
 TEST(PtyProcess, EndingAtQuitWaitsWithoutAnEventLoop) {
-  Run run(Run::sh("trap '' HUP; echo bereit; while :; do sleep 1; done"));
+  PtyRun run(PtyRun::sh("trap '' HUP; echo bereit; while :; do sleep 1; done"));
   ASSERT_TRUE(run.waitOutput("bereit"));
   run.pty.endAndWait();
   EXPECT_EQ(run.finished, -1);  // reported synchronously

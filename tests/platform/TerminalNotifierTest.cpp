@@ -114,8 +114,8 @@ TEST(TerminalNotifier, ReplacesItsNotificationsAndPassesOnlyItsOwnClicksFromTheS
 
   QSignalSpy clicks(&notifier, &TerminalNotifier::clicked);
   const auto invoke = [](QDBusConnection& from, uint id) {
-    QDBusMessage signal = QDBusMessage::createSignal(TerminalNotifier::path, TerminalNotifier::service,
-                                                     "ActionInvoked");
+    QDBusMessage signal = QDBusMessage::createSignal(TerminalNotifier::path,
+                                                     TerminalNotifier::service, "ActionInvoked");
     signal << id << QStringLiteral("default");
     from.send(signal);
   };
@@ -127,7 +127,7 @@ TEST(TerminalNotifier, ReplacesItsNotificationsAndPassesOnlyItsOwnClicksFromTheS
     QCoreApplication::processEvents();
   };
   invoke(stranger, notifier.lastId("alpha"));  // a peer that is not the service
-  invoke(service, 7777);                        // an id we never posted
+  invoke(service, 7777);                       // an id we never posted
   delivered(stranger);
   delivered(service);
   EXPECT_EQ(clicks.size(), 0);

@@ -27,8 +27,10 @@ QString describe(const TerminalScreen::Line& line) {
 
 TEST(TerminalScreen, KeepsTextAndStylesInRuns) {
   TerminalScreen s(4, 20);
-  s.feed("ab\x1b[1;38;2;255;0;16mCD\x1b[0m\xe4\xb8\xad" "e\x1b[48;5;21m \x1b[0m\r\n");
-  EXPECT_EQ(describe(s.line(0)), "ab|2, CD|2 fgff0010 b, 中|2!, e|1, |1 bg0000ff");
+  s.feed(
+      "ab\x1b[1;38;2;255;0;16mCD\x1b[0m\xe4\xb8\xad"
+      "e\x1b[48;5;21m \x1b[0m\r\n");
+  EXPECT_EQ(describe(s.line(0)).toStdString(), "ab|2, CD|2 fgff0010 b, 中|2!, e|1,  |1 bg0000ff");
   EXPECT_EQ(s.text({0, 0}, {19, 0}), "abCD中e");
   EXPECT_EQ(s.text({3, 0}, {6, 0}), "D中e");
   EXPECT_EQ(s.cursor(), QPoint(0, 1));

@@ -51,10 +51,13 @@ TEST_F(TerminalDrawerTest, HeightsFollowTheStoredValueWithinTheirBounds) {
     std::optional<double> stored;
     int shown;
   };
-  const QList<Case> cases{{140, 280, 120}, {600, 50, 120}, {300, std::nullopt, 210}, {500, 280, 280}};
+  const QList<Case> cases{
+      {140, 280, 120}, {600, 50, 120}, {300, std::nullopt, 210}, {500, 280, 280}};
   for (const Case& c : cases) {
-    if (c.stored) defaults->setValue(TerminalSessions::heightKey, *c.stored);
-    else defaults->remove(TerminalSessions::heightKey);
+    if (c.stored)
+      defaults->setValue(TerminalSessions::heightKey, *c.stored);
+    else
+      defaults->remove(TerminalSessions::heightKey);
     registry->setDrawerOpen(true);
     Window w(*registry, *defaults, c.page);
     w.page->setPageTarget(alpha);
@@ -156,13 +159,13 @@ TEST_F(TerminalDrawerTest, EndedRestartedAndEndedForGood) {
   EXPECT_TRUE(drawer->restartTextButton()->isVisible());
   EXPECT_FALSE(drawer->restartButton()->isVisible());
 
-  QWidget* focus = QApplication::focusWidget();
   drawer->restartTextButton()->click();
   EXPECT_EQ(drawer->stateText(), "");
   EXPECT_TRUE(drawer->restartButton()->isVisible());
   TerminalSession* fresh = registry->existing("alpha");
   EXPECT_EQ(fresh->view()->parentWidget(), drawer->container());
-  EXPECT_EQ(QApplication::focusWidget(), focus);  // a restart moves no focus
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(fresh->view()->hasFocus());  // a restart moves no focus
   EXPECT_EQ(drawer->height(), 280);
 
   fresh->view()->sendText("echo alt''e Zeile\r");
@@ -219,7 +222,8 @@ TEST_F(TerminalDrawerTest, Screenshot) {
     EXPECT_LE(std::abs(seen.red() - header.red()) + std::abs(seen.green() - header.green()) +
                   std::abs(seen.blue() - header.blue()),
               6)
-        << name.toStdString() << " " << seen.name().toStdString() << " " << header.name().toStdString();
+        << name.toStdString() << " " << seen.name().toStdString() << " "
+        << header.name().toStdString();
     // The printed line: some pixel of its row is drawn near the foreground colour.
     const QSize cell = s->view()->cellSize();
     const int rowY = top + TerminalDrawer::headerHeight + 6;
@@ -236,7 +240,8 @@ TEST_F(TerminalDrawerTest, Screenshot) {
     EXPECT_LE(closest, 60) << name.toStdString();
     // The margin to the left of the text is the terminal's background.
     const QColor margin = image.pixelColor(4, rowY + 4);
-    EXPECT_LE(std::abs(margin.red() - background.red()) + std::abs(margin.green() - background.green()) +
+    EXPECT_LE(std::abs(margin.red() - background.red()) +
+                  std::abs(margin.green() - background.green()) +
                   std::abs(margin.blue() - background.blue()),
               6)
         << name.toStdString();

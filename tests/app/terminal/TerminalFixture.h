@@ -55,7 +55,8 @@ class TerminalFixture : public AppStateFixture {
   bool open() const { return defaults->boolValue(TerminalSessions::openKey).value_or(false); }
   // A shell stand-in that keeps what it reads in a file.
   static QString recorder(const QString& file, int bytes, bool bracketed) {
-    return QStringLiteral("%1stty raw -echo; printf 'bereit'; head -c %2 > '%3'; printf 'fertig'; sleep 30")
+    return QStringLiteral(
+               "%1stty raw -echo; printf 'bereit'; head -c %2 > '%3'; printf 'fertig'; sleep 30")
         .arg(bracketed ? QStringLiteral("printf '\\033[?2004h'; ") : QString())
         .arg(bytes)
         .arg(file);
@@ -65,10 +66,12 @@ class TerminalFixture : public AppStateFixture {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
   static bool waitScreen(TerminalSession* s, const QString& text) {
-    return waitUntil([&] {
-      const auto& screen = s->view()->screen();
-      return screen.text({0, 0}, {screen.columns() - 1, screen.lineCount() - 1}).contains(text);
-    }, 15000);
+    return waitUntil(
+        [&] {
+          const auto& screen = s->view()->screen();
+          return screen.text({0, 0}, {screen.columns() - 1, screen.lineCount() - 1}).contains(text);
+        },
+        15000);
   }
 
   Tool uhr;

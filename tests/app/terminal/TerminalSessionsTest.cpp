@@ -132,7 +132,8 @@ TEST_F(TerminalSessionsTest, ExitCodesArriveAndALateReportAfterARestartIsIgnored
   const QList<std::pair<QString, int>> cases{{"exit 0", 0}, {"exit 3", 3}, {"kill -KILL $$", -1}};
   for (const auto& [script, code] : cases) {
     TerminalSession* s = registry->demoSession(alpha, script);
-    ASSERT_TRUE(waitUntil([&] { return s->exitCode().has_value(); }, 15000)) << script.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return s->exitCode().has_value(); }, 15000))
+        << script.toStdString();
     EXPECT_EQ(s->exitCode(), code);
   }
   TerminalSession* old = registry->session(alpha);
@@ -157,7 +158,7 @@ TEST_F(TerminalSessionsTest, SentTextArrivesBracketedWithoutControlsThenReturn) 
   EXPECT_EQ(readFile(file), "\x1b[200~a[201~b\nc\x1b[201~\r");
 
   // Without the mode the text is typed as it is.
-  TerminalSession* plain = registry->demoSession(beta, recorder(file, 5, false));
+  TerminalSession* plain = registry->demoSession(beta, recorder(file, 4, false));
   ASSERT_TRUE(waitScreen(plain, "bereit"));
   registry->send(beta, "a\nb\x1b");
   ASSERT_TRUE(waitScreen(plain, "fertig"));

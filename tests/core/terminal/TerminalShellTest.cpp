@@ -26,7 +26,7 @@ TEST(TerminalShell, LoginShellComesFromShellElseTheFallback) {
 
 TEST(TerminalEnvironment, SetsTheTerminalsOwnVariablesSortedByName) {
   const Env base{{"SHELL", "/bin/zsh"}, {"LANG", "en_GB.UTF-8"}, {"TERM", "dumb"},
-                 {"COLORTERM", "no"}, {"TERM_PROGRAM", "x"}, {"TAMBLIX_PROJECT", "alt"}};
+                 {"COLORTERM", "no"},   {"TERM_PROGRAM", "x"},   {"TAMBLIX_PROJECT", "alt"}};
   EXPECT_EQ(TerminalEnvironment::build(base, "Mein = Projekt", "C.UTF-8"),
             (QStringList{"COLORTERM=truecolor", "LANG=en_GB.UTF-8", "SHELL=/bin/zsh",
                          "TAMBLIX_PROJECT=Mein = Projekt", "TERM=xterm-256color",
@@ -63,7 +63,8 @@ TEST(TerminalPrompt, DropsTheMarkerAndTheMarkup) {
       {"→ drei [[Ziel|kleine]] Wörter", "drei kleine Wörter"},
       {"→ eins\nzwei\n→ drei", "eins\nzwei\n→ drei"},
   };
-  for (const Case& c : cases) EXPECT_EQ(TerminalPrompt::text(c.line), c.prompt) << c.line;
+  for (const Case& c : cases)
+    EXPECT_EQ(TerminalPrompt::text(c.line), c.prompt) << c.line.toStdString();
 }
 
 TEST(TerminalAttention, OnlyViewedLowersTheLevel) {
