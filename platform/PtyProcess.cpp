@@ -13,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -44,6 +45,17 @@ void signalGroups(const QList<qint64>& groups, int signal) {
   }
 }
 
+}  // namespace
+
+class ChildWatch;
+
+namespace {
+// Watches whose process object has gone, kept until their child is reaped (and reachable, so
+// that one still waiting when the program ends is not a leak).
+QSet<ChildWatch*>& orphans() {
+  static auto* set = new QSet<ChildWatch*>;
+  return *set;
+}
 }  // namespace
 
 // Watches one child for its exit and reaps it. Outlives its PtyProcess when the process
@@ -86,7 +98,10 @@ class ChildWatch : public QObject {
   void orphan() {
     setParent(nullptr);
     m_orphan = true;
-    if (m_reaped) deleteLater();
+    if (m_reaped)
+      deleteLater();
+    else
+      orphans().insert(this);
   }
   // Reaps without blocking; true once the child is gone.
   bool poll() {
@@ -119,7 +134,10 @@ class ChildWatch : public QObject {
     if (m_notifier) m_notifier->setEnabled(false);
     if (m_pollTimer) m_pollTimer->stop();
     emit exited(code);
-    if (m_orphan) deleteLater();
+    if (m_orphan) {
+      orphans().remove(this);
+      deleteLater();
+    }
   }
 
   qint64 m_pid;

@@ -13,9 +13,9 @@ QString describe(const TerminalScreen::Line& line) {
     QString p = line.text.mid(offset, run.chars) + "|" + QString::number(run.cells);
     if (run.single) p += "!";
     if (run.style.fg != TerminalScreen::defaultColor)
-      p += " fg" + QString::number(run.style.fg & 0xFFFFFF, 16);
+      p += QStringLiteral(" fg%1").arg(run.style.fg & 0xFFFFFF, 6, 16, QChar(u'0'));
     if (run.style.bg != TerminalScreen::defaultColor)
-      p += " bg" + QString::number(run.style.bg & 0xFFFFFF, 16);
+      p += QStringLiteral(" bg%1").arg(run.style.bg & 0xFFFFFF, 6, 16, QChar(u'0'));
     if (run.style.flags & TerminalScreen::Style::bold) p += " b";
     parts.append(p);
     offset += run.chars;
