@@ -1,0 +1,107 @@
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "platform/TerminalView.h"
+
+namespace {
+
+class Harness : public TerminalView {
+ public:
+  using TerminalView::TerminalView;
+  std::optional<int> exitCode;
+
+ protected:
+  void processExited(int code) override { exitCode = code; }
+};
+
+QFont monoFont() {
+  QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  f.setPointSize(12);
+  return f;
+}
+
+}  // namespace
+
+// `cat` of a 50 MB file through a real pseudo-terminal into the emulator, with the event
+// loop's longest turn meanwhile (the UI must stay responsive).
+static void BM_CatThroughPty(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/gross.txt";
+  {
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    QByteArray line;
+    for (int i = 0; i < 100; ++i) line += char('a' + i % 26);
+    line += "\r\n";
+    const qint64 total = 50LL * 1024 * 1024;
+    for (qint64 written = 0; written < total; written += line.size()) f.write(line);
+  }
+  const double megabytes = double(QFile(path).size()) / (1024 * 1024);
+  double longestTurnMs = 0;
+  for (auto _ : state) {
+    Harness view(monoFont());
+    view.resize(1000, 600);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTurn = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      const qint64 now = clock.nsecsElapsed();
+      longestTurnMs = std::max(longestTurnMs, (now - lastTurn) / 1e6);
+      lastTurn = now;
+    });
+    ticker.start();
+    view.startProcess("/bin/cat", {path}, std::nullopt, {});
+    while (!view.exitCode) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    state.SetIterationTime(seconds);
+    state.counters["MB/s"] = megabytes / seconds;
+  }
+  state.counters["longest turn ms"] = longestTurnMs;
+}
+BENCHMARK(BM_CatThroughPty)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// A full repaint of a 200 × 60 screen whose every cell run has another colour.
+static void BM_RepaintMixedColours(benchmark::State& state) {
+  Harness view(monoFont());
+  const QSize cell = view.cellSize();
+  view.resize(cell.width() * 200 + 1, cell.height() * 60);
+  view.setAttribute(Qt::WA_DontShowOnScreen);
+  view.show();
+  QByteArray screen;
+  for (int row = 0; row < 60; ++row) {
+    for (int col = 0; col < 200; col += 8) {
+      const int n = row * 200 + col;
+      screen += "\x1b[38;2;" + QByteArray::number(n % 256) + ";" + QByteArray::number(n * 7 % 256) +
+                ";" + QByteArray::number(n * 13 % 256) + "m";
+      if (n % 3 == 0) screen += "\x1b[48;5;" + QByteArray::number(n % 256) + "m";
+      screen += "abcdefgh\x1b[0m";
+    }
+  }
+  // Feed the screen through the emulator without a program.
+  view.display(screen);
+  QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    QPainter p(&image);
+    view.render(&p);
+  }
+}
+BENCHMARK(BM_RepaintMixedColours)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

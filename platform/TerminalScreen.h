@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPoint>
+#include <QString>
+#include <QtGlobal>
+#include <deque>
+#include <functional>
+
+#include <vterm.h>
+
+// The emulated screen of one terminal: libvterm's grid plus a scroll-back of lines that left
+// its top. Scroll-back lines are stored compactly as text plus attribute runs (raw cells
+// would cost about 80 MB for 10 000 lines of a wide terminal). Main thread only.
+class TerminalScreen {
+ public:
+  // The look of a run of cells. Colours are 0xAARRGGBB; `defaultColor` stands for the
+  // terminal's foreground or background, which follow the theme.
+  static constexpr quint32 defaultColor = 0;
+  struct Style {
+    quint32 fg = defaultColor;
+    quint32 bg = defaultColor;
+    enum Flag : quint8 { bold = 1, italic = 2, underline = 4, strike = 8, reverse = 16 };
+    quint8 flags = 0;
+    bool operator==(const Style&) const = default;
+  };
+  // Cells of one style. A run is either `cells` narrow cells of one UTF-16 unit each, in
+  // order, or one cell of any width and text (a wide or combined character).
+  struct Run {
+    quint16 cells = 0;
+    quint16 chars = 0;    // UTF-16 units of the run in the line's text
+    bool single = false;  // one wide or combined cell
+    Style style;
+    bool operator==(const Run&) const = default;
+  };
+  struct Line {
+    QString text;
+    QList<Run> runs;
+    bool operator==(const Line&) const = default;
+  };
+  enum class CursorShape { block, underline, bar };
+  enum class MouseMode { none, click, drag, move };
+
+  TerminalScreen(int rows, int columns, int scrollbackLimit = 10000);
+  ~TerminalScreen();
+  TerminalScreen(const TerminalScreen&) = delete;
+  TerminalScreen& operator=(const TerminalScreen&) = delete;
+
+  // Bytes the program wrote. Changes are reported through onDamage, once per call.
+  void feed(const QByteArray& bytes);
+  void resize(int rows, int columns);
+  int rows() const { return m_rows; }
+  int columns() const { return m_columns; }
+
+  // Input for the program, turned into bytes through onOutput.
+  void sendText(const QString& text, bool alt = false);
+  enum Key {
+    enter,
+    tab,
+    backtab,
+    backspace,
+    escape,
+    up,
+    down,
+    left,
+    right,
+    insert,
+    del,
+    home,
+    end,
+    pageUp,
+    pageDown,
+    function1 /* … F12 = function1 + 11 */
+  };
+  void sendKey(int key, bool shift, bool alt, bool ctrl);
+  // A character with Ctrl and/or Alt held (^C, ESC-prefixed letters).
+  void sendChar(char32_t c, bool shift, bool alt, bool ctrl);
+  // Pasted text, between the bracketed-paste markers when the program asked for them.
+  // Controls other than tab and line feed are dropped first: they could end the bracketed
+  // paste early and run what follows as typed commands.
+  void paste(const QString& text);
+  static QString withoutControls(const QString& text);
+  // Mouse reports for programs that asked for them (row and column from 0).
+  void mouseMove(int row, int column, bool shift, bool alt, bool ctrl);
+  void mouseButton(int button, bool pressed, bool shift, bool alt, bool ctrl);
+
+  // Lines: scroll-back first (oldest at 0), then the screen's rows.
+  int scrollbackCount() const { return int(m_scrollback.size()); }
+  int lineCount() const { return scrollbackCount() + m_rows; }
+  Line line(int index) const;
+  // Lines dropped from the scroll-back's top since the start, so that positions counted from
+  // the start stay valid while the scroll-back is trimmed.
+  qint64 droppedLines() const { return m_dropped; }
+  // The text between two positions (line index, column), inclusive of both ends' rows,
+  // trailing blanks of each line removed, lines joined by line feeds.
+  QString text(QPoint from, QPoint to) const;
+
+  QPoint cursor() const { return m_cursor; }  // x column, y screen row
+  bool cursorVisible() const { return m_cursorVisible; }
+  CursorShape cursorShape() const { return m_cursorShape; }
+  bool altScreen() const { return m_altScreen; }
+  MouseMode mouseMode() const { return m_mouseMode; }
+  QString title() const { return m_title; }
+
+  // Reported changes. onDamage: something on screen changed; onBell: the program rang.
+  std::function<void()> onDamage;
+  std::function<void()> onBell;
+  std::function<void(const QByteArray&)> onOutput;
+
+ private:
+  static int cbDamage(VTermRect, void*);
+  static int cbMoveCursor(VTermPos, VTermPos, int, void*);
+  static int cbTermProp(VTermProp, VTermValue*, void*);
+  static int cbBell(void*);
+  static int cbPushLine(int, const VTermScreenCell*, void*);
+  static void cbOutput(const char*, size_t, void*);
+  static VTermModifier modifiers(bool shift, bool alt, bool ctrl);
+
+  Line fromCells(const VTermScreenCell* cells, int count) const;
+  Style styleOf(const VTermScreenCell& cell) const;
+
+  VTerm* m_vt = nullptr;
+  VTermScreen* m_screen = nullptr;
+  int m_rows;
+  int m_columns;
+  int m_limit;
+  std::deque<Line> m_scrollback;
+  qint64 m_dropped = 0;
+  QPoint m_cursor;
+  bool m_cursorVisible = true;
+  CursorShape m_cursorShape = CursorShape::block;
+  bool m_altScreen = false;
+  MouseMode m_mouseMode = MouseMode::none;
+  QString m_title;
+  bool m_damaged = false;
+};

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPoint>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "platform/PtyProcess.h"
+#include "platform/TerminalScreen.h"
+
+// A terminal emulator widget: a program in a pseudo-terminal, its screen drawn in one font
+// and four colours, scroll-back, selection, clipboard (Ctrl+Shift+C/V, the middle button),
+// input methods and 24-bit colour. It never sounds or flashes itself; subclasses hear of
+// output, bells and the exit through the three hooks.
+//
+// Keys: while it has focus it claims every key with Ctrl (^C, ^D, ^J reach the program), and
+// leaves the window its Ctrl+Shift shortcuts apart from copy and paste. Alt sends an ESC
+// prefix; AltGr types what the keyboard layout gives.
+class TerminalView : public QWidget {
+  Q_OBJECT
+ public:
+  struct Colors {
+    QColor foreground = Qt::white;
+    QColor background = Qt::black;
+    QColor caret = Qt::white;
+    QColor selection = QColor(255, 255, 255, 77);
+  };
+
+  explicit TerminalView(const QFont& font, int scrollback = 10000, QWidget* parent = nullptr);
+  ~TerminalView() override;
+
+  // Starts the program in a pseudo-terminal of the view's size. False when none could be
+  // made (a program that cannot be executed still starts and exits 127).
+  bool startProcess(const QString& program, const QStringList& args,
+                    const std::optional<QStringList>& environment, const QString& folder);
+  bool isRunning() const { return m_pty && m_pty->isRunning(); }
+  qint64 processId() const { return m_pty ? m_pty->pid() : -1; }
+  // Shows bytes as if the program had written them (demo screens, benchmarks).
+  void display(const QByteArray& bytes) { m_screen->feed(bytes); }
+  // Types text into the program as if entered from the keyboard.
+  void send(const QByteArray& bytes);
+  void sendText(const QString& text);
+  // Pastes text: controls other than tab and line feed dropped, bracketed when the program
+  // asked for it.
+  void paste(const QString& text);
+  // Ends the program (hang-up, then SIGKILL after the grace); the exit hook still follows.
+  void terminate(std::chrono::milliseconds grace = PtyProcess::defaultGrace);
+  // The same, waiting for the program: for quitting.
+  void terminateAndWait(std::chrono::milliseconds grace = PtyProcess::quitGrace);
+  QStringList foregroundCommandLine() const;
+
+  void setTerminalFont(const QFont& font);
+  QFont terminalFont() const { return m_font; }
+  void setColors(const Colors& colors);
+  const Colors& colors() const { return m_colors; }
+
+  const TerminalScreen& screen() const { return *m_screen; }
+  QSize cellSize() const;
+  // Lines scrolled back from the bottom (0: the live screen).
+  int scrollOffset() const { return m_scroll; }
+  void scrollBy(int lines);
+  QString selectedText() const;
+  bool hasSelection() const { return m_selection.has_value(); }
+  void copy();
+  void pasteClipboard();
+
+  QSize sizeHint() const override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+ protected:
+  // The hooks. Each runs on the main thread after the view's own handling.
+  virtual void bytesReceived(const QByteArray& bytes);
+  virtual void bellRang();
+  // The exit status, or -1 when the program ended through a signal.
+  virtual void processExited(int code);
+
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  bool focusNextPrevChild(bool) override { return false; }
+
+ private:
+  struct Selection {
+    QPoint anchor;  // x column, y line counted from the start (dropped lines included)
+    QPoint end;
+  };
+  void onDamage();
+  void updateGeometryOfScreen();
+  QPoint cellAt(QPointF pos) const;      // screen row and column under a point
+  QPoint absoluteAt(QPointF pos) const;  // column and absolute line under a point
+  int topLine() const;                   // line index shown in the first row
+  bool reportsMouse(Qt::KeyboardModifiers modifiers) const;
+  void typed();
+
+  QFont m_font;
+  QFont m_bold;
+  qreal m_cellWidth = 8;
+  int m_cellHeight = 16;
+  int m_ascent = 12;
+  Colors m_colors;
+  std::unique_ptr<TerminalScreen> m_screen;
+  PtyProcess* m_pty = nullptr;
+  QTimer m_frame;
+  int m_scroll = 0;
+  qint64 m_lastTotal = 0;
+  std::optional<Selection> m_selection;
+  bool m_selecting = false;
+  QPoint m_pressAt;
+  QString m_preedit;
+};
