@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/editor/EditorBlockData.h"
+#include "app/look/Theme.h"
 
 namespace {
 // Without a view the document has no page width; lay out as a plain column.
@@ -216,7 +217,10 @@ void EditorDocumentLayout::draw(QPainter* painter, const PaintContext& context) 
     const QPointF offset(m_insetX, top);
     block.layout()->draw(painter, offset, selections, clip);
     if (context.cursorPosition >= position && context.cursorPosition < position + length) {
+      // The caret in the accent colour.
+      painter->setPen(Theme::palette().accentNS);
       block.layout()->drawCursor(painter, offset, context.cursorPosition - position, cursorWidth);
+      painter->setPen(context.palette.color(QPalette::Text));
     }
   }
   painter->restore();

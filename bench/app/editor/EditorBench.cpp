@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTest>
+#include <QKeyEvent>
 #include <QTextBlock>
 
 #include "app/editor/DuroroVUViruRizo.h"
@@ -78,7 +78,10 @@ void BM_TypedCharacterMidNote(benchmark::State& state) {
   view->setFocus();
   repaint(view->viewport());
   for (auto _ : state) {
-    QTest::keyClick(view, Qt::Key_X);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(view, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(view, &release);
     repaint(view->viewport());
   }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QScrollBar>
@@ -501,4 +503,44 @@ TEST(EditorView, PageBadges) {
   EXPECT_TRUE(view.linkHits().isEmpty());
   EXPECT_NE(formatAt(view, 3).foreground().color(), QColor(Qt::white));
   EXPECT_EQ(formatAt(view, 16).foreground().color(), QColor(Qt::white));
+}
+
+TEST(EditorView, AnEmbedAloneOnItsLineBecomesItsPicture) {
+  QTemporaryDir dir;
+  QDir().mkpath(dir.path() + "/attachments");
+  QImage picture(200, 100, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(dir.path() + "/attachments/photo.png"));
+  DuroroVUViruRizo view;
+  show(view);
+  view.setNoteURL(dir.path() + "/note.md");
+  view.loadText(QStringLiteral("![[photo.png]]\nsee ![[photo.png]] here\n![[gone.png]]\nx"));
+  putCaret(view, view.text().size());
+  const QList<EmbedImage> images = view.embedImages();
+  ASSERT_EQ(images.size(), 1);
+  EXPECT_EQ(images[0].range, (TextRange{0, 14}));
+  EXPECT_EQ(images[0].size, QSize(200, 100));
+  EXPECT_TRUE(isHidden(formatAt(view, 3)));
+  EXPECT_EQ(dataOf(view.document()->firstBlock())->geometry.minLineHeight, 112);
+  EXPECT_FALSE(isHidden(formatAt(view, 20)));  // inside a sentence: a chip
+  EXPECT_TRUE(view.hasUnresolvedEmbeds());     // gone.png
+  // With the caret on its line the embed is a chip.
+  putCaret(view, 2);
+  EXPECT_TRUE(view.embedImages().isEmpty());
+  EXPECT_FALSE(isHidden(formatAt(view, 3)));
+}
+
+TEST(EditorView, LookAndIndexChangesRestyleWhatTheyAffect) {
+  ScopedLook dark(ScopedLook::dark());
+  DuroroVUViruRizo view;
+  view.loadText(QStringLiteral("[[A]]\nplain\nplain\n[[B]] x\nplain"));
+  const QColor before = formatAt(view, 7).foreground().color();
+  const qint64 styled = view.highlighter()->styledBlockCount();
+  view.restyleLinks();
+  EXPECT_EQ(view.highlighter()->styledBlockCount() - styled, 2);
+  {
+    ScopedLook light(ScopedLook::light());
+    EXPECT_NE(formatAt(view, 7).foreground().color(), before);
+  }
+  EXPECT_EQ(formatAt(view, 7).foreground().color(), before);
 }
