@@ -88,6 +88,7 @@ bool isQuoteLine(const QString& line) {
 }
 
 bool isRowLine(const QString& line) {
+  if (!line.contains(u'|')) return false;
   const QString trimmed = Text::trimmed(line);
   return trimmed.startsWith(u'|') && Text::graphemeCount(trimmed) >= 2;
 }
@@ -631,7 +632,8 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
     data->kind = Kind::table;
     data->tableHeader = true;
     next.kind = LineState::tableHeader;
-  } else if (const auto header = MarkdownBlocks::calloutHeader(text)) {
+  } else if (const auto header = isQuoteLine(text) ? MarkdownBlocks::calloutHeader(text)
+                                                      : std::nullopt) {
     data->kind = Kind::calloutHeader;
     data->calloutFamily = MarkdownBlocks::family(header->type);
     next.kind = LineState::callout;
@@ -644,8 +646,9 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
   }
   const bool blockLine = data->kind == Kind::code || data->kind == Kind::table;
   data->collapsedBody = previous.collapsed && text.startsWith(u'\t');
+  const bool maySection = text.contains(u'▸') || text.contains(u'▾');
   const QRegularExpressionMatch sectionMatch =
-      blockLine ? QRegularExpressionMatch() : sectionRegex().match(text);
+      blockLine || !maySection ? QRegularExpressionMatch() : sectionRegex().match(text);
   next.collapsed = data->collapsedBody ||
                    (sectionMatch.hasMatch() && sectionMatch.captured(1) == QStringLiteral("▸"));
   setCurrentBlockState(next.encode());
@@ -686,11 +689,11 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
         {&InlineStyle(InlineStyle::highlight).regex(), 2, 3},
         {&InlineStyle(InlineStyle::strikethrough).regex(), 2, 4},
     };
-    static const QString markChars = QStringLiteral("*=~");
-    bool mayStyle = false;
-    for (QChar c : markChars) mayStyle = mayStyle || text.contains(c);
+    const bool star = text.contains(u'*');
+    const bool mayStyle[] = {star, star, star, text.contains(QStringLiteral("==")),
+                             text.contains(QStringLiteral("~~"))};
     for (const Style& style : styles) {
-      if (!mayStyle) break;
+      if (!mayStyle[style.kind]) continue;
       for (auto it = style.re->globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         if (excluded(m.capturedStart())) continue;
@@ -730,7 +733,15 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
     }
 
     // Pass 3: the line's marker.
-    if (const QRegularExpressionMatch m = markerRegex().match(text);
+    static const QSet<QChar> glyphStarts = [] {
+      QSet<QChar> starts;
+      for (const QString& glyph : LineMarkers::allGlyphs()) starts.insert(glyph.at(0));
+      return starts;
+    }();
+    const qsizetype first = Text::leadingBlankCount(text);
+    const bool mayMark = first < length && glyphStarts.contains(text.at(first));
+    if (const QRegularExpressionMatch m =
+            mayMark ? markerRegex().match(text) : QRegularExpressionMatch();
         m.hasMatch() && !excluded(m.capturedStart())) {
       const qsizetype g = m.capturedStart(1), gn = m.capturedLength(1);
       const QString glyph = m.captured(1);
@@ -816,7 +827,9 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
     }
 
     // Pass 5: headings.
-    if (const QRegularExpressionMatch m = headingRegex().match(text);
+    const bool mayHead = text.contains(u'#');
+    if (const QRegularExpressionMatch m =
+            mayHead ? headingRegex().match(text) : QRegularExpressionMatch();
         m.hasMatch() && !excluded(m.capturedStart())) {
       const int level = std::clamp(static_cast<int>(m.capturedLength(1)) - 1, 1, 3);
       const double b = looks.size;
@@ -830,7 +843,9 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
     }
 
     // Pass 6: horizontal rules (the view draws the rule).
-    if (const QRegularExpressionMatch m = hrRegex().match(text);
+    const bool mayRule = text.contains(QStringLiteral("---"));
+    if (const QRegularExpressionMatch m =
+            mayRule ? hrRegex().match(text) : QRegularExpressionMatch();
         m.hasMatch() && !excluded(m.capturedStart())) {
       runs.merge(m.capturedStart(), m.capturedLength(),
                  caretHere ? looks.dimmed : colorFormat(QColor(0, 0, 0, 0)));
