@@ -83,9 +83,11 @@ FlowChips::FlowChips(const QStringList& items, QWidget* trailing, QWidget* paren
 void FlowChips::setItems(const QStringList& items) {
   m_items = items;
   while (m_chips.size() > items.size()) {
+    // Deleted later: its own remove button may be what led here.
     PropertyChip* chip = m_chips.takeLast();
     m_flow->removeWidget(chip);
-    delete chip;
+    chip->hide();
+    chip->deleteLater();
   }
   for (int i = 0; i < items.size(); ++i) {
     if (i < m_chips.size()) {

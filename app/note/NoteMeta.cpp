@@ -16,7 +16,18 @@ Digest digest(const QString& text) {
     else
       ++d.open;
   }
-  d.properties = Frontmatter::parse(text);
+  // The properties live in the head alone: hand over only the lines up to its closing line
+  // instead of the whole note (the rule of where a head ends stays the parser's own).
+  QStringView rest(text);
+  QStringList head;
+  while (!rest.isEmpty()) {
+    const qsizetype lf = rest.indexOf(u'\n');
+    head.append((lf < 0 ? rest : rest.left(lf)).toString());
+    rest = lf < 0 ? QStringView() : rest.mid(lf + 1);
+    if (head.size() == 1 && Frontmatter::lineCount({head.first(), head.first()}) == 0) break;
+    if (head.size() >= 2 && Frontmatter::lineCount({head.first(), head.last()}) == 2) break;
+  }
+  if (Frontmatter::lineCount(head) > 0) d.properties = Frontmatter::parse(Text::joinLines(head));
   d.headings = MarkdownBlocks::headings(Text::splitLines(text));
   return d;
 }

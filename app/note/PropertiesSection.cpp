@@ -90,21 +90,31 @@ PropertiesSection::~PropertiesSection() {
   delete m_dialog;  // owned by the window, which may outlive the section
 }
 
+// A row may go while one of its own controls is still handling the click or key that led
+// here (a write reaches the page at once and comes back as new entries): it is detached and
+// hidden now and deleted once control is back in the event loop.
+void PropertiesSection::dropRow(PropertyRow* row) {
+  row->detach();
+  m_column->removeWidget(row);
+  row->hide();
+  row->deleteLater();
+}
+
 void PropertiesSection::clearRows() {
-  for (PropertyRow* row : m_rows) {
-    row->detach();
-    m_column->removeWidget(row);
-    delete row;
-  }
+  for (PropertyRow* row : m_rows) dropRow(row);
   m_rows.clear();
   m_rowKeys.clear();
 }
 
 void PropertiesSection::setFilePath(const QString& filePath) {
   if (filePath == m_filePath) return;
-  // A draft belongs to the note it was typed in: write it there before the rows go.
-  for (PropertyRow* row : m_rows)
+  // A draft belongs to the note it was typed in: write it there before the rows go. The
+  // entries that the write sends back belong to the old note and are not shown.
+  m_switching = true;
+  const QList<PropertyRow*> rows = m_rows;
+  for (PropertyRow* row : rows)
     if (row->hasPendingDraft()) row->commit();
+  m_switching = false;
   clearRows();
   m_filePath = filePath;
   m_entries.clear();
@@ -112,7 +122,7 @@ void PropertiesSection::setFilePath(const QString& filePath) {
 }
 
 void PropertiesSection::setEntries(const QList<Frontmatter::Entry>& entries) {
-  if (entries == m_entries) return;
+  if (m_switching || entries == m_entries) return;
   m_entries = entries;
   updateRows();
   updateAddButton();
@@ -148,12 +158,8 @@ void PropertiesSection::updateRows() {
     rows.append(row);
     keys.append(key);
   }
-  for (PropertyRow* gone : m_rows) {
-    if (!gone) continue;
-    gone->detach();
-    m_column->removeWidget(gone);
-    delete gone;
-  }
+  for (PropertyRow* gone : m_rows)
+    if (gone) dropRow(gone);
   // Put the rows in order above the add button; moving a widget keeps its focus.
   for (int i = 0; i < rows.size(); ++i) {
     if (m_column->indexOf(rows.at(i)) != i) {

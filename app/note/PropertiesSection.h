@@ -62,6 +62,7 @@ class PropertiesSection : public QWidget {
   void updateRows();
   void updateAddButton();
   void clearRows();
+  void dropRow(PropertyRow* row);
   bool hasKey(const QString& lowerKey) const;
 
   AppState& m_state;
@@ -69,6 +70,7 @@ class PropertiesSection : public QWidget {
   QList<Frontmatter::Entry> m_entries;
   bool m_headHover = false;
   bool m_revealTags = false;
+  bool m_switching = false;
   QVBoxLayout* m_column;
   QList<PropertyRow*> m_rows;
   QList<RowKey> m_rowKeys;

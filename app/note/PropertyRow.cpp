@@ -195,12 +195,20 @@ void PropertyRow::clearEditor() {
   if (m_textField) m_textField->removeEventFilter(this);
   if (m_calendarPopup) {
     m_calendarPopup->close();
-    delete m_calendarPopup;
+    m_calendarPopup->deleteLater();
+    m_calendarPopup = nullptr;
+    m_calendar = nullptr;
   }
   if (m_value) {
+    // The old editor may be the one whose Return or focus change led here.
     m_valueLayout->removeWidget(m_value);
-    delete m_value;
+    m_value->hide();
+    m_value->deleteLater();
     m_value = nullptr;
+    m_textField = nullptr;
+    m_addField = nullptr;
+    m_chips = nullptr;
+    m_dateButton = nullptr;
   }
 }
 

@@ -35,6 +35,25 @@ void BM_Digest(benchmark::State& state) {
 }
 BENCHMARK(BM_Digest)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The whole recount of one keystroke as the page runs it: the reading, the comparison with
+// the properties and headings on show (equal, so no widget is touched) and the meta line.
+void BM_KeystrokeRecount(benchmark::State& state) {
+  const QString text = makeNote(int(state.range(0)), int(state.range(0)) / 5);
+  const NoteMeta::Digest shown = NoteMeta::digest(text);
+  const QDateTime now = QDateTime::currentDateTime();
+  int changed = 0;
+  for (auto _ : state) {
+    const NoteMeta::Digest d = NoteMeta::digest(text + QStringLiteral("x"));
+    if (d.properties != shown.properties) ++changed;
+    if (d.headings != shown.headings) ++changed;
+    benchmark::DoNotOptimize(
+        NoteMeta::text(NoteMeta::Style::sentence, std::nullopt, d.open, d.done, now, now));
+  }
+  benchmark::DoNotOptimize(changed);
+  state.SetLabel("target <= 4 ms");
+}
+BENCHMARK(BM_KeystrokeRecount)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
