@@ -12,6 +12,7 @@
 
 #include "core/text/CanonicalPath.h"
 #include "core/text/Files.h"
+#include "core/text/KeepAside.h"
 #include "core/vault/TodoLineParser.h"
 
 namespace {
@@ -140,16 +141,6 @@ QJsonObject peerToJson(const SyncPeer& peer) {
   return o;
 }
 
-// Renames an unusable file out of the way; never over an earlier kept copy.
-void keepAside(const QString& path, const QString& day) {
-  const QString base = path + QStringLiteral(".corrupt-") + day;
-  QString target = base;
-  for (int n = 2; Files::exists(target) || QFileInfo(target).isSymLink(); ++n) {
-    if (n > 100) return;
-    target = base + QLatin1Char('-') + QString::number(n);
-  }
-  QFile::rename(path, target);
-}
 
 }  // namespace
 
@@ -208,7 +199,7 @@ void SyncStateStore::save(const QString& path, const Clock& now) const {
     const auto existing = Files::read(path);
     const bool blank = existing && existing->trimmed().isEmpty();
     if (!existing || (!blank && !fromJson(*existing))) {
-      keepAside(path, TodoLineParser::formatDay(now()));
+      KeepAside::corruptFile(path, TodoLineParser::formatDay(now()));
     }
   }
   Files::writeAtomic(path, bytes);

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 
 #include "core/text/Files.h"
+#include "core/text/KeepAside.h"
 #include "core/vault/TodoLineParser.h"
 #include "core/vault/TodoRepository.h"
 
@@ -27,15 +28,6 @@ std::optional<qint64> integer(const QJsonValue& v) {
   return a;
 }
 
-void keepAside(const QString& path, const QString& day) {
-  const QString base = path + QStringLiteral(".corrupt-") + day;
-  QString target = base;
-  for (int n = 2; Files::exists(target) || QFileInfo(target).isSymLink(); ++n) {
-    if (n > 100) return;
-    target = base + QLatin1Char('-') + QString::number(n);
-  }
-  QFile::rename(path, target);
-}
 
 }  // namespace
 
@@ -51,7 +43,7 @@ void AppStateStore::save(const QString& path, const Clock& now) const {
     const auto existing = Files::read(path);
     const bool blank = existing && existing->trimmed().isEmpty();
     if (!existing || (!blank && !fromJson(*existing))) {
-      keepAside(path, TodoLineParser::formatDay(now()));
+      KeepAside::corruptFile(path, TodoLineParser::formatDay(now()));
     }
   }
   Files::writeAtomic(path, toJson());
