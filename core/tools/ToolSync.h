@@ -15,9 +15,9 @@
 // nothing.
 namespace ToolSync {
 
-inline constexpr qint64 maxFileBytes = 2097152;    // larger files are neither listed nor served
-inline constexpr qint64 maxToolBytes = 10485760;   // the listed files of one tool together
-const QStringList& skippedNames();                 // never listed, at any depth
+inline constexpr qint64 maxFileBytes = 2097152;   // larger files are neither listed nor served
+inline constexpr qint64 maxToolBytes = 10485760;  // the listed files of one tool together
+const QStringList& skippedNames();                // never listed, at any depth
 
 // One file of a tool; JSON keys equal the field names, all required on reading.
 struct FileEntry {
@@ -35,9 +35,9 @@ struct ToolEntry {
   QString icon;
   QString description;
   QString entry;
-  QString kind;               // always written, also "tool"
-  QStringList permissions;    // raw values, sorted
-  QList<FileEntry> files;     // sorted by path
+  QString kind;             // always written, also "tool"
+  QStringList permissions;  // raw values, sorted
+  QList<FileEntry> files;   // sorted by path
   bool operator==(const ToolEntry&) const = default;
   QJsonObject toJson() const;
   static std::optional<ToolEntry> fromJson(const QJsonObject& json);

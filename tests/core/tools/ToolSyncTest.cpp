@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include "core/tools/ToolSync.h"
@@ -19,7 +20,9 @@ QStringList paths(const QList<ToolSync::FileEntry>& files) {
 }
 
 Tool toolAt(const TempVault& v, const QString& slug) {
-  return *Tools::tool(v.path(QStringLiteral("Werkzeuge/") + slug));
+  const auto tool = Tools::tool(v.path(QStringLiteral("Werkzeuge/") + slug));
+  EXPECT_TRUE(tool) << slug.toStdString();
+  return tool.value_or(Tool{});
 }
 
 }  // namespace
@@ -44,9 +47,8 @@ TEST(ToolSync, WalkSkipsExcludedHiddenLinkedAndUnsafeNames) {
   QFile::link(v.path(""), v.path(t + "linkdir"));
 
   const auto files = ToolSync::files(toolAt(v, "Uhr"));
-  EXPECT_EQ(paths(files),
-            (QStringList{QString::fromUtf8("Grüße mit Leerzeichen/Ä b.txt"), "Zeta.css",
-                         "data/clicks.json", "index.html"}));
+  EXPECT_EQ(paths(files), (QStringList{QString::fromUtf8("Grüße mit Leerzeichen/Ä b.txt"),
+                                       "Zeta.css", "data/clicks.json", "index.html"}));
   EXPECT_EQ(files[1].size, 0);
   EXPECT_EQ(files[1].hash, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   EXPECT_EQ(files[2].size, 1);
@@ -58,7 +60,9 @@ TEST(ToolSync, SizeCapsPerFileAndPerTool) {
   v.write("Werkzeuge/Gross/zu-gross.bin", QByteArray(ToolSync::maxFileBytes + 1, 'b'));
   EXPECT_EQ(paths(ToolSync::files(toolAt(v, "Gross"))), QStringList{"index.html"});
 
-  // Met in name order: a..g are 2, 2, 2, 2, 1.5, 1 and 0.5 MiB; only "f" does not fit.
+  // Met in name order: a..g are 2, 2, 2, 2, 1.5, 1 and 0.5 MiB; "f" does not fit, and
+  // neither does the manifest met last.
+  v.write("Werkzeuge/Summe/tool.json", QByteArray("{}"));
   const qint64 sizes[] = {2 * MiB, 2 * MiB, 2 * MiB, 2 * MiB, 3 * MiB / 2, MiB, MiB / 2};
   const char* names[] = {"a", "b", "c", "d", "e", "f", "g"};
   for (int i = 0; i < 7; ++i)
@@ -91,7 +95,8 @@ TEST(ToolSync, SafeAndWritablePaths) {
       {QString(200, 'a'), true},
       {QString(201, 'a'), false},
   };
-  for (const auto& c : safe) EXPECT_EQ(ToolSync::isSafePath(c.path), c.safe) << c.path.toStdString();
+  for (const auto& c : safe)
+    EXPECT_EQ(ToolSync::isSafePath(c.path), c.safe) << c.path.toStdString();
 
   const struct {
     QString path;
