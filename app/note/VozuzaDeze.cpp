@@ -18,6 +18,7 @@
 #include "app/note/PropertiesSection.h"
 #include "app/settings/AppSettings.h"
 #include "app/state/AppState.h"
+#include "app/state/RequestHub.h"
 #include "platform/UserDefaults.h"
 
 namespace {
@@ -53,6 +54,20 @@ class EditorFrame final : public QWidget {
 VozuzaDeze::LocalGraphCardFactory& graphCardFactory() {
   static VozuzaDeze::LocalGraphCardFactory factory;
   return factory;
+}
+
+// Removes `w` from `box` or the nested box that holds it (QLayout::removeWidget looks at
+// its own items only).
+bool takeOut(QLayout* box, QWidget* w) {
+  for (int i = 0; i < box->count(); ++i) {
+    QLayoutItem* item = box->itemAt(i);
+    if (item->widget() == w) {
+      delete box->takeAt(i);
+      return true;
+    }
+    if (item->layout() && takeOut(item->layout(), w)) return true;
+  }
+  return false;
 }
 
 NoteMeta::Style metaStyle(RoveziDizazo layout) {
@@ -112,6 +127,10 @@ VozuzaDeze::VozuzaDeze(AppState& state, AppSettings& settings, UserDefaults& def
     if (key == kLocalGraphKey || key == kOutlineKey) updatePanels();
   });
   connect(Theme::changes(), &ThemeChanges::changed, this, &VozuzaDeze::restyle);
+  // The palette's "Eigenschaft hinzufügen …": every properties section on screen asks.
+  connect(&RequestHub::instance(), &RequestHub::addPropertyRequested, this, [this] {
+    if (isVisible()) m_propertiesSection->askCustomKey();
+  });
 }
 
 VozuzaDeze::~VozuzaDeze() {
@@ -219,6 +238,16 @@ void VozuzaDeze::setSubtitle(const std::optional<QString>& subtitle) {
   updateMeta();
 }
 
+void VozuzaDeze::setAccessory(QWidget* accessory) {
+  if (accessory == m_inputs.accessory) return;
+  delete m_inputs.accessory;
+  m_inputs.accessory = accessory;
+  if (accessory) accessory->setParent(this);
+  // The layout places the accessory when it is made: make the current one again.
+  applyLayout();
+  placeOverlay();
+}
+
 void VozuzaDeze::updateTitle() {
   m_title->setText(m_inputs.title.value_or(QString()));
   m_title->setVisible(m_inputs.title.has_value());
@@ -252,7 +281,7 @@ void VozuzaDeze::applyLayout() {
                          static_cast<QWidget*>(m_meta), static_cast<QWidget*>(m_propertiesSection),
                          m_editorSection}) {
     if (!block || !block->parentWidget()) continue;
-    if (QLayout* box = block->parentWidget()->layout()) box->removeWidget(block);
+    if (QLayout* box = block->parentWidget()->layout()) takeOut(box, block);
   }
   m_body = NotePageLayout::make(m_layoutKind, *this, this);
   static_cast<QVBoxLayout*>(layout())->addWidget(m_body, 1);
@@ -381,8 +410,4 @@ void VozuzaDeze::showEvent(QShowEvent* event) {
 void VozuzaDeze::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   m_metaTimer->stop();
-}
-
-bool VozuzaDeze::eventFilter(QObject* watched, QEvent* event) {
-  return QWidget::eventFilter(watched, event);
 }

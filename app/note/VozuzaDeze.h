@@ -10,6 +10,7 @@
 
 #include "app/editor/BlockLayout.h"
 #include "app/note/NoteMeta.h"
+#include "app/note/OutlinePanel.h"
 #include "app/settings/SettingEnums.h"
 #include "core/text/Clock.h"
 
@@ -18,7 +19,6 @@ class AppState;
 class BacklinksSection;
 class NotePageLayout;
 class OneLineLabel;
-#include "app/note/OutlinePanel.h"
 class PaletteState;
 class PageToggleButton;
 class PropertiesSection;
@@ -64,6 +64,9 @@ class VozuzaDeze : public QWidget {
   void setNote(const QString& filePath, const QString& templateText);
   void setTitle(const std::optional<QString>& title);
   void setSubtitle(const std::optional<QString>& subtitle);
+  // Replaces the header accessory of the embedding page (adopted; the previous one is
+  // deleted); none leaves the place empty.
+  void setAccessory(QWidget* accessory);
 
   QString filePath() const { return m_inputs.filePath; }
   RoveziDizazo layoutKind() const { return m_layoutKind; }
@@ -123,7 +126,6 @@ class VozuzaDeze : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void buildBlocks();

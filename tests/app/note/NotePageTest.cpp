@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QDir>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -21,6 +24,7 @@
 #include "app/note/OutlinePanel.h"
 #include "app/note/PropertiesSection.h"
 #include "app/note/PropertyRow.h"
+#include "app/state/RequestHub.h"
 #include "tests/app/look/ScopedLook.h"
 #include "tests/app/state/AppStateFixture.h"
 
@@ -29,6 +33,11 @@ namespace {
 const QString kFixture =
     "---\nstatus: offen\nfällig: 2025-03-14\ntags: [idee, klee]\n---\n"
     "# Plan\n→ eins\n→ zwei\n→ drei\n## Erledigt\n✓ vier\n✓ fünf\n### Notizen\nText\n";
+
+bool near(const QColor& a, const QColor& b, int tolerance = 1) {
+  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+         std::abs(a.blue() - b.blue()) <= tolerance;
+}
 
 }  // namespace
 
@@ -62,7 +71,14 @@ class NotePageTest : public AppStateFixture {
     DuroroVUViruRizo* v = view(p);
     v->setFocus();
     v->moveCursor(QTextCursor::End);
-    QTest::keyClicks(v, text);
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      if (i > 0) QTest::keyClick(v, Qt::Key_Return);
+      // QTest types ASCII only: the rest arrives as an input method's commit.
+      QInputMethodEvent commit;
+      commit.setCommitString(lines.at(i));
+      QCoreApplication::sendEvent(v, &commit);
+    }
   }
   QString note;
 };
@@ -95,6 +111,8 @@ TEST_F(NotePageTest, RecountsOnOpenAndOnEveryEdit) {
 
 TEST_F(NotePageTest, AKeystrokeInTheBodyKeepsAFocusedRowAndItsDraft) {
   auto p = page(note);
+  p->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(p.get()));
   PropertyRow* status = p->propertiesBlock()->rows().at(0);
   QLineEdit* field = status->textField();
   field->setFocus();
@@ -183,19 +201,62 @@ TEST_F(NotePageTest, AReadOnlyNoteShowsTheStatusLine) {
   EXPECT_TRUE(state->statusMessage().value_or("").startsWith("Latin.md konnte nicht"));
 }
 
-// The fixture rendered at 1100 × 720 in every layout, dark and beige; PNGs go to screenshots/.
+TEST_F(NotePageTest, ThePalettesAddPropertyAsksOnlyThePageOnScreen) {
+  auto shown = page(note);
+  auto hidden = page(note);
+  hidden->hide();
+  RequestHub::instance().requestAddProperty();
+  EXPECT_FALSE(hidden->propertiesBlock()->customDialog());
+  QDialog* dialog = shown->propertiesBlock()->customDialog();
+  ASSERT_TRUE(dialog);
+  EXPECT_TRUE(dialog->isVisible());
+  // The typed key is added to the shown note by the default button.
+  auto* field = dialog->findChild<QLineEdit*>();
+  ASSERT_TRUE(field);
+  QTest::keyClicks(field, "Ort");
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_FALSE(dialog->isVisible());
+  QTRY_VERIFY(read(note).contains("\nOrt: "));
+}
+
+TEST_F(NotePageTest, TheAccessoryFollowsEveryLayoutAndCanBeReplaced) {
+  auto p = page(note);
+  auto* first = new QPushButton("A");
+  p->setAccessory(first);
+  QPointer<QPushButton> firstAlive = first;
+  for (RoveziDizazo kind : {RoveziDizazo::paper, RoveziDizazo::notebook, RoveziDizazo::column}) {
+    settings->setRoveziDizazo(kind);
+    ASSERT_TRUE(first->isVisible());
+    EXPECT_TRUE(p->body()->header()->isAncestorOf(first));
+    // It sits in the header row after the toggles.
+    EXPECT_GT(first->mapTo(p.get(), QPoint()).x(), p->toggles()->mapTo(p.get(), QPoint()).x());
+  }
+  auto* second = new QPushButton("B");
+  VavodeVadide* editor = p->editor();
+  p->setAccessory(second);
+  EXPECT_FALSE(firstAlive);
+  EXPECT_TRUE(second->isVisible());
+  EXPECT_TRUE(p->body()->header()->isAncestorOf(second));
+  EXPECT_EQ(p->editor(), editor);
+  p->setAccessory(nullptr);
+  EXPECT_TRUE(p->titleLabel()->isVisible());
+}
+
+// The fixture rendered at 1100 × 720 in every layout and look; PNGs go to screenshots/.
 TEST_F(NotePageTest, Screenshots) {
   QDir().mkpath("screenshots");
   struct L {
     const char* name;
     LookPalette look;
   };
-  for (const L& l : {L{"dark", ScopedLook::dark()}, L{"beige", ScopedLook::beige()}}) {
-    ScopedLook look(l.look);
-    for (RoveziDizazo kind : {RoveziDizazo::column, RoveziDizazo::paper, RoveziDizazo::notebook}) {
+  defaults->setValue("backlinksExpanded", true);
+  for (RoveziDizazo kind : {RoveziDizazo::column, RoveziDizazo::paper, RoveziDizazo::notebook}) {
+    // A settings change applies the settings' look: the test's look comes after it.
+    settings->setRoveziDizazo(kind);
+    for (const L& l : {L{"dark", ScopedLook::dark()}, L{"beige", ScopedLook::beige()},
+                       L{"light", ScopedLook::light()}}) {
+      ScopedLook look(l.look);
       SCOPED_TRACE(std::string(l.name) + "/" + toRaw(kind).toStdString());
-      settings->setRoveziDizazo(kind);
-      defaults->setValue("backlinksExpanded", true);
       QWidget window;
       window.resize(1100, 720);
       auto* bg = new WindowBackground(&window);
@@ -217,23 +278,24 @@ TEST_F(NotePageTest, Screenshots) {
           ASSERT_TRUE(rule);
           const QPoint at = rule->mapTo(&window, QPoint(rule->width() / 2, 0));
           const QColor under = img.pixelColor(at + QPoint(0, -3));
-          EXPECT_EQ(img.pixelColor(at), Theme::composite(under, Theme::ink(0.08)));
+          // Blending rounds each channel by itself: one step either way.
+          EXPECT_TRUE(near(img.pixelColor(at), Theme::composite(under, Theme::ink(0.08))));
           break;
         }
         case RoveziDizazo::paper: {
           const QRect sheet =
               p->body()->sheetRect().translated(p->body()->mapTo(&window, QPoint()));
-          EXPECT_EQ(img.pixelColor(sheet.center().x(), sheet.top() + 20), paperColor());
+          EXPECT_EQ(img.pixelColor(sheet.center().x(), sheet.top() + 20).rgb(), paperColor().rgb());
           // Rounded top corners: the very corner is not paper, a point 14 in is.
-          EXPECT_NE(img.pixelColor(sheet.topLeft()), paperColor());
-          EXPECT_NE(img.pixelColor(sheet.topRight()), paperColor());
-          EXPECT_EQ(img.pixelColor(sheet.topLeft() + QPoint(14, 14)), paperColor());
+          EXPECT_NE(img.pixelColor(sheet.topLeft()).rgb(), paperColor().rgb());
+          EXPECT_NE(img.pixelColor(sheet.topRight()).rgb(), paperColor().rgb());
+          EXPECT_EQ(img.pixelColor(sheet.topLeft() + QPoint(14, 14)).rgb(), paperColor().rgb());
           ProgressBar* bar = p->body()->progressBar();
           ASSERT_TRUE(bar && bar->isVisible());
           EXPECT_DOUBLE_EQ(bar->doneWidth(), 48.0);  // 2 of 5 of 120
           const QPoint origin = bar->mapTo(&window, QPoint());
-          EXPECT_EQ(img.pixelColor(origin + QPoint(24, 2)), systemGreen());
-          EXPECT_NE(img.pixelColor(origin + QPoint(72, 2)), systemGreen());
+          EXPECT_EQ(img.pixelColor(origin + QPoint(24, 2)).rgb(), systemGreen().rgb());
+          EXPECT_NE(img.pixelColor(origin + QPoint(72, 2)).rgb(), systemGreen().rgb());
           break;
         }
         case RoveziDizazo::notebook: {
