@@ -270,6 +270,12 @@ void DuroroVUViruRizo::select(TextRange range) {
 
 void DuroroVUViruRizo::keyPressEvent(QKeyEvent* event) {
   GateScope gate(this);
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+    sendLineToTerminal();  // changes no text, so also in a read-only note
+    event->accept();
+    return;
+  }
   if (isReadOnly()) {
     QTextEdit::keyPressEvent(event);
     return;

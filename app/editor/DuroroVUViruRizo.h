@@ -135,6 +135,9 @@ class DuroroVUViruRizo : public QTextEdit {
   virtual void updateFormatPill();
   // Return: the plain line break through the gate.
   void insertNewline();
+  // Strg+Return and "An Terminal senden": the lines the selection touches, as a prompt into
+  // the shown project's or tool's terminal (a beep when there is none or nothing to send).
+  void sendLineToTerminal();
 
   // ---- State of the editor's other parts ------------------------------------------------------
   bool isFormattingTable = false;

@@ -8,6 +8,7 @@
 
 #include "app/graph/GraphSettingsStore.h"
 #include "app/state/AppState.h"
+#include "app/state/ShotsMode.h"
 
 GraphModel::GraphModel(bool isLocal, QObject* parent) : GraphModel(isLocal, Options{}, parent) {}
 
@@ -26,7 +27,7 @@ const GraphSettings& GraphModel::settings() const {
 
 bool GraphModel::screenshotMode() const {
   if (m_options.screenshotMode) return m_options.screenshotMode();
-  return qEnvironmentVariableIsSet("VELLASTRO_SHOTS");
+  return ShotsMode::outputDir().has_value();
 }
 
 QDateTime GraphModel::now() const {

@@ -44,7 +44,7 @@ class GraphModel final : public QObject {
   struct Options {
     GraphSettingsStore* store = nullptr;   // GraphSettingsStore::shared()
     Clock now;                             // the system clock (the big bang's start)
-    std::function<bool()> screenshotMode;  // VELLASTRO_SHOTS set, read afresh
+    std::function<bool()> screenshotMode;  // ShotsMode::outputDir(), read afresh
     Builder builder;                       // GraphModel::build
   };
 

@@ -203,6 +203,18 @@ void MainWindowView::setOnboardingFactory(OverlayFactory factory) {
   showOnboardingIfDue();
 }
 
+void MainWindowView::setPageFooter(PageFooterFactory factory) {
+  if (!factory || m_pageFooter) return;
+  auto* area = static_cast<QVBoxLayout*>(m_pageArea->layout());
+  QWidget* holder = factory(m_router, m_pageArea);
+  if (!holder) return;
+  // The holder adopts the router (which leaves this layout) and takes its place.
+  area->removeWidget(m_router);
+  area->insertWidget(0, holder, 1);
+  holder->show();
+  m_pageFooter = holder;
+}
+
 void MainWindowView::followSelection() { m_router->show(m_state.lastSelection()); }
 
 void MainWindowView::followPalette() {

@@ -37,6 +37,9 @@ class MainWindowView : public WindowBackground {
   // What later subsystems put into the frame.
   using SidebarFactory = std::function<QWidget*(MainWindowView& view, QWidget* parent)>;
   using OverlayFactory = std::function<QWidget*(QWidget* parent)>;
+  // Puts something under the routed pages (the terminal drawers): given the pages, it
+  // returns the widget that holds them with its footer below, which takes their place.
+  using PageFooterFactory = std::function<QWidget*(QWidget* pages, QWidget* parent)>;
 
   explicit MainWindowView(AppServices& services, QWidget* parent = nullptr);
   ~MainWindowView() override;
@@ -51,6 +54,9 @@ class MainWindowView : public WindowBackground {
   void setPaletteFactory(OverlayFactory factory);
   // The first-run onboarding, shown as a sheet over the window until it is completed.
   void setOnboardingFactory(OverlayFactory factory);
+  // The pages' footer host; one at a time, installed once.
+  void setPageFooter(PageFooterFactory factory);
+  QWidget* pageFooter() const { return m_pageFooter; }
   QWidget* sidebarContents() const { return m_sidebarContents; }
   QWidget* paletteOverlay() const { return m_palette; }
   QWidget* onboardingSheet() const { return m_onboarding; }
@@ -107,6 +113,7 @@ class MainWindowView : public WindowBackground {
   QPointer<QWidget> m_sidebarContents;
   QPointer<QWidget> m_palette;
   QPointer<QWidget> m_onboarding;
+  QPointer<QWidget> m_pageFooter;
   OverlayFactory m_paletteFactory;
   OverlayFactory m_onboardingFactory;
   QPointer<QVariantAnimation> m_toggle;

@@ -4,11 +4,54 @@
 #include "app/shell/PageRouter.h"
 #include "app/shell/StatusItemController.h"
 #include "app/state/DashboardStore.h"
+#include "app/state/TerminalSessions.h"
+#include "app/sync/SyncCoordinator.h"
+#include "app/terminal/TerminalDrawer.h"
+#include "app/terminal/TerminalDrawerArea.h"
+#include "platform/TerminalNotifier.h"
+
+namespace {
+
+QWidget* terminalDrawers(QWidget* pages, QWidget* parent, MainWindowView& view) {
+  TerminalSessions* registry = TerminalSessions::shared();
+  if (!registry) return nullptr;
+  UserDefaults& defaults = view.services().defaults();
+  AppState& state = view.services().appState();
+  // The pinned terminal under every page; inside it, the shown project's or tool's own.
+  auto* pinned =
+      new TerminalDrawerArea(TerminalDrawerArea::Placement::pinned, *registry, defaults, parent);
+  auto* own =
+      new TerminalDrawerArea(TerminalDrawerArea::Placement::page, *registry, defaults, pinned);
+  own->setContent(pages);
+  pinned->setContent(own);
+  auto follow = [own, &state] { own->setPageTarget(state.currentTerminalTarget()); };
+  QObject::connect(&view.router(), &PageRouter::pageChanged, own, follow);
+  follow();
+  return pinned;
+}
+
+}  // namespace
 
 namespace ShellPlugins {
 
 QList<AppServices::Plugin> services() {
   QList<AppServices::Plugin> plugins;
+  // Phone sync: the container switches it on and off as the settings say.
+  plugins.append({AppServices::Step::syncCoordinator, [](AppServices& s) {
+                    SyncCoordinator::Options o;
+                    o.settings = &s.settings();
+                    auto* sync = s.install(new SyncCoordinator(s.appState(), o));
+                    QPointer<SyncCoordinator> weak = sync;
+                    s.startSync = [weak] {
+                      if (weak) weak->start();
+                    };
+                    s.stopSync = [weak] {
+                      if (weak) weak->stop();
+                    };
+                    s.syncStorageChanged = [weak] {
+                      if (weak) weak->storageChanged();
+                    };
+                  }});
   // The tray icon, redrawn after every reload of the state.
   plugins.append({AppServices::Step::statusItem, [](AppServices& s) {
                     auto* tray = s.install(new StatusItemController(s));
@@ -25,9 +68,41 @@ QList<AppServices::Plugin> services() {
                       if (services) services->showMainWindow();
                     };
                   }});
+  // The terminals: one registry, its bell notifications, the drawer command and the
+  // terminals ended at quit.
+  plugins.append({AppServices::Step::services, [](AppServices& s) {
+                    QPointer<AppServices> services = &s;
+                    auto* notifier = new TerminalNotifier;
+                    TerminalSessions::Options o;
+                    o.state = &s.appState();
+                    o.defaults = &s.defaults();
+                    o.notifier = notifier;
+                    o.showMainWindow = [services] {
+                      if (services) services->showMainWindow();
+                    };
+                    o.showTerminalSettings = [services] {
+                      if (services) services->showSettings(SettingsTab::terminal);
+                    };
+                    auto* terminals = s.install(new TerminalSessions(o));
+                    notifier->setParent(terminals);
+                    TerminalSessions::setShared(terminals);
+                    QPointer<TerminalSessions> weak = terminals;
+                    s.applyTerminalTheme = [weak] {
+                      if (weak) weak->applyTheme();
+                    };
+                    s.toggleTerminalDrawer = [weak] {
+                      if (weak) weak->toggleDrawer();
+                    };
+                    s.addQuitHook([weak] {
+                      if (weak) weak->terminateAll();
+                    });
+                  }});
   return plugins;
 }
 
-void installViews(MainWindowView& view) { Q_UNUSED(view); }
+void installViews(MainWindowView& view) {
+  view.setPageFooter(
+      [&view](QWidget* pages, QWidget* parent) { return terminalDrawers(pages, parent, view); });
+}
 
 }  // namespace ShellPlugins

@@ -1,0 +1,312 @@
+#include "app/note/VozuzaDeze.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QDir>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/RuruzeRideReve.h"
+#include "app/editor/VavodeVadide.h"
+#include "app/graph/GraphIconButton.h"
+#include "app/look/Theme.h"
+#include "app/note/BacklinksSection.h"
+#include "app/note/NotePageLayouts.h"
+#include "app/note/NotePageParts.h"
+#include "app/note/OutlinePanel.h"
+#include "app/note/PropertiesSection.h"
+#include "app/note/PropertyRow.h"
+#include "app/state/RequestHub.h"
+#include "tests/app/look/ScopedLook.h"
+#include "tests/app/state/AppStateFixture.h"
+
+namespace {
+
+const QString kFixture =
+    "---\nstatus: offen\nfällig: 2025-03-14\ntags: [idee, klee]\n---\n"
+    "# Plan\n→ eins\n→ zwei\n→ drei\n## Erledigt\n✓ vier\n✓ fünf\n### Notizen\nText\n";
+
+bool near(const QColor& a, const QColor& b, int tolerance = 1) {
+  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+         std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+}  // namespace
+
+class NotePageTest : public AppStateFixture {
+ protected:
+  void SetUp() override {
+    AppStateFixture::SetUp();
+    note = put("Plan.md", kFixture);
+    put("Quelle.md", "siehe [[Plan]]\n");
+    start();
+    waitForIndex(*state);
+  }
+  std::unique_ptr<VozuzaDeze> page(const QString& path,
+                                   std::optional<QString> title = QString("Plan")) {
+    VozuzaDeze::Inputs in;
+    in.title = title;
+    in.filePath = path;
+    auto p = std::make_unique<VozuzaDeze>(*state, *settings, *defaults, nullptr, in);
+    p->setClock(clock.clock());
+    p->resize(1100, 720);
+    p->show();
+    return p;
+  }
+  static QString read(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+  }
+  static DuroroVUViruRizo* view(VozuzaDeze& p) { return p.editor()->editor()->textView(); }
+  static void typeAtEnd(VozuzaDeze& p, const QString& text) {
+    DuroroVUViruRizo* v = view(p);
+    v->setFocus();
+    v->moveCursor(QTextCursor::End);
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      if (i > 0) QTest::keyClick(v, Qt::Key_Return);
+      // QTest types ASCII only: the rest arrives as an input method's commit.
+      QInputMethodEvent commit;
+      commit.setCommitString(lines.at(i));
+      QCoreApplication::sendEvent(v, &commit);
+    }
+  }
+  QString note;
+};
+
+TEST_F(NotePageTest, RecountsOnOpenAndOnEveryEdit) {
+  auto p = page(note);
+  EXPECT_EQ(p->openCount(), 3);
+  EXPECT_EQ(p->doneCount(), 2);
+  EXPECT_EQ(p->properties().size(), 3);
+  EXPECT_EQ(p->headings().size(), 3);
+  ASSERT_TRUE(p->lastEdited());  // the file's time: reported as unchanged
+  EXPECT_EQ(*p->lastEdited(), QFileInfo(note).lastModified());
+  EXPECT_EQ(p->propertiesBlock()->rows().size(), 3);
+
+  const QList<PropertyRow*> rows = p->propertiesBlock()->rows();
+  typeAtEnd(*p, "\n→ sechs");
+  EXPECT_EQ(p->openCount(), 4);
+  EXPECT_EQ(*p->lastEdited(), clock.now());
+  EXPECT_EQ(p->metaText(NoteMeta::Style::sentence),
+            "Zuletzt bearbeitet gerade eben · 4 offen · 2 erledigt");
+  EXPECT_EQ(p->propertiesBlock()->rows(), rows);  // a keystroke rebuilds no row
+  clock.advanceSecs(120);
+  EXPECT_EQ(p->metaTimer()->interval(), 30000);
+  p->updateMeta();  // what the timer's tick runs
+  EXPECT_EQ(p->metaLine()->text(), "Zuletzt bearbeitet vor 2 Min. · 4 offen · 2 erledigt");
+  EXPECT_TRUE(p->metaTimer()->isActive());
+  p->hide();
+  EXPECT_FALSE(p->metaTimer()->isActive());
+}
+
+TEST_F(NotePageTest, AKeystrokeInTheBodyKeepsAFocusedRowAndItsDraft) {
+  auto p = page(note);
+  p->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(p.get()));
+  PropertyRow* status = p->propertiesBlock()->rows().at(0);
+  QLineEdit* field = status->textField();
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClicks(field, "Entwurf");
+  // Another writer changes the body (the state pushes the text into the open editor).
+  ASSERT_TRUE(state->mutateNote(note, [](const QString& t) { return t + "mehr\n"; }));
+  EXPECT_EQ(p->propertiesBlock()->rows().at(0), status);
+  EXPECT_EQ(field->text(), "Entwurf");
+  EXPECT_TRUE(field->hasFocus());
+}
+
+TEST_F(NotePageTest, ADraftStaysWithItsNoteWhenThePageMovesOn) {
+  const QString other = put("Andere.md", "---\nstatus: b\n---\nB\n");
+  auto p = page(note);
+  QLineEdit* field = p->propertiesBlock()->rows().at(0)->textField();
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClicks(field, "Entwurf");
+  p->setNote(other, QString());
+  EXPECT_EQ(read(other), "---\nstatus: b\n---\nB\n");
+  EXPECT_TRUE(read(note).startsWith("---\nstatus: Entwurf\n"));
+  ASSERT_EQ(p->propertiesBlock()->rows().size(), 1);
+  EXPECT_EQ(p->propertiesBlock()->rows().at(0)->textField()->text(), "b");
+  EXPECT_EQ(p->openCount(), 0);
+}
+
+TEST_F(NotePageTest, ALayoutChangeKeepsTheEditorAndItsUndo) {
+  auto p = page(note);
+  VavodeVadide* editor = p->editor();
+  typeAtEnd(*p, "xyz");
+  for (RoveziDizazo kind : {RoveziDizazo::paper, RoveziDizazo::notebook, RoveziDizazo::column}) {
+    settings->setRoveziDizazo(kind);
+    EXPECT_EQ(p->layoutKind(), kind);
+    EXPECT_EQ(p->body()->kind(), kind);
+    EXPECT_EQ(p->editor(), editor);
+    EXPECT_EQ(editor->editor()->textView()->markerMode(), VozuzaDeze::editorLook(kind).markers);
+  }
+  EXPECT_TRUE(editor->text().endsWith("xyz"));
+  view(*p)->undo();
+  EXPECT_FALSE(editor->text().endsWith("xyz"));
+}
+
+TEST_F(NotePageTest, SidePanelsAreSharedAndPlacedPerLayout) {
+  auto a = page(note);
+  auto b = page(note);
+  EXPECT_FALSE(a->outlinePanel());
+  QTest::mouseClick(a->outlineToggle(), Qt::LeftButton, {}, QPoint(14, 14));
+  EXPECT_EQ(defaults->boolValue("outlineOpen"), true);
+  ASSERT_TRUE(b->outlinePanel());
+  EXPECT_TRUE(b->outlineToggle()->isChecked());
+  EXPECT_EQ(b->outlinePanel()->rows().size(), 3);
+  const QRect placed = b->overlay()->geometry();
+  EXPECT_EQ(placed.top(), 84);
+  EXPECT_EQ(b->width() - placed.right() - 1, 20);
+  settings->setRoveziDizazo(RoveziDizazo::paper);
+  EXPECT_EQ(b->overlay()->geometry().top(), 140);
+  EXPECT_EQ(b->width() - b->overlay()->geometry().right() - 1, 44);
+  // Its close button turns it off everywhere.
+  QTest::mouseClick(b->outlinePanel()->closeButton(), Qt::LeftButton, {}, QPoint(12, 12));
+  EXPECT_FALSE(a->outlinePanel());
+  EXPECT_FALSE(b->outlinePanel());
+}
+
+TEST_F(NotePageTest, TheGraphCardComesFromItsFactoryAboveTheOutline) {
+  VozuzaDeze::setLocalGraphCardFactory(
+      [](AppState&, const QString&, std::function<void()> onClose) {
+        auto* card = new QWidget;
+        card->setFixedSize(380, 320);
+        card->setProperty("onCloseSet", bool(onClose));
+        return card;
+      });
+  defaults->setValue("localGraphOpen", true);
+  defaults->setValue("outlineOpen", true);
+  auto p = page(note);
+  ASSERT_TRUE(p->localGraphCard());
+  ASSERT_TRUE(p->outlinePanel());
+  EXPECT_EQ(p->outlinePanel()->geometry().top() - p->localGraphCard()->geometry().bottom() - 1, 12);
+  VozuzaDeze::setLocalGraphCardFactory({});
+}
+
+TEST_F(NotePageTest, AReadOnlyNoteShowsTheStatusLine) {
+  const QString latin = vault.write("Latin.md", QByteArray("---\nstatus: Gr\xfc\xdf"
+                                                           "e\n---\n"));
+  auto p = page(latin);
+  EXPECT_TRUE(state->statusMessage().value_or("").startsWith("Latin.md konnte nicht"));
+}
+
+TEST_F(NotePageTest, ThePalettesAddPropertyAsksOnlyThePageOnScreen) {
+  auto shown = page(note);
+  auto hidden = page(note);
+  hidden->hide();
+  RequestHub::instance().requestAddProperty();
+  EXPECT_FALSE(hidden->propertiesBlock()->customDialog());
+  QDialog* dialog = shown->propertiesBlock()->customDialog();
+  ASSERT_TRUE(dialog);
+  EXPECT_TRUE(dialog->isVisible());
+  // The typed key is added to the shown note by the default button.
+  auto* field = dialog->findChild<QLineEdit*>();
+  ASSERT_TRUE(field);
+  QTest::keyClicks(field, "Ort");
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_FALSE(dialog->isVisible());
+  QTRY_VERIFY(read(note).contains("\nOrt: "));
+}
+
+TEST_F(NotePageTest, TheAccessoryFollowsEveryLayoutAndCanBeReplaced) {
+  auto p = page(note);
+  auto* first = new QPushButton("A");
+  p->setAccessory(first);
+  QPointer<QPushButton> firstAlive = first;
+  for (RoveziDizazo kind : {RoveziDizazo::paper, RoveziDizazo::notebook, RoveziDizazo::column}) {
+    settings->setRoveziDizazo(kind);
+    ASSERT_TRUE(first->isVisible());
+    EXPECT_TRUE(p->body()->header()->isAncestorOf(first));
+    // It sits in the header row after the toggles.
+    EXPECT_GT(first->mapTo(p.get(), QPoint()).x(), p->toggles()->mapTo(p.get(), QPoint()).x());
+  }
+  auto* second = new QPushButton("B");
+  VavodeVadide* editor = p->editor();
+  p->setAccessory(second);
+  EXPECT_FALSE(firstAlive);
+  EXPECT_TRUE(second->isVisible());
+  EXPECT_TRUE(p->body()->header()->isAncestorOf(second));
+  EXPECT_EQ(p->editor(), editor);
+  p->setAccessory(nullptr);
+  EXPECT_TRUE(p->titleLabel()->isVisible());
+}
+
+// The fixture rendered at 1100 × 720 in every layout and look; PNGs go to screenshots/.
+TEST_F(NotePageTest, Screenshots) {
+  QDir().mkpath("screenshots");
+  struct L {
+    const char* name;
+    LookPalette look;
+  };
+  defaults->setValue("backlinksExpanded", true);
+  for (RoveziDizazo kind : {RoveziDizazo::column, RoveziDizazo::paper, RoveziDizazo::notebook}) {
+    // A settings change applies the settings' look: the test's look comes after it.
+    settings->setRoveziDizazo(kind);
+    for (const L& l : {L{"dark", ScopedLook::dark()}, L{"beige", ScopedLook::beige()},
+                       L{"light", ScopedLook::light()}}) {
+      ScopedLook look(l.look);
+      SCOPED_TRACE(std::string(l.name) + "/" + toRaw(kind).toStdString());
+      QWidget window;
+      window.resize(1100, 720);
+      auto* bg = new WindowBackground(&window);
+      bg->resize(1100, 720);
+      VozuzaDeze::Inputs in;
+      in.title = QString("Plan");
+      in.filePath = note;
+      auto* p = new VozuzaDeze(*state, *settings, *defaults, nullptr, in, &window);
+      p->setClock(clock.clock());
+      p->resize(1100, 720);
+      window.show();
+      QTest::qWait(50);
+      const QImage img = window.grab().toImage();
+      img.save(QStringLiteral("screenshots/note-page-%1-%2.png").arg(l.name, toRaw(kind)));
+      EXPECT_EQ(p->backlinks()->hits().size(), 1);
+      switch (kind) {
+        case RoveziDizazo::column: {
+          PageRule* rule = p->body()->rule();
+          ASSERT_TRUE(rule);
+          const QPoint at = rule->mapTo(&window, QPoint(rule->width() / 2, 0));
+          const QColor under = img.pixelColor(at + QPoint(0, -3));
+          // Blending rounds each channel by itself: one step either way.
+          EXPECT_TRUE(near(img.pixelColor(at), Theme::composite(under, Theme::ink(0.08))));
+          break;
+        }
+        case RoveziDizazo::paper: {
+          const QRect sheet =
+              p->body()->sheetRect().translated(p->body()->mapTo(&window, QPoint()));
+          EXPECT_EQ(img.pixelColor(sheet.center().x(), sheet.top() + 20).rgb(), paperColor().rgb());
+          // Rounded top corners: the very corner is not paper, a point 14 in is.
+          EXPECT_NE(img.pixelColor(sheet.topLeft()).rgb(), paperColor().rgb());
+          EXPECT_NE(img.pixelColor(sheet.topRight()).rgb(), paperColor().rgb());
+          EXPECT_EQ(img.pixelColor(sheet.topLeft() + QPoint(14, 14)).rgb(), paperColor().rgb());
+          ProgressBar* bar = p->body()->progressBar();
+          ASSERT_TRUE(bar && bar->isVisible());
+          EXPECT_DOUBLE_EQ(bar->doneWidth(), 48.0);  // 2 of 5 of 120
+          const QPoint origin = bar->mapTo(&window, QPoint());
+          EXPECT_EQ(img.pixelColor(origin + QPoint(24, 2)).rgb(), systemGreen().rgb());
+          EXPECT_NE(img.pixelColor(origin + QPoint(72, 2)).rgb(), systemGreen().rgb());
+          break;
+        }
+        case RoveziDizazo::notebook: {
+          ASSERT_TRUE(p->body()->openPill() && p->body()->donePill());
+          EXPECT_TRUE(p->body()->openPill()->isVisible());
+          EXPECT_EQ(p->body()->openPill()->text(), "3 offen");
+          EXPECT_EQ(p->body()->donePill()->text(), "2 erledigt");
+          EXPECT_EQ(p->body()->donePill()->tint(), systemGreen());
+          break;
+        }
+      }
+    }
+  }
+}
