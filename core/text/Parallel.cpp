@@ -43,8 +43,11 @@ void forEach(qsizetype n, const std::function<void(qsizetype)>& fn, qsizetype ba
   if (n <= 0) return;
   batch = std::max(batch, qsizetype(1));
   const qsizetype batches = (n + batch - 1) / batch;
+  // The shared pool is gone while the application object is being destroyed; work still
+  // running then (a build waited for at quit) finishes on its own thread.
   QThreadPool* pool = QThreadPool::globalInstance();
-  const qsizetype helpers = std::min(qsizetype(pool->maxThreadCount()), batches - 1);
+  const qsizetype helpers =
+      pool ? std::min(qsizetype(pool->maxThreadCount()), batches - 1) : qsizetype(0);
   if (helpers <= 0) {
     for (qsizetype i = 0; i < n; ++i) fn(i);
     return;

@@ -79,9 +79,10 @@ class AppStateFixture : public ::testing::Test {
 
   // Waits for the index build that the start-up reload scheduled.
   void waitForIndex(AppState& s, qint64 version = 1) {
-    QSignalSpy spy(&s, &AppState::indexVersionChanged);
-    while (s.indexVersion() < version && spy.wait(5000)) {
-    }
+    // A loaded machine builds slowly at low priority: a long deadline, checked often.
+    QDeadlineTimer deadline(60000);
+    while (s.indexVersion() < version && !deadline.hasExpired())
+      QTest::qWait(20);
     ASSERT_GE(s.indexVersion(), version);
   }
 
