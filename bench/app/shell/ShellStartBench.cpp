@@ -62,6 +62,10 @@ struct Setup {
   }
 };
 
+// The process's first start, as a user meets it: nothing cached yet (fonts, icons, the
+// desktop's tray and bus checks).
+void BM_FirstStartToFirstPaint(benchmark::State& state);
+
 void BM_ContainerToFirstPaint(benchmark::State& state) {
   static Setup setup;
   for (auto _ : state) {
@@ -77,12 +81,17 @@ void BM_ContainerToFirstPaint(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
+void BM_FirstStartToFirstPaint(benchmark::State& state) { BM_ContainerToFirstPaint(state); }
+
+// Registered first, so it runs in a fresh process before anything is warm.
+BENCHMARK(BM_FirstStartToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ContainerToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Offscreen unless a platform is asked for (xcb on an Xvfb shows the desktop's own checks).
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
