@@ -89,7 +89,13 @@ void ToolShellRun::read(bool err) {
     if (chunk.isEmpty()) break;
     const qint64 room = maxStreamBytes - s.kept.size();
     if (chunk.size() > room) s.cut = true;
-    if (room > 0) s.kept.append(chunk.left(room));
+    const qint64 take = std::min<qint64>(room, chunk.size());
+    if (take <= 0) continue;
+    // Grown by doubling but never past the limit, so a long stream holds exactly that.
+    if (s.kept.capacity() < s.kept.size() + take)
+      s.kept.reserve(std::min<qint64>(
+          maxStreamBytes, std::max<qint64>(2 * s.kept.capacity(), s.kept.size() + take)));
+    s.kept.append(chunk.constData(), take);
   }
 }
 

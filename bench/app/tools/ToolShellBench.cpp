@@ -26,6 +26,13 @@ qint64 residentKb() {
 static void BM_ShellRun200MB(benchmark::State& state) {
   QTemporaryDir dir;
   qint64 growthKb = 0;
+  // One short run first, so the process machinery's one-time set-up is not counted.
+  {
+    bool warm = false;
+    ToolShellRun::start(QStringLiteral("echo warm"), dir.path(), 60,
+                        [&](const QJsonObject&) { warm = true; });
+    while (!warm) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
   for (auto _ : state) {
     const qint64 before = residentKb();
     std::optional<QJsonObject> result;
