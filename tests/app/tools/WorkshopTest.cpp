@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,6 +16,7 @@
 #include "app/tools/NewToolSheet.h"
 #include "app/tools/ToolBuilder.h"
 #include "app/tools/ToolChrome.h"
+#include "app/tools/ToolContextMenu.h"
 #include "app/tools/WorkshopPage.h"
 #include "platform/UserDefaults.h"
 #include "tests/app/look/ScopedLook.h"
@@ -61,6 +64,25 @@ TEST_F(WorkshopTest, SplitsToolsFromWidgetsAndShowsTheEmptyState) {
   // A click shows the tool's page.
   QTest::mouseClick(page.toolGrid()->tiles()[1], Qt::LeftButton);
   EXPECT_EQ(state->lastSelection(), "t:Zähler");
+}
+
+TEST_F(WorkshopTest, ContextMenuRevealsAndTrashesTheShownTool) {
+  const Tool tool = *state->createTool("Weg", "", {}, false, true);
+  ASSERT_EQ(state->lastSelection(), "t:Weg");
+  ToolContextMenu menu(*state, tool);
+  QStringList texts;
+  for (QAction* a : menu.actions()) texts.append(a->isSeparator() ? "-" : a->text());
+  EXPECT_EQ(texts,
+            (QStringList{"Terminal öffnen", "Im Dateimanager zeigen", "-", "In den Papierkorb"}));
+  QStringList revealed;
+  setFileManagerOpener([&](const QString& path) { revealed.append(path); });
+  menu.actions()[1]->trigger();
+  setFileManagerOpener({});
+  EXPECT_EQ(revealed, QStringList{tool.url + "/index.html"});
+  menu.actions()[3]->trigger();
+  EXPECT_FALSE(QFileInfo::exists(tool.url));
+  EXPECT_FALSE(state->tool("Weg"));
+  EXPECT_EQ(state->lastSelection(), "tools");
 }
 
 TEST_F(WorkshopTest, GridHoldsThreeTilesAtFullWidthAndNeverNone) {

@@ -138,6 +138,14 @@ TEST_F(ToolWebViewTest, FilesOnlyFromInsideTheToolFolder) {
                            "/%2e%2e%2fgeheim.txt", "/link.txt", "/fehlt.txt"})
     EXPECT_EQ(fetch(path), "\"refused\"") << path;
   EXPECT_EQ(fetch("/style.css", "POST"), "\"refused\"");
+  // The bundled fonts come from the reserved path, never from the tool folder.
+  EXPECT_EQ(await(view->view(),
+                  "new Promise(done => { const x = new XMLHttpRequest(); "
+                  "x.open('GET', '/.tamblix-fonts/Inter-Regular.otf'); x.onload = () "
+                  "=> done(x.status); x.onerror = () => done(0); x.send(); })"),
+            "200");
+  EXPECT_EQ(fetch("/.tamblix-fonts/../style.css"), "\"p{}\"");  // folded by the page to /style.css
+  EXPECT_EQ(fetch("/.tamblix-fonts/fehlt.otf"), "\"refused\"");
 }
 
 TEST_F(ToolWebViewTest, WebLinksGoToTheDesktop) {
