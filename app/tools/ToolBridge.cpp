@@ -69,6 +69,11 @@ void ToolBridge::call(const QString& json) {
   const QJsonObject envelope = QJsonDocument::fromJson(body).object();
   const QJsonValue id = envelope.value(QLatin1String("id"));
   const QJsonValue page = envelope.value(QLatin1String("page"));
+  // Same-document navigations keep the page key; only a new document starts a generation.
+  if (const QString key = page.toString(); key != m_pageKey) {
+    m_pageKey = key;
+    ++m_generation;
+  }
   const int generation = m_generation;
   QPointer<ToolBridge> self(this);
   Reply reply = [self, id, page, generation](const std::optional<JSONValue>& result,

@@ -50,8 +50,9 @@ class ToolBridge : public QObject {
   void setOriginCheck(std::function<bool()> check) { m_originCheck = std::move(check); }
   // The window the approval dialog belongs to.
   void setDialogWindow(QWidget* window) { m_window = window; }
-  // A new page load: replies to calls of an older load are dropped.
-  void nextPageLoad() { ++m_generation; }
+  // The page load now calling, counted up whenever a call comes from another document than
+  // the last one (each load of the bridge script picks a new page key). Replies to calls of
+  // an older load are dropped.
   int generation() const { return m_generation; }
 
   // One call's JSON body; `reply` runs once, at once or (for a shell command) later.
@@ -86,6 +87,7 @@ class ToolBridge : public QObject {
   std::function<bool()> m_originCheck;
   QPointer<QWidget> m_window;
   int m_generation = 0;
+  QString m_pageKey;
   int m_running = 0;
 };
 

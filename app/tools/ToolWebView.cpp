@@ -143,7 +143,6 @@ ToolWebView::ToolWebView(AppState& state, const Tool& tool, bool embedded, QWidg
     const QUrl url = weakPage->url();
     return url.scheme() == QLatin1String(ToolScheme::name) && url.host() == ownHost;
   });
-  connect(page, &QWebEnginePage::loadStarted, m_bridge, &ToolBridge::nextPageLoad);
   connect(page, &QWebEnginePage::loadFinished, this, &ToolWebView::loadFinished);
 
   auto* layout = new QVBoxLayout(this);

@@ -229,6 +229,26 @@ TEST_F(ToolBridgeTest, ShellAsksOnceAndRunsInTheToolFolder) {
   EXPECT_EQ(slow.result->asObject()->value("code"), JSONValue::number(15));
 }
 
+TEST_F(ToolBridgeTest, AnswersOnlyItsOriginAndDropsRepliesOfAnOlderLoad) {
+  ToolBridge& b = bridge({ToolPermission::shell});
+  ToolShellApproval::approve(*defaults, tool.slug);
+  QStringList replies;
+  QObject::connect(&b, &ToolBridge::replied, [&](const QString& json) { replies.append(json); });
+  b.call(R"({"id":"1","method":"store.list","page":"a"})");
+  EXPECT_EQ(replies, QStringList{R"({"error":"Ungültige Anfrage","id":"1","page":"a"})"});
+  bool ours = true;
+  b.setOriginCheck([&] { return ours; });
+  b.call(R"({"id":"2","method":"shell.run","params":{"command":"sleep 1; echo spät"},"page":"a"})");
+  b.call(R"({"id":"1","method":"store.list","page":"b"})");  // the page was loaded anew
+  ASSERT_TRUE(waitUntil([&] { return b.runningCommands() == 0; }, 20000));
+  QTest::qWait(50);
+  EXPECT_EQ(replies.size(), 2);
+  EXPECT_EQ(replies.last(), R"({"id":"1","page":"b","result":[]})");
+  ours = false;
+  b.call(R"({"id":"2","method":"store.list","page":"b"})");
+  EXPECT_TRUE(replies.last().contains("Ungültige Anfrage"));
+}
+
 TEST(ToolBridgeScripts, StringLiteralsAndPlaceholders) {
   EXPECT_EQ(ToolBridge::jsString("a\"b\\c\n"), R"("a\"b\\c\n")");
   EXPECT_EQ(ToolBridge::jsString("</script>"), R"("<\/script>")");
