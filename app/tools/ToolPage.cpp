@@ -17,8 +17,6 @@
 #include "app/look/Theme.h"
 #include "app/state/AppState.h"
 #include "app/state/TerminalSessions.h"
-#include "app/terminal/TerminalDrawer.h"
-#include "app/terminal/TerminalDrawerArea.h"
 #include "app/tools/ToolBuilder.h"
 #include "app/tools/ToolChrome.h"
 #include "app/tools/ToolContextMenu.h"
@@ -157,18 +155,12 @@ ToolPage::ToolPage(AppState& state, const Tool& tool, QWidget* parent)
   m_web = new ToolWebView(state, tool, false, content);
   column->addWidget(m_web, 1);
 
+  // The tool's terminal drawer is the main window's: its page footer shows the drawer of the
+  // shown tool ("tool/" + slug) under this page.
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  if (TerminalSessions* sessions = TerminalSessions::shared()) {
-    auto* area = new TerminalDrawerArea(TerminalDrawerArea::Placement::page, *sessions,
-                                        ToolChrome::defaults(), this);
-    area->setContent(content);
-    area->setPageTarget(AppState::toolTarget(tool));
-    outer->addWidget(area);
-  } else {
-    content->setParent(this);
-    outer->addWidget(content);
-  }
+  content->setParent(this);
+  outer->addWidget(content);
 
   connect(m_buttons[0], &QAbstractButton::clicked, this,
           [this] { m_web->setReloadToken(++m_reloadToken); });

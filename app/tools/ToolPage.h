@@ -16,8 +16,8 @@ class QPushButton;
 class ToolWebView;
 
 // The full page of one tool: symbol, name, description, permission chips and four header
-// actions; the prompt bar that asks the builder for a change; the tool in its web view; the
-// tool's terminal drawer below.
+// actions; the prompt bar that asks the builder for a change; the tool in its web view. The
+// tool's terminal drawer is the main window's page footer.
 class ToolPage : public QWidget {
   Q_OBJECT
  public:
