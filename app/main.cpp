@@ -9,6 +9,7 @@
 #include "app/shell/MainWindowView.h"
 #include "app/shell/ShellPlugins.h"
 #include "app/state/AppServices.h"
+#include "app/tools/ToolScheme.h"
 #include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
 
@@ -48,6 +49,10 @@ void handOver(AppServices& services, QWidget& window, const SingleInstance::Mess
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Tool pages: their scheme and the web engine's shared contexts exist before the
+  // application object, or the scheme handler is silently never asked.
+  ToolScheme::registerScheme();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tamblix"));
   QApplication::setApplicationDisplayName(QStringLiteral("Tamblix!"));

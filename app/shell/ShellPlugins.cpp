@@ -8,6 +8,9 @@
 #include "app/sync/SyncCoordinator.h"
 #include "app/terminal/TerminalDrawer.h"
 #include "app/terminal/TerminalDrawerArea.h"
+#include "app/tools/ToolPage.h"
+#include "app/tools/ToolShell.h"
+#include "app/tools/WorkshopPage.h"
 #include "platform/TerminalNotifier.h"
 
 namespace {
@@ -97,10 +100,26 @@ QList<AppServices::Plugin> services() {
                       if (weak) weak->terminateAll();
                     });
                   }});
+  // Shell approvals follow the tool list: a removed or re-created tool loses its consent.
+  plugins.append({AppServices::Step::services, [](AppServices& s) {
+                    ToolShellApproval::follow(s.appState(), s.defaults());
+                  }});
   return plugins;
 }
 
 void installViews(MainWindowView& view) {
+  // The workshop and one page per tool ("tools", "t:" + slug).
+  view.router().setFactory(SidebarItem::Kind::tools,
+                           {[](const Route&, AppState& s, QWidget* parent) -> QWidget* {
+                              return new WorkshopPage(s, parent);
+                            },
+                            {}});
+  view.router().setFactory(SidebarItem::Kind::tool,
+                           {[](const Route& r, AppState& s, QWidget* parent) -> QWidget* {
+                              if (!r.tool) return nullptr;
+                              return new ToolPage(s, *r.tool, parent);
+                            },
+                            {}});
   view.setPageFooter(
       [&view](QWidget* pages, QWidget* parent) { return terminalDrawers(pages, parent, view); });
 }

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+#include "core/tools/Tools.h"
+
+class AppState;
+class QCheckBox;
+class QPushButton;
+class QVBoxLayout;
+class UserDefaults;
+
+// Pieces the tool page and the workshop share.
+namespace ToolChrome {
+// The preferences of the tool views: the service container's, else the standard file.
+UserDefaults& defaults();
+// "rgba(…)" of the look's ink at an alpha, for style sheets.
+QString inkCss(double alpha);
+QString accentCss(double alpha = 1.0);
+// The granted permissions ordered by raw value.
+QList<ToolPermission> sortedPermissions(const ToolManifest& manifest);
+}  // namespace ToolChrome
+
+// A permission's label on a capsule; the accent colour marks "shell".
+class PermissionChip : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PermissionChip(ToolPermission permission, QWidget* parent = nullptr);
+  ToolPermission permission() const { return m_permission; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  ToolPermission m_permission;
+};
+
+// The tool's permissions as switches, the shell approval row and the footnote. Changes go
+// through the application state; the popover re-reads the tool after each.
+class ToolPermissionsPopover : public QFrame {
+  Q_OBJECT
+ public:
+  ToolPermissionsPopover(AppState& state, const Tool& tool, QWidget* parent = nullptr);
+  void setTool(const Tool& tool);
+  QCheckBox* toggle(ToolPermission p) const;
+  QLabel* approvalLabel() const { return m_approval; }
+  QPushButton* revokeButton() const { return m_revoke; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void refresh();
+  void switched(ToolPermission p, bool on);
+
+  AppState& m_state;
+  Tool m_tool;
+  QList<QCheckBox*> m_toggles;
+  QWidget* m_approvalRow;
+  QLabel* m_approval;
+  QPushButton* m_revoke;
+};
