@@ -52,6 +52,9 @@ class AppSettings : public QObject {
   // first use.
   static AppSettings& shared();
 
+  // The home folder the settings' defaults are taken from.
+  const QString& home() const { return m_env.home; }
+
   // Look-change counter; raised by one after every persist-and-apply.
   int revision() const { return m_revision; }
   // The applied design preset; cleared by any manual look change.

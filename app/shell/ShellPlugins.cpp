@@ -6,6 +6,7 @@
 #include "app/state/DashboardStore.h"
 #include "app/state/TerminalSessions.h"
 #include "app/sync/SyncCoordinator.h"
+#include "app/sync/SyncView.h"
 #include "app/terminal/TerminalDrawer.h"
 #include "app/terminal/TerminalDrawerArea.h"
 #include "app/tools/ToolPage.h"
@@ -122,6 +123,12 @@ void installViews(MainWindowView& view) {
                             {}});
   view.setPageFooter(
       [&view](QWidget* pages, QWidget* parent) { return terminalDrawers(pages, parent, view); });
+  // The sync page: status, pairing and open conflicts, over the container's coordinator.
+  view.router().setFactory(SidebarItem::Kind::conflicts,
+                           {[](const Route&, AppState&, QWidget* parent) -> QWidget* {
+                              return new SyncView(nullptr, parent);
+                            },
+                            {}});
 }
 
 }  // namespace ShellPlugins

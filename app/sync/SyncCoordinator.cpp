@@ -16,6 +16,8 @@ Q_LOGGING_CATEGORY(lcSync, "tamblix.sync")
 
 const QString SyncCoordinator::keychainUnreachableMessage =
     QStringLiteral("Schlüsselbund nicht erreichbar — gekoppelte Geräte werden abgewiesen.");
+const QString SyncCoordinator::pairingNotStoredMessage =
+    QStringLiteral("Kopplung nicht gespeichert — Schlüsselbund nicht erreichbar");
 
 SyncCoordinator::SyncCoordinator(AppState& appState, QObject* parent)
     : SyncCoordinator(appState, Options{}, parent) {}
@@ -24,6 +26,7 @@ SyncCoordinator::SyncCoordinator(AppState& appState, Options options, QObject* p
     : QObject(parent),
       m_appState(appState),
       m_settings(options.settings ? options.settings : &AppSettings::shared()),
+      m_now(options.now ? options.now : systemClock()),
       m_environment(options.environment.value_or(QProcessEnvironment::systemEnvironment())),
       m_deadlineMs(options.connectionDeadlineMs) {
   // Screenshot mode starts with no paired phone and never touches the keychain.
@@ -42,17 +45,54 @@ SyncCoordinator::SyncCoordinator(AppState& appState, Options options, QObject* p
 SyncCoordinator::~SyncCoordinator() { delete m_server; }
 
 void SyncCoordinator::installRoutes() {
+  using C = SyncCoordinator;
+  // Answers at once with what `answer` returns.
+  auto at = [](HTTPResponse (*answer)(C&, const HTTPRequest&, const QString&)) {
+    return [answer](C& c, const HTTPRequest& r, const QString& peer, Respond respond) {
+      respond(answer(c, r, peer));
+    };
+  };
+  const QString get = QStringLiteral("GET"), put = QStringLiteral("PUT"),
+                post = QStringLiteral("POST");
   m_routes = {
-      {QStringLiteral("GET"), QStringLiteral("/v1/hello"), false,
-       [](SyncCoordinator& c, const HTTPRequest&, const QString&, Respond respond) {
-         respond(c.hello());
+      {get, QStringLiteral("/v1/hello"), false,
+       at([](C& c, const HTTPRequest&, const QString&) { return c.hello(); })},
+      {post, QStringLiteral("/v1/pair"), false,
+       [](C& c, const HTTPRequest& r, const QString&, Respond respond) {
+         c.handlePair(r, std::move(respond));
        }},
-      {QStringLiteral("POST"), QStringLiteral("/v1/unpair"), true,
-       [](SyncCoordinator& c, const HTTPRequest&, const QString& peerId, Respond respond) {
+      {get, QStringLiteral("/v1/manifest"), true,
+       at([](C& c, const HTTPRequest& r, const QString& p) { return c.handleManifest(r, p); })},
+      {get, QStringLiteral("/v1/note"), true,
+       at([](C& c, const HTTPRequest& r, const QString&) { return c.handleGetNote(r); })},
+      {put, QStringLiteral("/v1/note"), true,
+       at([](C& c, const HTTPRequest& r, const QString& p) { return c.handlePutNote(r, p); })},
+      {get, QStringLiteral("/v1/assets"), true,
+       at([](C& c, const HTTPRequest& r, const QString&) { return c.handleListAssets(r); })},
+      {get, QStringLiteral("/v1/asset"), true,
+       at([](C& c, const HTTPRequest& r, const QString&) { return c.handleGetAsset(r); })},
+      {put, QStringLiteral("/v1/asset"), true,
+       at([](C& c, const HTTPRequest& r, const QString&) { return c.handlePutAsset(r); })},
+      {get, QStringLiteral("/v1/tools"), true,
+       at([](C& c, const HTTPRequest&, const QString&) { return c.handleListTools(); })},
+      {get, QStringLiteral("/v1/tool/file"), true,
+       at([](C& c, const HTTPRequest& r, const QString&) { return c.handleGetToolFile(r); })},
+      {put, QStringLiteral("/v1/tool/file"), true,
+       at([](C& c, const HTTPRequest& r, const QString&) { return c.handlePutToolFile(r); })},
+      {post, QStringLiteral("/v1/commit"), true,
+       at([](C& c, const HTTPRequest& r, const QString& p) { return c.handleCommit(r, p); })},
+      {get, QStringLiteral("/v1/app/android"), true,
+       at([](C& c, const HTTPRequest&, const QString&) { return c.handleAndroidManifest(); })},
+      {get, QStringLiteral("/v1/app/android/apk"), true,
+       at([](C& c, const HTTPRequest&, const QString&) { return c.handleAndroidPackage(); })},
+      {post, QStringLiteral("/v1/unpair"), true,
+       [](C& c, const HTTPRequest&, const QString& peerId, Respond respond) {
          c.unpair(peerId, [respond] { respond(HTTPResponse::json(200, QByteArrayLiteral("{}"))); });
        }},
   };
 }
+
+QDateTime SyncCoordinator::now() const { return m_now(); }
 
 // ---- Observed fields ----------------------------------------------------------------
 

@@ -11,8 +11,12 @@
 #include <functional>
 #include <optional>
 
+#include "core/index/NoteEnumerator.h"
+#include "core/index/NoteManifest.h"
 #include "core/sync/HTTPWire.h"
 #include "core/sync/SyncStateStore.h"
+#include "core/text/Clock.h"
+#include "core/text/Files.h"
 
 class AppSettings;
 class AppState;
@@ -64,9 +68,26 @@ class SyncCoordinator : public QObject {
     SecretStore* tokenStore = nullptr;               // the desktop keychain
     std::optional<QProcessEnvironment> environment;  // the process environment
     int connectionDeadlineMs = 15000;
+    Clock now;  // the system clock
   };
 
   static const QString keychainUnreachableMessage;
+  static const QString pairingNotStoredMessage;
+
+  // One open conflict as the sync page lists it.
+  struct OpenConflict {
+    QString peerId;
+    QString peerName;
+    SyncConflict conflict;
+    bool operator==(const OpenConflict&) const = default;
+  };
+
+  // Pairing: a code lives 60 s, the fifth wrong code closes it and locks pairing 300 s.
+  static constexpr int pairingLifetimeSecs = 60;
+  static constexpr int maxPairAttempts = 5;
+  static constexpr int pairingLockSecs = 300;
+  // The largest asset a phone downloads.
+  static constexpr qint64 maxAssetBytes = 4194304;
 
   // Loads the sync state (a fresh one replaces a missing or unreadable file at once) and
   // reconciles it with the vault root. Neither reads the keychain nor starts the server.
@@ -99,6 +120,70 @@ class SyncCoordinator : public QObject {
 
   // This computer's addresses for the pairing hint and URI.
   static QStringList localAddresses();
+  // The coordinator's clock (pairing expiry, conflict and sync times).
+  QDateTime now() const;
+
+  // ---- Pairing ------------------------------------------------------------------------
+  // A new six-digit code, open for 60 s; replaces an open code and lifts a lock.
+  QString startPairing();
+  // A code is set and its expiry lies strictly in the future.
+  bool pairingIsOpen() const;
+  // The views' "Abbrechen": the code, then its expiry, set to nothing.
+  void cancelPairing();
+  int failedPairAttempts() const { return m_failedPairAttempts; }
+  const std::optional<QDateTime>& pairingLockedUntil() const { return m_pairingLockedUntil; }
+  // POST "/v1/pair". A right code answers once the token is in the keychain.
+  void handlePair(const HTTPRequest& request, Respond respond);
+
+  // ---- Notes --------------------------------------------------------------------------
+  // The board pages' names as the settings give them now.
+  NoteEnumerator::PageNames pageNames() const;
+  std::optional<NoteRef> noteRef(const QString& id) const;
+  // The open editor's text, else the file as UTF-8; nothing when neither can be had.
+  std::optional<QString> currentText(const NoteRef& ref) const;
+  NoteManifest manifest(const QString& peerId, const NoteEnumerator::Scope& scope) const;
+  HTTPResponse handleManifest(const HTTPRequest& request, const QString& peerId) const;
+  HTTPResponse handleGetNote(const HTTPRequest& request) const;
+  HTTPResponse handlePutNote(const HTTPRequest& request, const QString& peerId);
+  // Writes the note atomically (folders created), then shows the text in an open editor
+  // and reloads the state. Nothing but the write happens when it fails.
+  Files::WriteResult writeNote(const NoteRef& ref, const QString& text);
+
+  // ---- Commit and conflicts -----------------------------------------------------------
+  HTTPResponse handleCommit(const HTTPRequest& request, const QString& peerId);
+  // Every peer's open conflicts, newest detection first.
+  QList<OpenConflict> openConflicts() const;
+  // Keeps this computer's version, takes the phone's or keeps both; the note then waits
+  // on the peer's force list. A failed write leaves the conflict open and says so.
+  void resolve(const QString& peerId, const QString& noteId, ConflictResolution resolution);
+  // The phone's text as a second note beside the note: "<name> (Konflikt <peer> <date>).md".
+  // Never replaces a file holding other text (" 2", " 3", … are added instead). The
+  // file written (or found holding the text); nothing when writing failed.
+  std::optional<QString> writeSibling(const NoteRef& ref, const QString& text,
+                                      const QString& peerName, const QDateTime& at);
+  // The peer name as it may stand in a file name: "/" and control characters become "-".
+  static QString fileSafePeerName(const QString& name);
+
+  // ---- Assets and tool files ----------------------------------------------------------
+  // The note's "attachments" folder (it need not exist); nothing for an unknown id.
+  std::optional<QString> attachmentsDirectory(const QString& noteId) const;
+  // The file of the request's "id" and "name" and the name, when the name is safe and the
+  // file lies inside the note's attachments folder (no link leads out).
+  std::optional<std::pair<QString, QString>> assetURL(const HTTPRequest& request) const;
+  static QString mimeType(const QString& assetName);
+  HTTPResponse handleListAssets(const HTTPRequest& request) const;
+  HTTPResponse handleGetAsset(const HTTPRequest& request) const;
+  HTTPResponse handlePutAsset(const HTTPRequest& request);
+  HTTPResponse handleListTools() const;
+  HTTPResponse handleGetToolFile(const HTTPRequest& request) const;
+  HTTPResponse handlePutToolFile(const HTTPRequest& request);
+
+  // ---- Phone-app update ---------------------------------------------------------------
+  // The chosen folder, else the default one while it holds "update.json".
+  std::optional<QString> androidUpdateFolder() const;
+  QString androidUpdateStatusText() const;
+  HTTPResponse handleAndroidManifest() const;
+  HTTPResponse handleAndroidPackage() const;
 
   // ---- Requests -----------------------------------------------------------------------
   // Queues a request; `respond` is called once, on the main thread.
@@ -139,6 +224,7 @@ class SyncCoordinator : public QObject {
 
   AppState& m_appState;
   AppSettings* m_settings;
+  Clock m_now;
   QProcessEnvironment m_environment;
   int m_deadlineMs;
   bool m_screenshotMode = false;

@@ -1,0 +1,131 @@
+// The end of a phone's round (commit) and the open conflicts it leaves: the list the sync
+// page shows, and settling one on this computer.
+
+#include <QFileInfo>
+#include <QLocale>
+
+#include "app/state/AppState.h"
+#include "app/sync/SyncCoordinator.h"
+#include "app/sync/SyncText.h"
+#include "core/sync/SyncDTO.h"
+#include "core/text/CanonicalPath.h"
+#include "core/text/Dates.h"
+
+HTTPResponse SyncCoordinator::handleCommit(const HTTPRequest& request, const QString& peerId) {
+  const auto commit = SyncDTO::decode<SyncDTO::CommitRequest>(request.body);
+  if (!commit) return HTTPResponse::error(400, QStringLiteral("Ungültige Anfrage"));
+  if (!m_state.peers.contains(peerId))
+    return HTTPResponse::error(401, QStringLiteral("Nicht gekoppelt"));
+  const QByteArray ok = SyncDTO::encodeObject(EmptyResponse{}.toJson());
+  SyncPeer peer = m_state.peers.value(peerId);
+  // A repeated round (the phone did not see the answer) changes nothing.
+  if (peer.lastRoundId && SyncText::same(*peer.lastRoundId, commit->roundId))
+    return HTTPResponse::json(200, ok);
+
+  for (const SyncDTO::BaselineEntry& entry : commit->notes)
+    SyncText::setBaseline(peer.baselines, entry.id, entry.hash);
+  for (const QString& id : commit->resolved) {
+    SyncText::removeConflicts(peer.conflicts, id);
+    SyncText::removeIds(peer.forcePush, id);
+  }
+  for (const SyncDTO::ConflictEntry& entry : commit->conflicts) {
+    SyncText::removeConflicts(peer.conflicts, entry.id);
+    peer.conflicts.append(SyncConflict{entry.id, entry.displayName, entry.receiverText,
+                                       entry.senderText, entry.receiverHash, entry.senderHash,
+                                       now()});
+    SyncText::removeBaseline(peer.baselines, entry.id);
+  }
+  peer.lastRoundId = commit->roundId;
+  peer.lastSyncAt = now();
+  changeState([&](SyncStateStore& s) { s.peers.insert(peerId, peer); });
+  m_appState.reload();
+  return ok.isEmpty() ? HTTPResponse::error(500, QStringLiteral("Antwort nicht kodierbar"))
+                      : HTTPResponse::json(200, ok);
+}
+
+QList<SyncCoordinator::OpenConflict> SyncCoordinator::openConflicts() const {
+  QList<OpenConflict> entries;
+  for (const SyncPeer& peer : m_state.peers) {
+    for (const SyncConflict& conflict : peer.conflicts)
+      entries.append({peer.deviceId, peer.deviceName, conflict});
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const OpenConflict& a, const OpenConflict& b) {
+                     return a.conflict.detectedAt > b.conflict.detectedAt;
+                   });
+  return entries;
+}
+
+void SyncCoordinator::resolve(const QString& peerId, const QString& noteId,
+                              ConflictResolution resolution) {
+  if (!m_state.peers.contains(peerId)) return;
+  const SyncPeer& stored = m_state.peers[peerId];
+  const auto found =
+      std::find_if(stored.conflicts.cbegin(), stored.conflicts.cend(),
+                   [&](const SyncConflict& c) { return SyncText::same(c.noteId, noteId); });
+  if (found == stored.conflicts.cend()) return;
+  const SyncConflict conflict = *found;
+  const QString peerName = stored.deviceName;
+  const auto ref = noteRef(noteId);
+  if (!ref) return;
+
+  bool written = true;
+  if (resolution == ConflictResolution::theirs) {
+    written = bool(writeNote(*ref, conflict.remoteText));
+  } else if (resolution == ConflictResolution::both) {
+    written = writeSibling(*ref, conflict.remoteText, peerName, conflict.detectedAt).has_value();
+  }
+  if (!written) {
+    // Nothing is settled: the phone's text exists only in this conflict.
+    const QString failure = QStringLiteral("Konflikt nicht gelöst: ") + conflict.displayName +
+                            QStringLiteral(" konnte nicht geschrieben werden.");
+    setMessage(failure);
+    m_appState.setStatusMessage(failure);
+    return;
+  }
+  changeState([&](SyncStateStore& s) {
+    SyncPeer& peer = s.peers[peerId];
+    SyncText::removeConflicts(peer.conflicts, noteId);
+    if (!SyncText::containsId(peer.forcePush, noteId)) peer.forcePush.append(noteId);
+    SyncText::removeBaseline(peer.baselines, noteId);
+  });
+  m_appState.reload();
+  setMessage(QStringLiteral("Konflikt gelöst — wird beim nächsten Sync übertragen."));
+}
+
+QString SyncCoordinator::fileSafePeerName(const QString& name) {
+  QString safe = name;
+  for (QChar& c : safe) {
+    if (c == QLatin1Char('/') || c.category() == QChar::Other_Control) c = QLatin1Char('-');
+  }
+  return safe;
+}
+
+std::optional<QString> SyncCoordinator::writeSibling(const NoteRef& ref, const QString& text,
+                                                     const QString& peerName, const QDateTime& at) {
+  const QString folder = CanonicalPath::parentFolder(ref.url);
+  const QString stamp = Dates::format(at, QStringLiteral("yyyy-MM-dd HH-mm"),
+                                      QLocale::system().name().toUtf8().constData());
+  const QString stem = QFileInfo(ref.url).completeBaseName() + QStringLiteral(" (Konflikt ") +
+                       fileSafePeerName(peerName) + QLatin1Char(' ') + stamp + QLatin1Char(')');
+  const QByteArray bytes = text.toUtf8();
+  for (int n = 1; n <= 1000; ++n) {
+    const QString name =
+        n == 1 ? stem + QStringLiteral(".md") : stem + QStringLiteral(" %1.md").arg(n);
+    const QString path = Files::join(folder, name);
+    if (Files::exists(path) || QFileInfo(path).isSymLink()) {
+      if (Files::readText(path) == text) {  // this very text was laid beside before
+        m_appState.reload();
+        return path;
+      }
+      continue;
+    }
+    const Files::WriteResult created = Files::createNew(path, bytes, true);
+    if (created) {
+      m_appState.reload();
+      return path;
+    }
+    if (!Files::exists(path) && !QFileInfo(path).isSymLink()) return std::nullopt;
+  }
+  return std::nullopt;
+}
