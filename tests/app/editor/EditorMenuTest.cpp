@@ -7,6 +7,7 @@
 
 #include "app/editor/DuroroVUViruRizo.h"
 #include "tests/app/editor/EditorTestSupport.h"
+#include "tests/app/state/AppStateFixture.h"
 
 using namespace editor_test;
 
@@ -197,4 +198,26 @@ TEST(EditorSections, BodiesTogglingAndInsertion) {
   view.setReadOnly(true);
   view.insertSection(TextRange{0, 2});
   EXPECT_EQ(view.text(), QStringLiteral("a\nb\n▾ Bereich\n\t\n"));
+}
+
+class EditorMenuInProject : public AppStateFixture {};
+
+TEST_F(EditorMenuInProject, SendToTerminalNeedsAProjectPageAndPromptText) {
+  vault.mkdir("Projekte/Gamma");
+  AppState& s = start();
+  DuroroVUViruRizo view(&s);
+  show(view);
+  view.setBadgesEnabled(false);
+  view.loadText(QStringLiteral("→ make test\n→\n"));
+  auto items = [&](int position) {
+    std::unique_ptr<QMenu> menu(view.buildContextMenu(pointAt(view, position)));
+    return editorItems(menu.get());
+  };
+  EXPECT_FALSE(items(3).contains(QStringLiteral("An Terminal senden")));
+  s.setLastSelection(QStringLiteral("p:gamma"));
+  EXPECT_EQ(items(3), (QStringList{QStringLiteral("Erledigt"), QStringLiteral("Geklärt"),
+                                   QStringLiteral("Neuer Bereich"),
+                                   QStringLiteral("An Terminal senden")}));
+  // A line of nothing but its marker gives no prompt.
+  EXPECT_FALSE(items(12).contains(QStringLiteral("An Terminal senden")));
 }
