@@ -145,11 +145,11 @@ TEST_F(EditorPaste, APictureBecomesAnAttachmentAndItsEmbed) {
 }
 
 TEST_F(EditorPaste, ANameTakenInTheSameSecondGetsANumber) {
-  // Both seconds the paste may fall in are taken already.
+  // Every second the paste may fall in, even on a slow machine, is taken already.
   QDir().mkpath(folder);
   const QDateTime now = QDateTime::currentDateTime();
   QStringList taken;
-  for (int s = 0; s <= 1; ++s) {
+  for (int s = 0; s <= 30; ++s) {
     const QString name = QStringLiteral("vellastro-") +
                          now.addSecs(s).toString(QStringLiteral("yyyyMMdd-HHmmss")) +
                          QStringLiteral(".png");
