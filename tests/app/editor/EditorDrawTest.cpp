@@ -203,3 +203,22 @@ TEST(EditorDraw, CodeLabelHidesWhileTheCaretIsInTheBlock) {
     EXPECT_EQ(labelPixels(), 0) << caret;
   }
 }
+
+TEST(EditorDraw, ATableWithTheCaretInsideIsNotDrawn) {
+  DuroroVUViruRizo view;
+  show(view, QSize(500, 200));
+  view.loadText(QStringLiteral("| a | b |\n|---|--:|\n| 1 | 2 |\nx"));
+  const QColor bg = Theme::contentBackground();
+  auto headerPixel = [&] {
+    QImage image(view.viewport()->size(), QImage::Format_ARGB32);
+    image.fill(bg);
+    view.viewport()->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QRectF header = blockBand(view, 0);
+    // In the last column's right margin, past the end of the source line.
+    return image.pixelColor(int(header.left()) + 90, int(header.center().y()));
+  };
+  putCaret(view, view.text().size());
+  EXPECT_TRUE(near(headerPixel(), over(bg, Theme::inkNS(1), 0.05), 3));
+  putCaret(view, 2);
+  EXPECT_TRUE(near(headerPixel(), bg, 1));
+}

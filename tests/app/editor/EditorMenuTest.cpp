@@ -215,9 +215,9 @@ TEST_F(EditorMenuInProject, SendToTerminalNeedsAProjectPageAndPromptText) {
   };
   EXPECT_FALSE(items(3).contains(QStringLiteral("An Terminal senden")));
   s.setLastSelection(QStringLiteral("p:gamma"));
-  EXPECT_EQ(items(3), (QStringList{QStringLiteral("Erledigt"), QStringLiteral("Geklärt"),
-                                   QStringLiteral("Neuer Bereich"),
-                                   QStringLiteral("An Terminal senden")}));
+  EXPECT_EQ(items(3),
+            (QStringList{QStringLiteral("Erledigt"), QStringLiteral("Geklärt"),
+                         QStringLiteral("Neuer Bereich"), QStringLiteral("An Terminal senden")}));
   // A line of nothing but its marker gives no prompt.
   EXPECT_FALSE(items(12).contains(QStringLiteral("An Terminal senden")));
 }
