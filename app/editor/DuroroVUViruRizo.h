@@ -127,19 +127,6 @@ class DuroroVUViruRizo : public QTextEdit {
   // The items at the top of the menu, then a separator; nothing for no items.
   static void insert(const QList<QAction*>& items, QMenu* menu);
 
-  // ---- Hooks of the editor commands ---------------------------------------------------------
-  // Expands a completed slash command before a typed space or line break; true when it did
-  // (the typed character is then dropped).
-  virtual bool handleSlashCommand(int location, bool newline);
-  // Formats a table the caret has just left.
-  virtual void formatTableIfLeft();
-  // Shows, updates or hides the suggestion list.
-  virtual void updateCommandSuggestions();
-  // Requests or hides the format pill.
-  virtual void updateFormatPill();
-  // Return: the plain line break through the gate.
-  void insertNewline();
-
   // ---- Drawing (BlockPainter.cpp, EditorOverlay.cpp) ------------------------------------------
   // Geometry is in document coordinates: the viewport's plus the scroll offsets.
   // One laid-out line of a block: its band across the column and its baseline.
@@ -205,6 +192,19 @@ class DuroroVUViruRizo : public QTextEdit {
   // Stores a pasted image as PNG in the attachments folder and inserts its embed; false
   // when the data holds no image or there is no folder.
   bool pasteImage(const QMimeData* source);
+
+  // ---- Hooks of the editor commands ---------------------------------------------------------
+  // Expands a completed slash command before a typed space or line break; true when it did
+  // (the typed character is then dropped).
+  virtual bool handleSlashCommand(int location, bool newline);
+  // Formats a table the caret has just left.
+  virtual void formatTableIfLeft();
+  // Shows, updates or hides the suggestion list.
+  virtual void updateCommandSuggestions();
+  // Requests or hides the format pill.
+  virtual void updateFormatPill();
+  // Return: the plain line break through the gate.
+  void insertNewline();
 
   // ---- State of the editor's other parts ------------------------------------------------------
   bool isFormattingTable = false;
