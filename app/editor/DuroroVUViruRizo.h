@@ -9,7 +9,6 @@
 #include <optional>
 
 #include "app/editor/BlockLayout.h"
-#include "app/editor/PageBadge.h"
 #include "core/index/NoteIndex.h"
 #include "core/notes/Frontmatter.h"
 #include "core/notes/LineMarkers.h"
@@ -24,6 +23,7 @@ class QAction;
 class QTimer;
 class QPainter;
 class QTextBlock;
+enum class PageBadge;
 
 // The Markdown editor's text view: a plain-text QTextEdit over a document laid out by our
 // own EditorDocumentLayout and styled by MarkdownHighlighter, so nothing of the styling
@@ -227,6 +227,12 @@ class DuroroVUViruRizo : public QTextEdit {
   void textEdited();
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+  bool canInsertFromMimeData(const QMimeData* source) const override;
+  void focusInEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   void insertFromMimeData(const QMimeData* source) override;
@@ -234,12 +240,6 @@ class DuroroVUViruRizo : public QTextEdit {
   void mouseMoveEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  bool viewportEvent(QEvent* event) override;
-  bool canInsertFromMimeData(const QMimeData* source) const override;
-  void focusInEvent(QFocusEvent* event) override;
 
  private:
   class GateScope;
@@ -253,6 +253,8 @@ class DuroroVUViruRizo : public QTextEdit {
   EditorDocumentLayout* m_layout = nullptr;
   MarkdownHighlighter* m_highlighter = nullptr;
   bool m_badgesEnabled = true;
+  // The last focus came with a mouse press: that press found the view without the focus.
+  bool m_focusByClick = false;
   std::optional<double> m_maxTextWidth;
   QString m_noteURL;
   QString m_attachmentsDirectory;
@@ -261,6 +263,4 @@ class DuroroVUViruRizo : public QTextEdit {
   qint64 m_ungatedChanges = 0;
   std::optional<TextRange> m_flashed;
   QTimer* m_flashTimer = nullptr;
-  // The last focus came with a mouse press: that press found the view without the focus.
-  bool m_focusByClick = false;
 };

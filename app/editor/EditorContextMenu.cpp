@@ -12,6 +12,7 @@
 
 #include "app/editor/DuroroVUViruRizo.h"
 #include "app/editor/EditorDocumentLayout.h"
+#include "app/editor/PageBadge.h"
 #include "app/state/AppState.h"
 #include "app/state/TerminalSessions.h"
 #include "core/terminal/TerminalPrompt.h"

@@ -6,6 +6,7 @@
 #include <QTextLayout>
 
 #include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/PageBadge.h"
 #include "tests/app/editor/EditorTestSupport.h"
 #include "tests/app/state/AppStateFixture.h"
 
