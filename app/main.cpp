@@ -1,8 +1,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QProcessEnvironment>
 #include <QSessionManager>
+#include <QTranslator>
 #include <cstdio>
 
 #include "app/shell/MainWindow.h"
@@ -60,6 +63,11 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/app-icon.svg")));
   // The tray icon and the hot key keep the application alive without a window.
   QApplication::setQuitOnLastWindowClosed(false);
+  // Qt's own texts (the editor's standard menu: Ausschneiden, Kopieren, …) in German.
+  QTranslator qtTexts;
+  if (qtTexts.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&qtTexts);
 
   // A quit signal that comes while starting up waits in its pipe for the event loop.
   QuitSignals quitSignals;

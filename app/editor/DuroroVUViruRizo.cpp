@@ -46,6 +46,7 @@ DuroroVUViruRizo::DuroroVUViruRizo(AppState* appState, PaletteState* palette, QW
   viewport()->setAutoFillBackground(false);
   setAutoFillBackground(false);
   setMouseTracking(true);
+  viewport()->setMouseTracking(true);
 
   m_highlighter = new MarkdownHighlighter(doc, m_layout);
   MarkdownHighlighter::Inputs& inputs = m_highlighter->inputs();
@@ -324,7 +325,11 @@ void DuroroVUViruRizo::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 void DuroroVUViruRizo::insertFromMimeData(const QMimeData* source) {
-  if (!source || !source->hasText() || isReadOnly()) return;
+  if (!source || isReadOnly()) return;
+  if (!source->hasText()) {
+    pasteImage(source);
+    return;
+  }
   const QString text = source->text();
   const TextRange range = selectedRange();
   if (!shouldChangeText(range, text)) return;
@@ -346,7 +351,10 @@ void DuroroVUViruRizo::mouseMoveEvent(QMouseEvent* event) {
 
 void DuroroVUViruRizo::contextMenuEvent(QContextMenuEvent* event) {
   GateScope gate(this);
-  QTextEdit::contextMenuEvent(event);
+  QMenu* menu = buildContextMenu(event->pos());
+  menu->exec(event->globalPos());
+  delete menu;
+  event->accept();
 }
 
 void DuroroVUViruRizo::resizeEvent(QResizeEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QRectF>
 #include <QStringList>
 #include <QTextEdit>
 #include <functional>
@@ -20,6 +21,9 @@ class PaletteState;
 class QMenu;
 class QAction;
 class QTimer;
+class QPainter;
+class QTextBlock;
+enum class PageBadge;
 
 // The Markdown editor's text view: a plain-text QTextEdit over a document laid out by our
 // own EditorDocumentLayout and styled by MarkdownHighlighter, so nothing of the styling
@@ -123,6 +127,72 @@ class DuroroVUViruRizo : public QTextEdit {
   // The items at the top of the menu, then a separator; nothing for no items.
   static void insert(const QList<QAction*>& items, QMenu* menu);
 
+  // ---- Drawing (BlockPainter.cpp, EditorOverlay.cpp) ------------------------------------------
+  // Geometry is in document coordinates: the viewport's plus the scroll offsets.
+  // One laid-out line of a block: its band across the column and its baseline.
+  struct LineFragment {
+    QRectF rect;
+    double baseline = 0;
+  };
+  QList<LineFragment> lineFragments(const QTextBlock& block) const;
+  // The full-width band that the range's lines occupy; none for an empty range.
+  std::optional<QRectF> blockRect(TextRange range) const;
+  // The paragraph of the caret (the empty range at 0 for an empty text).
+  TextRange cursorParagraph() const;
+  // Whether the line's open marker is drawn as a clickable circle.
+  bool showsCircle(std::optional<MarkerRole> role, TextRange line, TextRange cursorParagraph) const;
+  // The square of a marker glyph's circle; none without glyphs.
+  std::optional<QRectF> markerCircleRect(TextRange glyph) const;
+  // Each step draws what meets `dirty` (document coordinates) with a painter in them.
+  void drawBlockBackgrounds(QPainter& painter, const QRectF& dirty) const;
+  void drawStatusBadges(QPainter& painter, const QRectF& dirty) const;
+  void drawBlockOverlays(QPainter& painter, const QRectF& dirty) const;
+  void drawRules(QPainter& painter, const QRectF& dirty) const;
+  void drawEmbedImages(QPainter& painter, const QRectF& dirty) const;
+  void drawEmptyLineHint(QPainter& painter, const QRectF& dirty) const;
+  void drawOpenCircle(QPainter& painter, const QRectF& rect, MarkerRole role, bool hovered) const;
+
+  // ---- Pointer (EditorPointer.cpp) -------------------------------------------------------------
+  // Hit tests at a point in document coordinates.
+  std::optional<LinkHit> linkOrTag(QPointF point) const;
+  std::optional<TextRange> lineRange(QPointF point) const;
+  std::optional<TextRange> markerHit(QPointF point) const;
+  // Flips a line's marker between open and completed.
+  void toggleDone(TextRange line);
+  // Sets (or, when every non-blank line has it, clears) a role on whole lines.
+  void applyStatus(MarkerRole role, TextRange range);
+  // A viewport point in document coordinates.
+  QPointF toDocument(QPointF viewportPoint) const;
+
+  // ---- Sections (SectionFolding.cpp) -------------------------------------------------------
+  // The tab-indented lines after a header line (its break included); none without.
+  std::optional<TextRange> sectionBodyRange(TextRange headerLine) const;
+  void toggleSection(TextRange headerLine);
+  // Inserts "▾ Bereich" with one body line after the line and selects the title.
+  void insertSection(TextRange afterLine);
+
+  // ---- Context menu (EditorContextMenu.cpp) ----------------------------------------------------
+  // The payloads of the menu's items (in QAction::data).
+  struct StatusAction {
+    MarkerRole role = MarkerRole::done;
+    TextRange range;
+  };
+  struct BadgeAction {
+    std::optional<PageBadge> badge;
+    TextRange lineRange;
+  };
+  // The standard menu with the editor's items at its top (viewport position).
+  QMenu* buildContextMenu(QPoint viewportPos);
+  void toggleStatus(const QAction* sender);
+  void assignBadge(const QAction* sender);
+  // "An Terminal senden" for a line: its prompt into the current terminal, or a beep.
+  void sendLineToTerminal(TextRange line);
+
+  // ---- Images (EditorPaste.cpp) ----------------------------------------------------------------
+  // Stores a pasted image as PNG in the attachments folder and inserts its embed; false
+  // when the data holds no image or there is no folder.
+  bool pasteImage(const QMimeData* source);
+
   // ---- Hooks of the editor commands ---------------------------------------------------------
   // Expands a completed slash command before a typed space or line break; true when it did
   // (the typed character is then dropped).
@@ -160,6 +230,12 @@ class DuroroVUViruRizo : public QTextEdit {
   void textEdited();
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+  bool canInsertFromMimeData(const QMimeData* source) const override;
+  void focusInEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   void insertFromMimeData(const QMimeData* source) override;
@@ -180,6 +256,8 @@ class DuroroVUViruRizo : public QTextEdit {
   EditorDocumentLayout* m_layout = nullptr;
   MarkdownHighlighter* m_highlighter = nullptr;
   bool m_badgesEnabled = true;
+  // The last focus came with a mouse press: that press found the view without the focus.
+  bool m_focusByClick = false;
   std::optional<double> m_maxTextWidth;
   QString m_noteURL;
   QString m_attachmentsDirectory;

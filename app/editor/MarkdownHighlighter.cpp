@@ -998,7 +998,12 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
       runs.merge(0, length, f);
     }
   }
-  if (data->collapsedBody && !inCaretRegion) runs.merge(0, length, looks.hidden);
+  if (data->collapsedBody && !inCaretRegion) {
+    runs.merge(0, length, looks.hidden);
+    // A folded body takes (next to) no room; its text stays.
+    geometry = ParagraphGeometry{};
+    geometry.minLineHeight = geometry.maxLineHeight = 0.001;
+  }
 
   runs.emitRuns(
       [this](int start, int count, const QTextCharFormat& f) { setFormat(start, count, f); });

@@ -46,6 +46,11 @@ VavodeVadide::VavodeVadide(AppState& appState, PaletteState* palette, Options op
 
   connect(m_editor, &RuruzeRideReve::textChanged, this, &VavodeVadide::takeBody);
   connect(&m_appState, &AppState::fileVersionChanged, this, &VavodeVadide::syncFromDisk);
+  // A picture that was not there yet may have arrived with the change.
+  connect(&m_appState, &AppState::fileVersionChanged, this, [this] {
+    if (m_editor->textView()->hasUnresolvedEmbeds())
+      m_editor->textView()->restyleUnresolvedEmbeds();
+  });
   connect(&m_appState, &AppState::jumpRequestChanged, this, &VavodeVadide::pushJump);
   connect(&m_appState, &AppState::indexVersionChanged, this,
           [this] { m_editor->setIndexVersion(m_appState.indexVersion()); });

@@ -84,6 +84,7 @@ TEST(EditorRender, FixtureInThreeLooks) {
     QString retargeted = fixture;
     retargeted.replace(QStringLiteral("[[Projekt Alpha|"),
                        QStringLiteral("[[Ein ganz anderes, viel längeres Ziel|"));
+    retargeted.replace(QStringLiteral("| Tag | Aufgabe |"), QStringLiteral("|Tag|   Aufgabe   |"));
     other.loadText(retargeted);
     putCaret(other, retargeted.size());
     const QImage otherImage = render(other, background);
@@ -98,8 +99,9 @@ TEST(EditorRender, FixtureInThreeLooks) {
       return c;
     }());
     EXPECT_GT(pixelsNear(image, rowsOf(view, 4), chip, 6), 50) << name;
-    // The rendered table hides its source: its rows hold no ink of the text colour.
-    const QColor ink = Theme::composite(background, Theme::inkNS(0.85));
-    EXPECT_EQ(pixelsNear(image, rowsOf(view, 10), ink, 30), 0) << name;
+    // The rendered table hides its source: the grid and cells drawn over it look the same
+    // for differently spaced source rows.
+    for (int row : {10, 11, 12})
+      EXPECT_EQ(image.copy(rowsOf(view, row)), otherImage.copy(rowsOf(view, row))) << name;
   }
 }
