@@ -9,7 +9,6 @@
 #include <QTextBlock>
 
 #include "app/editor/DuroroVUViruRizo.h"
-#include "app/editor/EditorLines.h"
 #include "app/editor/SuggestionList.h"
 #include "app/state/AppState.h"
 #include "core/index/FuzzyMatch.h"
@@ -62,8 +61,7 @@ bool DuroroVUViruRizo::suggestionsVisible() const {
 
 void DuroroVUViruRizo::updateCommandSuggestions() {
   const TextRange sel = selectedRange();
-  const QString s = text();
-  if (!sel.isEmpty() || sel.location > s.size() || !isVisible()) {
+  if (!sel.isEmpty() || sel.location > document()->characterCount() - 1 || !isVisible()) {
     hideSuggestions();
     return;
   }
@@ -72,8 +70,10 @@ void DuroroVUViruRizo::updateCommandSuggestions() {
     hideSuggestions();
     suggestionKind = SuggestionKind::slash;
   }
-  const qsizetype lineStart = EditorLines::lineStart(s, sel.location);
-  const QString prefix = s.mid(lineStart, sel.location - lineStart);
+  // The caret's line alone: every edit and caret move comes here.
+  const QTextBlock block = document()->findBlock(static_cast<int>(sel.location));
+  const qsizetype lineStart = block.position();
+  const QString prefix = block.text().left(sel.location - lineStart);
   const auto sameKindShown = [this](SuggestionKind kind) {
     return suggestionsVisible() && suggestionKind == kind;
   };
@@ -267,10 +267,11 @@ void DuroroVUViruRizo::applyTemplateSuggestion() {
 }
 
 bool DuroroVUViruRizo::handleSlashCommand(int location, bool newline) {
-  const QString s = text();
-  if (location < 0 || location > s.size()) return false;
-  const qsizetype lineStart = EditorLines::lineStart(s, location);
-  const QString prefix = s.mid(lineStart, location - lineStart);
+  if (location < 0 || location > document()->characterCount() - 1) return false;
+  // Runs before every typed space and line break: the caret's line alone.
+  const QTextBlock block = document()->findBlock(location);
+  const qsizetype lineStart = block.position();
+  const QString prefix = block.text().left(location - lineStart);
   const QRegularExpressionMatch m = slashRegex().match(prefix);
   if (!m.hasMatch()) return false;
   const QString indent = m.captured(1);

@@ -26,6 +26,9 @@ void DuroroVUViruRizo::formatTableIfLeft() {
     activeTableStart.reset();
     return;
   }
+  // Every caret move comes here: outside a remembered table, a line without "|" is no
+  // table line, and nothing else needs the text.
+  if (!activeTableStart && !textCursor().block().text().contains(u'|')) return;
   const QString s = text();
   if (!s.contains(u'|')) {
     activeTableStart.reset();
