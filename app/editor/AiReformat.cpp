@@ -73,12 +73,7 @@ void DuroroVUViruRizo::showAIChip(const QString& message, bool autoDismiss) {
   }
   chip->setMessage(message);
   // 4 points below the selection's first line, kept inside the window.
-  QPoint at = windowPoint(static_cast<int>(selectedRange().location), true) + QPoint(0, 4);
-  at.setX(std::clamp(at.x(), 0, std::max(0, host->width() - chip->width())));
-  at.setY(std::clamp(at.y(), 0, std::max(0, host->height() - chip->height())));
-  chip->move(at);
-  chip->show();
-  chip->raise();
+  showFloating(chip, windowPoint(static_cast<int>(selectedRange().location), true) + QPoint(0, 4));
   if (!autoDismiss) return;
   if (!aiChipDismiss) {
     auto* timer = new QTimer(this);

@@ -242,6 +242,7 @@ class DuroroVUViruRizo : public QTextEdit {
   AppSettings* commandSettings() const;
   QPointer<QWidget> m_pillWindow;  // the window whose changes hide the pill
   QPointer<QWidget> m_panelsWindow;
+  QString m_suggestionKey;    // what the shown suggestions were computed from
   int m_tableUndoSteps = -1;  // undo steps right after the last table re-alignment
   QString m_tableUndoText;
 };

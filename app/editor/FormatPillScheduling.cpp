@@ -8,6 +8,7 @@
 #include "app/editor/DuroroVUViruRizo.h"
 #include "app/editor/EditorLines.h"
 #include "app/editor/EditorStatus.h"
+#include "app/editor/SuggestionList.h"
 #include "app/look/Theme.h"
 #include "app/settings/AppSettings.h"
 #include "core/notes/InlineStyle.h"
@@ -93,9 +94,7 @@ void DuroroVUViruRizo::showFormatPill() {
   }
   x = std::max(x, visible.left() + 4);
   x = std::min(x, visible.right() + 1 - size.width() - 4);
-  pill->move(x, y);
-  pill->show();
-  pill->raise();
+  showFloating(pill, QPoint(x, y));
 }
 
 void DuroroVUViruRizo::observeForPill() {

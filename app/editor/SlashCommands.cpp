@@ -80,32 +80,39 @@ void DuroroVUViruRizo::updateCommandSuggestions() {
 
   if (const QRegularExpressionMatch link = partialLinkRegex().match(prefix); link.hasMatch()) {
     const QString query = link.captured(1);
-    QList<IndexedNote> candidates;
+    // An edit and the caret move after it ask twice for the same list: rank once.
+    const QString key = QString::number(lineStart + link.capturedStart(1)) + u'|' +
+                        QString::number(m_appState ? m_appState->indexVersion() : -1) + u'|' +
+                        query;
+    if (key == m_suggestionKey && sameKindShown(SuggestionKind::link)) return;
+    QList<const IndexedNote*> candidates;
     if (m_appState) {
       const QString own = m_noteURL.isEmpty() ? QString() : LibraryMigration::canonical(m_noteURL);
-      for (const IndexedNote& note : m_appState->index().notes()) {
+      const QList<IndexedNote>& notes = m_appState->index().notes();
+      candidates.reserve(notes.size());
+      for (const IndexedNote& note : notes) {
         if (!own.isEmpty() && note.source.canonicalPath() == own) continue;
-        candidates.append(note);
+        candidates.append(&note);
       }
     }
     QList<IndexedNote> ordered;
     if (!Text::trimmed(query).isEmpty()) {
-      ordered = FuzzyMatch::rank(candidates, query,
-                                 [](const IndexedNote& n) { return QStringView(n.source.title); });
+      const QList<const IndexedNote*> ranked = FuzzyMatch::rank(
+          candidates, query, [](const IndexedNote* n) { return QStringView(n->source.title); });
+      for (qsizetype k = 0; k < ranked.size() && k < kMaxNotes; ++k) ordered.append(*ranked[k]);
     } else {
       // Recent notes first, in their order; the rest keeps the index order.
       const QStringList recent = m_appState ? m_appState->recentNotes() : QStringList();
       QList<std::pair<qsizetype, qsizetype>> keys;
       for (qsizetype i = 0; i < candidates.size(); ++i) {
-        const qsizetype at = recent.indexOf(candidates[i].source.id);
+        const qsizetype at = recent.indexOf(candidates[i]->source.id);
         keys.append({at < 0 ? recent.size() : at, i});
       }
       std::stable_sort(keys.begin(), keys.end(),
                        [](const auto& a, const auto& b) { return a.first < b.first; });
       for (qsizetype k = 0; k < keys.size() && k < kMaxNotes; ++k)
-        ordered.append(candidates[keys[k].second]);
+        ordered.append(*candidates[keys[k].second]);
     }
-    if (ordered.size() > kMaxNotes) ordered.resize(kMaxNotes);
     if (ordered.isEmpty()) {
       hideSuggestions();
       return;
@@ -116,6 +123,7 @@ void DuroroVUViruRizo::updateCommandSuggestions() {
     suggestionIndex = std::min(suggestionIndex, static_cast<int>(ordered.size()) - 1);
     suggestionPartialRange = TextRange{lineStart + link.capturedStart(1), link.capturedLength(1)};
     showSuggestionPanel();
+    m_suggestionKey = key;
     return;
   }
 
@@ -174,12 +182,8 @@ void DuroroVUViruRizo::showSuggestionPanel() {
   }
   list->setRows(rows, suggestionIndex, width);
   // 4 points below the start of the text being completed, kept inside the window.
-  QPoint at = windowPoint(static_cast<int>(suggestionPartialRange.location), true) + QPoint(0, 4);
-  at.setX(std::clamp(at.x(), 0, std::max(0, host->width() - list->width())));
-  at.setY(std::clamp(at.y(), 0, std::max(0, host->height() - list->height())));
-  list->move(at);
-  list->show();
-  list->raise();
+  showFloating(list,
+               windowPoint(static_cast<int>(suggestionPartialRange.location), true) + QPoint(0, 4));
 }
 
 void DuroroVUViruRizo::hideSuggestions() {

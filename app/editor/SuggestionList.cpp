@@ -39,6 +39,16 @@ QFont messageFont() { return Font::adhd(11); }
 
 }  // namespace
 
+void showFloating(QWidget* view, QPoint at) {
+  if (const QWidget* host = view->parentWidget()) {
+    at.setX(std::clamp(at.x(), 0, std::max(0, host->width() - view->width())));
+    at.setY(std::clamp(at.y(), 0, std::max(0, host->height() - view->height())));
+  }
+  view->move(at);
+  view->show();
+  view->raise();
+}
+
 // ---- Suggestion list ----------------------------------------------------------------------------
 
 SlashSuggestionList::SlashSuggestionList(QWidget* parent) : QWidget(parent) {

@@ -8,6 +8,10 @@
 // the AI status chip under the selection. Both draw from the current look when they paint,
 // take no focus and no clicks of their own; the editor places and fills them.
 
+// Shows a floating view with its top-left corner at a point of its parent window, held
+// inside that window and raised above the window's other children.
+void showFloating(QWidget* view, QPoint at);
+
 // Rows of slash commands, notes or templates with the highlighted one, and a key hint.
 class SlashSuggestionList : public QWidget {
  public:

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -51,7 +52,9 @@ struct Vault {
                                            {"VELLASTRO_STATE", dir.path() + "/state.json"}};
     o.home = dir.path();
     state = std::make_unique<AppState>(o);
-    while (state->index().notes().size() < 5000) QCoreApplication::processEvents();
+    QDeadlineTimer deadline(120000);
+    while (state->indexVersion() < 1 && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
 };
 
@@ -80,6 +83,7 @@ void BM_LinkSuggestionsPerKeystroke(benchmark::State& state) {
     for (QChar ch : query) type(view, ch);
   }
   state.SetItemsProcessed(state.iterations() * query.size());  // keystrokes
+  state.counters["notes"] = double(vault.state->index().notes().size());
 }
 BENCHMARK(BM_LinkSuggestionsPerKeystroke)->Unit(benchmark::kMillisecond)->Iterations(20);
 
