@@ -80,6 +80,8 @@ DuroroVUViruRizo::DuroroVUViruRizo(AppState* appState, PaletteState* palette, QW
 }
 
 DuroroVUViruRizo::~DuroroVUViruRizo() {
+  // A running reformat ends, and the floating views go with the view.
+  leaveWindow();
   // The highlighter must not style into a document that is going away.
   delete m_highlighter;
   m_highlighter = nullptr;
@@ -279,6 +281,10 @@ void DuroroVUViruRizo::keyPressEvent(QKeyEvent* event) {
   }
   if (isReadOnly()) {
     QTextEdit::keyPressEvent(event);
+    return;
+  }
+  if (handleCommandKey(event)) {
+    event->accept();
     return;
   }
   const bool commandKey = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);

@@ -9,11 +9,14 @@
 #include <optional>
 
 #include "app/editor/BlockLayout.h"
+#include "app/editor/FormatPill.h"
+#include "app/state/AIReformatService.h"
 #include "core/index/NoteIndex.h"
 #include "core/notes/Frontmatter.h"
 #include "core/notes/LineMarkers.h"
 #include "core/text/TextEdit.h"
 
+class AppSettings;
 class AppState;
 class EditorDocumentLayout;
 class MarkdownHighlighter;
@@ -209,6 +212,43 @@ class DuroroVUViruRizo : public QTextEdit {
   // the shown project's or tool's terminal (a beep when there is none or nothing to send).
   void sendLineToTerminal();
 
+  // ---- Editor commands (EditorKeys, SlashCommands, TableEditing, FormatPill, AiReformat) -----
+  static const QList<SlashCommandInfo>& slashCommands();
+  // The suggestion list: (re)built for the current kind and row, hidden, shown or not.
+  void showSuggestionPanel();
+  void hideSuggestions();
+  bool suggestionsVisible() const;
+  // Carries out the highlighted row.
+  void applySuggestion();
+  void applyLinkSuggestion();
+  void applyTemplateSuggestion();
+  // Lists the vault's templates for insertion at the position.
+  void showTemplateSuggestions(int position);
+  // The line edits of the keys.
+  void toggleInlineCode();
+  void toggleHeading(int level);
+  bool modifyIndent(bool outdent);
+  void cycleLineMarker();
+  // Tab and Shift-Tab inside a table row; false outside tables.
+  bool moveTableCell(bool forward);
+  // The name of the last undo step when the editor named it ("Tabelle ausrichten"); empty
+  // otherwise. Invokable, so menus of other views can ask without this header.
+  Q_INVOKABLE QString undoActionName() const;
+  // The format pill.
+  void showFormatPill();
+  void hideFormatPill();
+  void performPill(FormatPill::Command command);
+  bool formatPillVisible() const;
+  // The AI reformat of the selection and its status chip.
+  void reformatSelectionWithAI();
+  void showAIChip(const QString& message, bool autoDismiss);
+  void hideAIChip();
+  bool isReformatting() const { return !aiTask.isNull(); }
+  // The service the reformat asks; none: one over the application's settings, made on use.
+  void setAIService(AIReformatService* service) { m_aiService = service; }
+  // The settings the commands read (the format bar switch); none: the application's.
+  void setSettings(AppSettings* settings) { m_settings = settings; }
+
   // ---- State of the editor's other parts ------------------------------------------------------
   bool isFormattingTable = false;
   std::optional<int> activeTableStart;
@@ -224,6 +264,7 @@ class DuroroVUViruRizo : public QTextEdit {
   QPointer<QTimer> formatPillTask;
   QPointer<QWidget> aiChipPanel;
   QPointer<QTimer> aiChipDismiss;
+  QPointer<AIReformatReply> aiTask;
 
  signals:
   // The text changed by an edit in the view (not by setText or loadText).
@@ -243,6 +284,9 @@ class DuroroVUViruRizo : public QTextEdit {
   void mouseMoveEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   class GateScope;
@@ -250,6 +294,14 @@ class DuroroVUViruRizo : public QTextEdit {
   void contentsChanged_(int from, int removed, int added);
   TextRange selectedRange() const;
   void select(TextRange range);
+  // The editor's own keys before the text edit's handling; true when consumed.
+  bool handleCommandKey(QKeyEvent* event);
+  // Which row of the key table the event is, when its switch is on.
+  int commandKeyRow(const QKeyEvent* event) const;
+  void insertNewlineSmart();
+  void observeForPill();
+  void leaveWindow();
+  QPoint windowPoint(int position, bool bottom) const;
 
   AppState* m_appState;
   PaletteState* m_palette;
@@ -266,4 +318,12 @@ class DuroroVUViruRizo : public QTextEdit {
   qint64 m_ungatedChanges = 0;
   std::optional<TextRange> m_flashed;
   QTimer* m_flashTimer = nullptr;
+  QPointer<AIReformatService> m_aiService;
+  AppSettings* m_settings = nullptr;
+  AppSettings* commandSettings() const;
+  QPointer<QWidget> m_pillWindow;  // the window whose changes hide the pill
+  QPointer<QWidget> m_panelsWindow;
+  QString m_suggestionKey;    // what the shown suggestions were computed from
+  int m_tableUndoSteps = -1;  // undo steps right after the last table re-alignment
+  QString m_tableUndoText;
 };

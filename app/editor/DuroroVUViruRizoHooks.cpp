@@ -1,21 +1,11 @@
-// Hooks of the editor's commands (slash commands, suggestions, table formatting and the
-// format pill). They do nothing until those commands are built; the view already calls
-// them at the right moments.
-
-#include "app/editor/DuroroVUViruRizo.h"
+// Hooks of the editor's commands live with the commands themselves: SlashCommands.cpp,
+// TableEditing.cpp and FormatPillScheduling.cpp. Sending a line to the terminal stays here.
 
 #include <QApplication>
 #include <QTextDocument>
 
+#include "app/editor/DuroroVUViruRizo.h"
 #include "app/state/TerminalSessions.h"
-
-bool DuroroVUViruRizo::handleSlashCommand(int /*location*/, bool /*newline*/) { return false; }
-
-void DuroroVUViruRizo::formatTableIfLeft() {}
-
-void DuroroVUViruRizo::updateCommandSuggestions() {}
-
-void DuroroVUViruRizo::updateFormatPill() {}
 
 void DuroroVUViruRizo::sendLineToTerminal() {
   TerminalSessions* terminals = TerminalSessions::shared();

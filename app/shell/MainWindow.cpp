@@ -94,6 +94,16 @@ void MainWindow::buildMenus() {
     const char* slot = c.slot;
     add(edit, QString::fromUtf8(c.title), QKeySequence(c.keys), [slot] { sendToFocus(slot); });
   }
+  // A text view may name its last undo step (the editor's "Tabelle ausrichten").
+  QAction* undo = edit->actions().value(0);
+  connect(edit, &QMenu::aboutToShow, this, [undo] {
+    QString name;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->metaObject()->indexOfMethod("undoActionName()") >= 0)
+      QMetaObject::invokeMethod(focus, "undoActionName", Q_RETURN_ARG(QString, name));
+    undo->setText(name.isEmpty() ? QStringLiteral("Widerrufen")
+                                 : QStringLiteral("Rückgängig: ") + name);
+  });
 
   QMenu* go = menuBar()->addMenu(QStringLiteral("&Gehe zu"));
   add(go, QStringLiteral("Schnellwechsler …"), QKeySequence(Qt::CTRL | Qt::Key_K),

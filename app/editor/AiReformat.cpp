@@ -1,0 +1,106 @@
+// The AI reformat of the selection: the request, the read-only wait with its status chip,
+// and the replacement of a selection that is still what was sent.
+
+#include <QApplication>
+#include <QTimer>
+
+#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/SuggestionList.h"
+#include "app/settings/AppSettings.h"
+#include "app/state/AIReformatService.h"
+#include "app/state/AppServices.h"
+
+namespace {
+
+constexpr int kChipDismissMs = 4000;
+
+}  // namespace
+
+AppSettings* DuroroVUViruRizo::commandSettings() const {
+  if (m_settings) return m_settings;
+  if (AppServices* services = AppServices::shared()) return &services->settings();
+  return nullptr;
+}
+
+void DuroroVUViruRizo::reformatSelectionWithAI() {
+  const TextRange range = selectedRange();
+  if (aiTask || range.isEmpty()) {
+    QApplication::beep();
+    return;
+  }
+  const QString sent = text().mid(range.location, range.length);
+  if (!m_aiService) {
+    AppSettings* settings = commandSettings();
+    m_aiService = new AIReformatService(settings ? *settings : AppSettings::shared(), this);
+  }
+  setReadOnly(true);
+  hideFormatPill();
+  showAIChip(QStringLiteral("KI formatiert …"), false);
+  AIReformatReply* reply = m_aiService->reformat(sent);
+  aiTask = reply;
+  connect(reply, &AIReformatReply::finished, this, [this, range, sent](const AIResult& result) {
+    setReadOnly(false);
+    hideAIChip();
+    aiTask = nullptr;
+    if (result.error || !result.text) {
+      QApplication::beep();
+      showAIChip(result.error ? result.error->description() : QString(), true);
+      return;
+    }
+    const QString current = text();
+    if (current.size() < range.end() || current.mid(range.location, range.length) != sent) {
+      showAIChip(QStringLiteral("Text hat sich geändert — Ersetzen abgebrochen"), true);
+      return;
+    }
+    const QString& rewritten = *result.text;
+    if (!shouldChangeText(range, rewritten)) return;
+    replaceCharacters(range, rewritten);
+    select(TextRange{range.location, rewritten.size()});
+    ensureCursorVisible();
+  });
+}
+
+void DuroroVUViruRizo::showAIChip(const QString& message, bool autoDismiss) {
+  if (aiChipDismiss) aiChipDismiss->stop();
+  QWidget* host = window();
+  auto* chip = dynamic_cast<AIStatusChip*>(aiChipPanel.data());
+  if (!chip || chip->parentWidget() != host) {
+    delete aiChipPanel.data();
+    chip = new AIStatusChip(host);
+    chip->setObjectName(QStringLiteral("editorAIChip"));
+    aiChipPanel = chip;
+    m_panelsWindow = host;
+  }
+  chip->setMessage(message);
+  // 4 points below the selection's first line, kept inside the window.
+  showFloating(chip, windowPoint(static_cast<int>(selectedRange().location), true) + QPoint(0, 4));
+  if (!autoDismiss) return;
+  if (!aiChipDismiss) {
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setInterval(kChipDismissMs);
+    connect(timer, &QTimer::timeout, this, [this] { hideAIChip(); });
+    aiChipDismiss = timer;
+  }
+  aiChipDismiss->start();
+}
+
+void DuroroVUViruRizo::hideAIChip() {
+  if (aiChipDismiss) aiChipDismiss->stop();
+  if (aiChipPanel && aiChipPanel->isVisible()) aiChipPanel->hide();
+}
+
+void DuroroVUViruRizo::leaveWindow() {
+  if (aiTask) {
+    aiTask->cancel();
+    aiTask = nullptr;
+    setReadOnly(false);
+  }
+  hideAIChip();
+  hideFormatPill();
+  hideSuggestions();
+  // The floating views belong to the old window.
+  for (QPointer<QWidget>* panel : {&suggestionPanel, &formatPanel, &aiChipPanel})
+    delete panel->data();
+  m_panelsWindow = nullptr;
+}

@@ -1,0 +1,375 @@
+// The editor's keyboard: its command keys, Return, Tab, Backspace, the arrows and Escape
+// while the suggestion list shows, and the line edits they run.
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTextBlock>
+
+#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/EditorLines.h"
+#include "app/editor/EditorStatus.h"
+#include "app/look/Theme.h"
+#include "core/notes/InlineStyle.h"
+#include "core/notes/LineEditing.h"
+
+namespace {
+
+constexpr Qt::KeyboardModifiers kCompared =
+    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+
+enum Row {
+  none = 0,
+  bold = 2,
+  italic,
+  highlight,
+  strikethrough,
+  inlineCode,
+  done,
+  resolved,
+  linesUp,
+  linesDown,
+  indent,
+  outdent,
+  bracketIndent,
+  bracketOutdent,
+};
+
+}  // namespace
+
+int DuroroVUViruRizo::commandKeyRow(const QKeyEvent* event) const {
+  const Qt::KeyboardModifiers mods = event->modifiers() & kCompared;
+  const EditorKeyboardOptions& options = Theme::palette().keyboard;
+  const int key = event->key();
+  if (mods == Qt::ControlModifier) {
+    switch (key) {
+      case Qt::Key_B:
+        return bold;
+      case Qt::Key_I:
+        return italic;
+      case Qt::Key_U:
+        return highlight;
+      case Qt::Key_E:
+        return inlineCode;
+      default:
+        break;
+    }
+  }
+  if (mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
+    if (key == Qt::Key_X) return strikethrough;
+    if (key == Qt::Key_D && options.statusShortcuts) return done;
+    if (key == Qt::Key_G && options.statusShortcuts) return resolved;
+  }
+  if (mods == Qt::AltModifier) {
+    if (key == Qt::Key_Up && options.moveLines) return linesUp;
+    if (key == Qt::Key_Down && options.moveLines) return linesDown;
+    if (key == Qt::Key_Right && options.indentShortcuts) return indent;
+    if (key == Qt::Key_Left && options.indentShortcuts) return outdent;
+  }
+  // Brackets: Control without Shift or Meta; Alt (and AltGr) may be held, as German layouts
+  // type brackets with AltGr.
+  if ((mods & Qt::ControlModifier) && !(mods & (Qt::ShiftModifier | Qt::MetaModifier)) &&
+      options.indentShortcuts) {
+    const QString typed = event->text();
+    if (key == Qt::Key_BracketRight || typed == QStringLiteral("]")) return bracketIndent;
+    if (key == Qt::Key_BracketLeft || typed == QStringLiteral("[")) return bracketOutdent;
+  }
+  return none;
+}
+
+bool DuroroVUViruRizo::handleCommandKey(QKeyEvent* event) {
+  const Qt::KeyboardModifiers mods = event->modifiers() & kCompared;
+  const EditorKeyboardOptions options = Theme::palette().keyboard;
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (mods == Qt::ShiftModifier) {
+        // A bare line break: no suggestion, slash command or list continuation.
+        const TextRange range = selectedRange();
+        if (isReadOnly()) return true;
+        replaceCharacters(range, QStringLiteral("\n"));
+        select(TextRange{range.location + 1, 0});
+        ensureCursorVisible();
+        return true;
+      }
+      if (mods == Qt::NoModifier) {
+        insertNewlineSmart();
+        return true;
+      }
+      return false;  // Ctrl+Return belongs to the terminal hook
+    case Qt::Key_Tab:
+      if (mods != Qt::NoModifier) return false;
+      if (suggestionsVisible()) {
+        applySuggestion();
+      } else if (!moveTableCell(true)) {
+        modifyIndent(false);
+      }
+      return true;
+    case Qt::Key_Backtab:
+      if (mods != Qt::NoModifier && mods != Qt::ShiftModifier) return false;
+      if (!moveTableCell(false) && !modifyIndent(true)) cycleLineMarker();
+      return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+      if (mods != Qt::NoModifier || !suggestionsVisible()) break;
+      qsizetype n = 0;
+      switch (suggestionKind) {
+        case SuggestionKind::slash:
+          n = suggestionMatches.size();
+          break;
+        case SuggestionKind::link:
+          n = linkSuggestions.size();
+          break;
+        case SuggestionKind::templates:
+          n = templateSuggestions.size();
+          break;
+      }
+      if (n <= 0) break;
+      const int step = event->key() == Qt::Key_Up ? -1 : 1;
+      suggestionIndex = static_cast<int>((suggestionIndex + step + n) % n);
+      showSuggestionPanel();
+      return true;
+    }
+    case Qt::Key_Escape:
+      if (!suggestionsVisible()) break;
+      hideSuggestions();
+      return true;
+    case Qt::Key_Backspace:
+      if (mods != Qt::NoModifier || !options.smartBackspace) break;
+      if (const auto edit = LineEditing::deleteBackward(text(), selectedRange())) {
+        apply(*edit);
+        return true;
+      }
+      break;
+    default:
+      break;
+  }
+
+  const int row = commandKeyRow(event);
+  if (row == none) return false;
+  const auto styled = [this, &options](InlineStyle style) {
+    if (const auto edit = InlineStyle::toggle(style, text(), selectedRange(), options.wrapWord))
+      apply(*edit);
+  };
+  switch (row) {
+    case bold:
+      styled(InlineStyle::bold);
+      break;
+    case italic:
+      styled(InlineStyle::italic);
+      break;
+    case highlight:
+      styled(InlineStyle::highlight);
+      break;
+    case strikethrough:
+      styled(InlineStyle::strikethrough);
+      break;
+    case inlineCode:
+      toggleInlineCode();
+      break;
+    case done:
+    case resolved:
+      setStatus(*this, row == done ? MarkerRole::done : MarkerRole::resolved,
+                EditorLines::linesOf(text(), selectedRange()));
+      break;
+    case linesUp:
+    case linesDown:
+      if (const auto edit = LineEditing::moveLines(text(), selectedRange(), row == linesUp)) {
+        apply(*edit);
+      } else {
+        QApplication::beep();
+      }
+      break;
+    case indent:
+    case bracketIndent:
+      modifyIndent(false);
+      break;
+    case outdent:
+    case bracketOutdent:
+      modifyIndent(true);
+      break;
+    default:
+      return false;
+  }
+  return true;
+}
+
+bool DuroroVUViruRizo::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    // The editor's own keys win over window and menu shortcuts.
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!isReadOnly() && commandKeyRow(key) != none) {
+      event->accept();
+      return true;
+    }
+  } else if (event->type() == QEvent::ParentChange) {
+    if (m_panelsWindow && m_panelsWindow != window()) leaveWindow();
+  }
+  return QTextEdit::event(event);
+}
+
+void DuroroVUViruRizo::focusOutEvent(QFocusEvent* event) {
+  hideSuggestions();
+  hideFormatPill();
+  viewport()->update();
+  QTextEdit::focusOutEvent(event);
+}
+
+void DuroroVUViruRizo::insertNewlineSmart() {
+  if (suggestionsVisible()) {
+    applySuggestion();
+    return;
+  }
+  const TextRange selection = selectedRange();
+  if (handleSlashCommand(static_cast<int>(selection.location), true)) return;
+  if (Theme::palette().keyboard.smartNewline) {
+    if (const auto edit = LineEditing::newline(text(), selection, Theme::palette().markerSet)) {
+      apply(*edit);
+      return;
+    }
+  }
+  // The plain break; the slash step above has had its turn.
+  if (isReadOnly()) return;
+  replaceCharacters(selection, QStringLiteral("\n"));
+  select(TextRange{selection.location + 1, 0});
+  ensureCursorVisible();
+}
+
+// ---- Line edits ---------------------------------------------------------------------------------
+
+void DuroroVUViruRizo::toggleInlineCode() {
+  const QString s = text();
+  const TextRange sel = selectedRange();
+  const qsizetype l = sel.location;
+  const qsizetype n = sel.length;
+  const QChar tick = u'`';
+  if (n == 0) {
+    const QString pair = QStringLiteral("``");
+    if (!shouldChangeText(sel, pair)) return;
+    replaceCharacters(sel, pair);
+    select(TextRange{l + 1, 0});
+    return;
+  }
+  const QString inner = s.mid(l, n);
+  if (l > 0 && sel.end() < s.size() && s.at(l - 1) == tick && s.at(sel.end()) == tick) {
+    apply(TextEdit{TextRange{l - 1, n + 2}, inner, TextRange{l - 1, n}});
+  } else if (n > 1 && inner.startsWith(tick) && inner.endsWith(tick)) {
+    apply(TextEdit{sel, inner.mid(1, n - 2), TextRange{l, n - 2}});
+  } else {
+    apply(TextEdit{sel, QString(tick) + inner + tick, TextRange{l + 1, n}});
+  }
+}
+
+void DuroroVUViruRizo::toggleHeading(int level) {
+  const QString s = text();
+  const TextRange lines = EditorLines::linesOf(s, selectedRange());
+  QString line = s.mid(lines.location, lines.length);
+  const bool feed = line.endsWith(u'\n');
+  if (feed) line.chop(1);
+  qsizetype tabs = 0;
+  while (tabs < line.size() && line.at(tabs) == u'\t') ++tabs;
+  QString rest = LineMarkers::setting(std::nullopt, line.mid(tabs));
+  qsizetype hashes = 0;
+  while (hashes < rest.size() && rest.at(hashes) == u'#') ++hashes;
+  rest.remove(0, hashes);
+  if (hashes > 0 && rest.startsWith(u' ')) rest.remove(0, 1);
+  const QString prefix = hashes == level ? QString() : QString(level, u'#') + u' ';
+  const QString replaced = line.left(tabs) + prefix + rest;
+  if (!shouldChangeText(lines, replaced + (feed ? QStringLiteral("\n") : QString()))) return;
+  replaceCharacters(lines, replaced + (feed ? QStringLiteral("\n") : QString()));
+  select(TextRange{lines.location + replaced.size(), 0});
+  ensureCursorVisible();
+}
+
+bool DuroroVUViruRizo::modifyIndent(bool outdent) {
+  const QString s = text();
+  const TextRange sel = selectedRange();
+  const TextRange range = EditorLines::linesOf(s, sel);
+  QString chunk = s.mid(range.location, range.length);
+  const bool feed = chunk.endsWith(u'\n');
+  if (feed) chunk.chop(1);
+  QStringList lines = chunk.split(u'\n');
+  QList<qsizetype> starts;  // old starts, absolute
+  QList<qsizetype> ends;    // old ends before the break
+  QList<int> changes;
+  bool any = false;
+  qsizetype at = range.location;
+  for (QString& line : lines) {
+    starts.append(at);
+    ends.append(at + line.size());
+    at += line.size() + 1;
+    int change = 0;
+    if (!outdent) {
+      line.prepend(u'\t');
+      change = 1;
+    } else if (line.startsWith(u'\t')) {
+      line.remove(0, 1);
+      change = -1;
+    } else if (line.startsWith(QStringLiteral("    "))) {
+      line.remove(0, 4);
+      change = -4;
+    }
+    if (change != 0) any = true;
+    changes.append(change);
+  }
+  if (!any) return false;
+  const QString replacement = lines.join(u'\n') + (feed ? QStringLiteral("\n") : QString());
+  if (!shouldChangeText(range, replacement)) return false;
+  replaceCharacters(range, replacement);
+  const auto map = [&](qsizetype pos) {
+    qsizetype i = 0;
+    while (i < ends.size() - 1 && ends[i] < pos) ++i;
+    qsizetype before = 0;
+    for (qsizetype j = 0; j < i; ++j) before += changes[j];
+    return std::max(starts[i] + before, pos + before + changes[i]);
+  };
+  const qsizetype start = map(sel.location);
+  const qsizetype end = sel.length > 0 ? map(sel.end()) : start;
+  select(TextRange{start, std::max<qsizetype>(0, end - start)});
+  ensureCursorVisible();
+  return true;
+}
+
+void DuroroVUViruRizo::cycleLineMarker() {
+  const QString s = text();
+  const TextRange sel = selectedRange();
+  const TextRange range = EditorLines::linesOf(s, sel);
+  struct Found {
+    qsizetype location;
+    qsizetype length;
+  };
+  QList<Found> found;
+  QString firstGlyph;
+  qsizetype at = range.location;
+  while (at < range.end() || (at == range.location && range.length == 0)) {
+    qsizetype feed = s.indexOf(u'\n', at);
+    if (feed < 0 || feed > range.end()) feed = range.end();
+    if (const auto marker = LineMarkers::marker(s.mid(at, feed - at))) {
+      if (found.isEmpty()) firstGlyph = marker->glyph;
+      found.append({at + marker->offset, marker->glyph.size()});
+    }
+    if (feed >= range.end()) break;
+    at = feed + 1;
+  }
+  if (found.isEmpty()) return;
+  const QString glyph = LineMarkers::next(firstGlyph, Theme::palette().markerSet);
+  QString replacement = s.mid(range.location, range.length);
+  for (qsizetype i = found.size() - 1; i >= 0; --i)
+    replacement.replace(found[i].location - range.location, found[i].length, glyph);
+  if (!shouldChangeText(range, replacement)) return;
+  replaceCharacters(range, replacement);
+  const auto map = [&](qsizetype pos) {
+    qsizetype shift = 0;
+    for (const Found& f : found) {
+      if (pos >= f.location + f.length) {
+        shift += glyph.size() - f.length;
+      } else if (pos > f.location) {
+        return f.location + shift + glyph.size();
+      }
+    }
+    return pos + shift;
+  };
+  const qsizetype start = map(sel.location);
+  const qsizetype end = sel.length > 0 ? map(sel.end()) : start;
+  select(TextRange{start, std::max<qsizetype>(0, end - start)});
+  ensureCursorVisible();
+}

@@ -1,0 +1,329 @@
+// Slash commands, "[[" note suggestions and templates: what the suggestion list offers, what
+// choosing a row inserts and how a completed command line expands.
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTextBlock>
+
+#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/SuggestionList.h"
+#include "app/state/AppState.h"
+#include "core/index/FuzzyMatch.h"
+#include "core/notes/Frontmatter.h"
+#include "core/notes/Templates.h"
+#include "core/text/CanonicalPath.h"
+#include "core/text/Text.h"
+
+namespace {
+
+constexpr int kMaxNotes = 8;
+
+const QRegularExpression& slashRegex() {
+  static const QRegularExpression re(QStringLiteral(
+      "^(\\t*)/(h1|h2|h3|collapsible|vorlage|datum|code|hinweis|tabelle)(?:[ \\t]+(\\S.*?))?[ "
+      "\\t]*$"));
+  return re;
+}
+
+const QRegularExpression& partialCommandRegex() {
+  static const QRegularExpression re(QStringLiteral("^\\t*(/([A-Za-z0-9]*))$"));
+  return re;
+}
+
+const QRegularExpression& partialLinkRegex() {
+  static const QRegularExpression re(QStringLiteral("(?<!!)\\[\\[([^\\]\\[\\n|#]*)$"));
+  return re;
+}
+
+}  // namespace
+
+const QList<DuroroVUViruRizo::SlashCommandInfo>& DuroroVUViruRizo::slashCommands() {
+  static const QList<SlashCommandInfo> commands = {
+      {QStringLiteral("h1"), QStringLiteral("Überschrift 1")},
+      {QStringLiteral("h2"), QStringLiteral("Überschrift 2")},
+      {QStringLiteral("h3"), QStringLiteral("Überschrift 3")},
+      {QStringLiteral("collapsible"), QStringLiteral("Einklappbarer Bereich")},
+      {QStringLiteral("vorlage"), QStringLiteral("Vorlage einfügen")},
+      {QStringLiteral("datum"), QStringLiteral("Heutiges Datum")},
+      {QStringLiteral("code"), QStringLiteral("Code-Block")},
+      {QStringLiteral("hinweis"), QStringLiteral("Hinweiskasten")},
+      {QStringLiteral("tabelle"), QStringLiteral("Tabelle")},
+  };
+  return commands;
+}
+
+bool DuroroVUViruRizo::suggestionsVisible() const {
+  return suggestionPanel && suggestionPanel->isVisible();
+}
+
+void DuroroVUViruRizo::updateCommandSuggestions() {
+  const TextRange sel = selectedRange();
+  if (!sel.isEmpty() || sel.location > document()->characterCount() - 1 || !isVisible()) {
+    hideSuggestions();
+    return;
+  }
+  if (suggestionKind == SuggestionKind::templates && suggestionsVisible()) {
+    if (sel.location == templateAnchor) return;
+    hideSuggestions();
+    suggestionKind = SuggestionKind::slash;
+  }
+  // The caret's line alone: every edit and caret move comes here.
+  const QTextBlock block = document()->findBlock(static_cast<int>(sel.location));
+  const qsizetype lineStart = block.position();
+  const QString prefix = block.text().left(sel.location - lineStart);
+  const auto sameKindShown = [this](SuggestionKind kind) {
+    return suggestionsVisible() && suggestionKind == kind;
+  };
+
+  if (const QRegularExpressionMatch link = partialLinkRegex().match(prefix); link.hasMatch()) {
+    const QString query = link.captured(1);
+    // An edit and the caret move after it ask twice for the same list: rank once.
+    const QString key = QString::number(lineStart + link.capturedStart(1)) + u'|' +
+                        QString::number(m_appState ? m_appState->indexVersion() : -1) + u'|' +
+                        query;
+    if (key == m_suggestionKey && sameKindShown(SuggestionKind::link)) return;
+    QList<const IndexedNote*> candidates;
+    if (m_appState) {
+      const QString own = m_noteURL.isEmpty() ? QString() : LibraryMigration::canonical(m_noteURL);
+      const QList<IndexedNote>& notes = m_appState->index().notes();
+      candidates.reserve(notes.size());
+      for (const IndexedNote& note : notes) {
+        if (!own.isEmpty() && note.source.canonicalPath() == own) continue;
+        candidates.append(&note);
+      }
+    }
+    QList<IndexedNote> ordered;
+    if (!Text::trimmed(query).isEmpty()) {
+      const QList<const IndexedNote*> ranked = FuzzyMatch::rank(
+          candidates, query, [](const IndexedNote* n) { return QStringView(n->source.title); });
+      for (qsizetype k = 0; k < ranked.size() && k < kMaxNotes; ++k) ordered.append(*ranked[k]);
+    } else {
+      // Recent notes first, in their order; the rest keeps the index order.
+      const QStringList recent = m_appState ? m_appState->recentNotes() : QStringList();
+      QList<std::pair<qsizetype, qsizetype>> keys;
+      for (qsizetype i = 0; i < candidates.size(); ++i) {
+        const qsizetype at = recent.indexOf(candidates[i]->source.id);
+        keys.append({at < 0 ? recent.size() : at, i});
+      }
+      std::stable_sort(keys.begin(), keys.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (qsizetype k = 0; k < keys.size() && k < kMaxNotes; ++k)
+        ordered.append(*candidates[keys[k].second]);
+    }
+    if (ordered.isEmpty()) {
+      hideSuggestions();
+      return;
+    }
+    if (!sameKindShown(SuggestionKind::link)) suggestionIndex = 0;
+    suggestionKind = SuggestionKind::link;
+    linkSuggestions = ordered;
+    suggestionIndex = std::min(suggestionIndex, static_cast<int>(ordered.size()) - 1);
+    suggestionPartialRange = TextRange{lineStart + link.capturedStart(1), link.capturedLength(1)};
+    showSuggestionPanel();
+    m_suggestionKey = key;
+    return;
+  }
+
+  if (const QRegularExpressionMatch partial = partialCommandRegex().match(prefix);
+      partial.hasMatch()) {
+    const QString typed = partial.captured(2).toLower();
+    QList<SlashCommandInfo> matches;
+    for (const SlashCommandInfo& command : slashCommands()) {
+      if (command.name.startsWith(typed)) matches.append(command);
+    }
+    if (matches.isEmpty()) {
+      hideSuggestions();
+      return;
+    }
+    if (!sameKindShown(SuggestionKind::slash)) suggestionIndex = 0;
+    suggestionKind = SuggestionKind::slash;
+    suggestionMatches = matches;
+    suggestionIndex = std::min(suggestionIndex, static_cast<int>(matches.size()) - 1);
+    suggestionPartialRange =
+        TextRange{lineStart + partial.capturedStart(1), partial.capturedLength(1)};
+    showSuggestionPanel();
+    return;
+  }
+  hideSuggestions();
+}
+
+void DuroroVUViruRizo::showSuggestionPanel() {
+  QWidget* host = window();
+  auto* list = dynamic_cast<SlashSuggestionList*>(suggestionPanel.data());
+  if (!list || list->parentWidget() != host) {
+    delete suggestionPanel.data();
+    list = new SlashSuggestionList(host);
+    list->setObjectName(QStringLiteral("editorSuggestionList"));
+    suggestionPanel = list;
+    m_panelsWindow = host;
+  }
+  QList<SlashSuggestionList::Row> rows;
+  int width = 340;
+  switch (suggestionKind) {
+    case SuggestionKind::slash:
+      width = 280;
+      for (const SlashCommandInfo& c : suggestionMatches)
+        rows.append({QStringLiteral("/") + c.name, c.detail, true});
+      break;
+    case SuggestionKind::link:
+      for (const IndexedNote& n : linkSuggestions)
+        rows.append({n.source.title, n.source.detail, false});
+      break;
+    case SuggestionKind::templates:
+      for (const QString& path : templateSuggestions)
+        rows.append({QFileInfo(path).completeBaseName(), QStringLiteral("Vorlage"), false});
+      if (rows.isEmpty())
+        rows.append(
+            {QStringLiteral("Keine Vorlagen"), QStringLiteral("Strg+P → Neue Vorlage"), false});
+      break;
+  }
+  list->setRows(rows, suggestionIndex, width);
+  // 4 points below the start of the text being completed, kept inside the window.
+  showFloating(list,
+               windowPoint(static_cast<int>(suggestionPartialRange.location), true) + QPoint(0, 4));
+}
+
+void DuroroVUViruRizo::hideSuggestions() {
+  if (suggestionsVisible()) suggestionPanel->hide();
+}
+
+QPoint DuroroVUViruRizo::windowPoint(int position, bool bottom) const {
+  QTextCursor c(document());
+  c.setPosition(std::clamp(position, 0, std::max(0, document()->characterCount() - 1)));
+  const QRect r = cursorRect(c);
+  const QPoint local = bottom ? r.bottomLeft() + QPoint(0, 1) : r.topLeft();
+  return viewport()->mapTo(window(), local);
+}
+
+void DuroroVUViruRizo::applySuggestion() {
+  if (suggestionKind == SuggestionKind::templates) {
+    applyTemplateSuggestion();
+    return;
+  }
+  if (suggestionKind == SuggestionKind::link) {
+    applyLinkSuggestion();
+    return;
+  }
+  if (suggestionIndex < 0 || suggestionIndex >= suggestionMatches.size()) return;
+  const QString replacement = QStringLiteral("/") + suggestionMatches.at(suggestionIndex).name;
+  const TextRange partial = suggestionPartialRange;
+  if (!shouldChangeText(partial, replacement)) return;
+  replaceCharacters(partial, replacement);
+  hideSuggestions();
+  handleSlashCommand(static_cast<int>(partial.location + replacement.size()), false);
+}
+
+void DuroroVUViruRizo::applyLinkSuggestion() {
+  if (suggestionIndex < 0 || suggestionIndex >= linkSuggestions.size()) return;
+  const IndexedNote note = linkSuggestions.at(suggestionIndex);
+  const QString title = note.source.title;
+  const TextRange partial = suggestionPartialRange;
+  const bool closed = text().mid(partial.end(), 2) == QStringLiteral("]]");
+  const QString replacement = closed ? title : title + QStringLiteral("]]");
+  if (!shouldChangeText(partial, replacement)) return;
+  replaceCharacters(partial, replacement);
+  select(TextRange{partial.location + title.size() + 2, 0});
+  hideSuggestions();
+  if (m_appState) m_appState->rememberRecent(note.source.id);
+}
+
+void DuroroVUViruRizo::showTemplateSuggestions(int position) {
+  templateSuggestions = m_appState ? Templates::list(m_appState->config()) : QStringList();
+  templateAnchor = position;
+  suggestionKind = SuggestionKind::templates;
+  suggestionIndex = 0;
+  suggestionPartialRange = TextRange{position, 0};
+  showSuggestionPanel();
+}
+
+void DuroroVUViruRizo::applyTemplateSuggestion() {
+  if (suggestionIndex >= 0 && suggestionIndex < templateSuggestions.size()) {
+    QFile file(templateSuggestions.at(suggestionIndex));
+    if (file.open(QIODevice::ReadOnly)) {
+      const QByteArray bytes = file.readAll();
+      QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+      const QString contents = decoder.decode(bytes);
+      if (!decoder.hasError()) {
+        QString title;
+        if (!m_noteURL.isEmpty()) {
+          title = QFileInfo(m_noteURL).completeBaseName();
+          if (title.endsWith(QStringLiteral(" - Vododi"))) title.chop(9);
+        }
+        const QString expanded = Templates::expand(contents, title, QDateTime::currentDateTime());
+        const Frontmatter::Split split = Frontmatter::split(expanded);
+        QString body = split.body;
+        while (body.endsWith(u'\n')) body.chop(1);
+        const qsizetype position = std::min<qsizetype>(templateAnchor, text().size());
+        if (!body.isEmpty() && shouldChangeText(TextRange{position, 0}, body)) {
+          replaceCharacters(TextRange{position, 0}, body);
+          select(TextRange{position + body.size(), 0});
+        }
+        const QList<Frontmatter::Entry> entries = Frontmatter::parse(split.head);
+        if (!entries.isEmpty() && onMergeProperties) onMergeProperties(entries);
+      }
+    }
+  }
+  hideSuggestions();
+  suggestionKind = SuggestionKind::slash;
+}
+
+bool DuroroVUViruRizo::handleSlashCommand(int location, bool newline) {
+  if (location < 0 || location > document()->characterCount() - 1) return false;
+  // Runs before every typed space and line break: the caret's line alone.
+  const QTextBlock block = document()->findBlock(location);
+  const qsizetype lineStart = block.position();
+  const QString prefix = block.text().left(location - lineStart);
+  const QRegularExpressionMatch m = slashRegex().match(prefix);
+  if (!m.hasMatch()) return false;
+  const QString indent = m.captured(1);
+  const QString name = m.captured(2);
+  const bool hasArg = m.capturedStart(3) >= 0;
+  const QString arg = m.captured(3);
+  if (!newline && hasArg) return false;
+
+  const qsizetype base = lineStart + indent.size();
+  const QString feedIndent = QStringLiteral("\n") + indent;
+  QString r;
+  TextRange selection;
+  bool showTemplates = false;
+  if (name.size() == 2 && name.at(0) == u'h') {
+    const int level = name.at(1).digitValue();
+    r = indent + QString(level, u'#') + u' ' + arg + (newline ? feedIndent : QString());
+    selection = TextRange{lineStart + r.size(), 0};
+  } else if (name == QLatin1String("collapsible")) {
+    r = indent + QStringLiteral("▾ ") + (hasArg ? arg : QStringLiteral("Bereich")) +
+        (newline ? feedIndent + u'\t' : QString());
+    selection = hasArg ? TextRange{lineStart + r.size(), 0} : TextRange{base + 2, 7};
+  } else if (name == QLatin1String("datum")) {
+    r = indent + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) +
+        (hasArg ? u' ' + arg : QString()) + (newline ? feedIndent : QStringLiteral(" "));
+    selection = TextRange{lineStart + r.size(), 0};
+  } else if (name == QLatin1String("vorlage")) {
+    r = indent;
+    selection = TextRange{lineStart + r.size(), 0};
+    showTemplates = true;
+  } else if (name == QLatin1String("code")) {
+    const QString fence = QStringLiteral("```");
+    r = indent + fence + arg + feedIndent + feedIndent + fence;
+    selection = TextRange{lineStart + 2 * indent.size() + 4 + arg.size(), 0};
+  } else if (name == QLatin1String("hinweis")) {
+    r = indent + QStringLiteral("> [!note] ") + (hasArg ? arg : QStringLiteral("Titel")) +
+        feedIndent + QStringLiteral("> ");
+    selection = hasArg ? TextRange{lineStart + r.size(), 0} : TextRange{base + 10, 5};
+  } else {  // tabelle
+    r = indent + QStringLiteral("| Spalte 1 | Spalte 2 | Spalte 3 |") + feedIndent +
+        QStringLiteral("| -------- | -------- | -------- |") + feedIndent +
+        QStringLiteral("|          |          |          |");
+    selection = TextRange{base + 2, 8};
+  }
+  const TextRange range{lineStart, prefix.size()};
+  if (!shouldChangeText(range, r)) return false;
+  replaceCharacters(range, r);
+  select(selection);
+  ensureCursorVisible();
+  if (showTemplates) showTemplateSuggestions(static_cast<int>(lineStart + indent.size()));
+  return true;
+}

@@ -1,0 +1,131 @@
+// Pipe tables while their source is edited: the table the caret leaves is re-aligned as one
+// undo step "Tabelle ausrichten", and Tab and Shift-Tab move from cell to cell.
+
+#include <QTextBlock>
+
+#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/EditorLines.h"
+#include "core/notes/LineEditing.h"
+#include "core/notes/MarkdownBlocks.h"
+
+namespace {
+
+const QString kTableUndoName = QStringLiteral("Tabelle ausrichten");
+
+std::optional<int> startOf(const std::optional<MarkdownBlocks::Table>& table) {
+  if (!table) return std::nullopt;
+  return table->start;
+}
+
+}  // namespace
+
+void DuroroVUViruRizo::formatTableIfLeft() {
+  if (isFormattingTable) return;
+  // Loading a note (no undo while it runs) moves the caret without leaving any table.
+  if (!document()->isUndoRedoEnabled()) {
+    activeTableStart.reset();
+    return;
+  }
+  // Every caret move comes here: outside a remembered table, a line without "|" is no
+  // table line, and nothing else needs the text.
+  if (!activeTableStart && !textCursor().block().text().contains(u'|')) return;
+  const QString s = text();
+  if (!s.contains(u'|')) {
+    activeTableStart.reset();
+    return;
+  }
+  const TextRange sel = selectedRange();
+  const QStringList lines = s.split(u'\n');
+  const int caretLine = MarkdownBlocks::lineIndex(s, sel.location);
+  // Fenced lines count too: table-shaped lines in code are re-aligned as well.
+  const QList<MarkdownBlocks::Table> tables = MarkdownBlocks::tables(lines, QSet<int>());
+  std::optional<MarkdownBlocks::Table> current;
+  for (const MarkdownBlocks::Table& t : tables) {
+    if (t.start <= caretLine && caretLine <= t.end) {
+      current = t;
+      break;
+    }
+  }
+  if (!activeTableStart) {
+    activeTableStart = startOf(current);
+    return;
+  }
+  if (current && current->start == *activeTableStart) return;
+  const MarkdownBlocks::Table* old = nullptr;
+  for (const MarkdownBlocks::Table& t : tables) {
+    if (t.start == *activeTableStart) {
+      old = &t;
+      break;
+    }
+  }
+  if (!old) {
+    activeTableStart = startOf(current);
+    return;
+  }
+  const QString& header = lines.at(old->start);
+  qsizetype indentSize = 0;
+  while (indentSize < header.size() &&
+         (header.at(indentSize) == u'\t' || header.at(indentSize) == u' '))
+    ++indentSize;
+  const QString indent = header.left(indentSize);
+  QStringList newLines = old->formatted();
+  for (QString& line : newLines) line.prepend(indent);
+  if (newLines == lines.mid(old->start, old->end - old->start + 1)) {
+    activeTableStart = startOf(current);
+    return;
+  }
+  qsizetype from = 0;
+  for (int i = 0; i < old->start; ++i) from += lines.at(i).size() + 1;
+  qsizetype to = from;
+  for (int i = old->start; i <= old->end; ++i) to += lines.at(i).size() + 1;
+  --to;  // no final line break
+  const TextRange range{from, to - from};
+  const QString replacement = newLines.join(u'\n');
+  const qsizetype delta = replacement.size() - range.length;
+
+  isFormattingTable = true;
+  if (!shouldChangeText(range, replacement)) {
+    isFormattingTable = false;
+    activeTableStart = startOf(current);
+    return;
+  }
+  replaceCharacters(range, replacement);
+  m_tableUndoSteps = document()->availableUndoSteps();
+  m_tableUndoText = text();
+  qsizetype p = sel.location;
+  if (sel.location >= range.end()) p += delta;
+  p = std::min<qsizetype>(p, m_tableUndoText.size());
+  select(TextRange{p, sel.length});
+  isFormattingTable = false;
+  activeTableStart = startOf(current);
+}
+
+QString DuroroVUViruRizo::undoActionName() const {
+  if (m_tableUndoSteps < 0 || document()->availableUndoSteps() != m_tableUndoSteps) return {};
+  if (text() != m_tableUndoText) return {};
+  return kTableUndoName;
+}
+
+bool DuroroVUViruRizo::moveTableCell(bool forward) {
+  const QString s = text();
+  const qsizetype caret = selectedRange().location;
+  if (!s.contains(u'|')) return false;
+  const QStringList lines = s.split(u'\n');
+  const auto kind = MarkdownBlocks::kind(MarkdownBlocks::lineIndex(s, caret), lines);
+  if (kind != MarkdownBlocks::BlockKind::table) return false;
+  if (const auto cell = MarkdownBlocks::tableCell(s, caret, forward)) {
+    select(*cell);
+    ensureCursorVisible();
+    return true;
+  }
+  if (!forward) return true;
+  qsizetype lineEnd = s.indexOf(u'\n', caret);
+  if (lineEnd < 0) lineEnd = s.size();
+  const auto edit = LineEditing::newline(s, TextRange{lineEnd, 0}, MarkerSet::standard());
+  if (edit && shouldChangeText(edit->range, edit->replacement)) {
+    replaceCharacters(edit->range, edit->replacement);
+    select(edit->selection);
+    ensureCursorVisible();
+  }
+  return true;
+}
