@@ -45,7 +45,9 @@ void radialRing(QPainter& ctx, QPointF p, double inner, double outer,
                 std::initializer_list<QColor> stops) {
   if (!(outer > 0)) return;
   QRadialGradient g(p, outer);
-  const double f = std::clamp(inner / outer, 0.0, 1.0);
+  // The inner edge in steps of 1/128 of the radius (below a pixel at these sizes), so that
+  // equal colours give equal stops and share one colour table of the gradient cache.
+  const double f = std::round(std::clamp(inner / outer, 0.0, 1.0) * 128) / 128;
   if (f > 0.001) {
     g.setColorAt(0, Qt::transparent);
     g.setColorAt(f - 0.001, Qt::transparent);

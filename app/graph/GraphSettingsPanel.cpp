@@ -95,6 +95,25 @@ class ColorWell : public QAbstractButton {
   }
 };
 
+// A one-line label that ends in "…" where the row is too narrow for its text.
+class ElidedLabel : public QLabel {
+ public:
+  ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), m_full(text) {
+    setToolTip(text);
+    setText(text);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, width());
+    if (shown != text()) setText(shown);
+  }
+
+ private:
+  QString m_full;
+};
+
 }  // namespace
 
 GraphSettingsPanel::GraphSettingsPanel(GraphSettingsStore& store, bool isLocal,
@@ -299,7 +318,7 @@ QWidget* GraphSettingsPanel::switchRow(const QString& text,
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(px(8));
-  auto* label = new QLabel(text, row);
+  auto* label = new ElidedLabel(text, row);
   label->setFont(font(12, QFont::Normal));
   label->setProperty("inkAlpha", 1.0);
   // A long label gives way to the switch at the panel's fixed width.
