@@ -95,6 +95,11 @@ LocalGraphCard::LocalGraphCard(AppState& appState, const QString& filePath,
 
 LocalGraphCard::~LocalGraphCard() = default;
 
+QWidget* LocalGraphCard::make(AppState& appState, const QString& filePath,
+                              std::function<void()> onClose) {
+  return new LocalGraphCard(appState, filePath, std::move(onClose));
+}
+
 QMargins LocalGraphCard::shadowMargins() { return {14, 9, 14, 19}; }
 
 QSize LocalGraphCard::sizeHint() const {

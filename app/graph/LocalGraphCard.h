@@ -26,6 +26,9 @@ class LocalGraphCard : public QWidget {
                  QWidget* parent = nullptr, GraphModel* model = nullptr,
                  GraphCanvas::Options canvasOptions = {});
   ~LocalGraphCard() override;
+  // The card as the note page's factory makes it: its own local model, the running services'
+  // preference store and desktop settings.
+  static QWidget* make(AppState& appState, const QString& filePath, std::function<void()> onClose);
 
   static constexpr int cardWidth = 380;
   static constexpr int closedHeight = 320;

@@ -63,6 +63,13 @@ TEST_F(LocalGraphCardTest, CentreFollowsTheIndexAndTheBigGraphButton) {
   EXPECT_EQ(s.lastSelection(), "graph");
   QTest::mouseClick(a.closeButton(), Qt::LeftButton, {}, QPoint(12, 12));
   EXPECT_EQ(closed, 1);
+
+  // The note page's factory makes a card of its own.
+  std::unique_ptr<QWidget> made(LocalGraphCard::make(s, alpha, [this] { ++closed; }));
+  auto* madeCard = qobject_cast<LocalGraphCard*>(made.get());
+  ASSERT_NE(madeCard, nullptr);
+  EXPECT_TRUE(madeCard->model().isLocal());
+  EXPECT_EQ(madeCard->model().centerId(), id);
 }
 
 TEST_F(LocalGraphCardTest, PanelHeightsAndLocalReset) {
