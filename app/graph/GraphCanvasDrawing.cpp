@@ -44,20 +44,25 @@ int phaseHash(const QString& id) {
 void radialRing(QPainter& ctx, QPointF p, double inner, double outer,
                 std::initializer_list<QColor> stops) {
   if (!(outer > 0)) return;
-  QRadialGradient g(p, outer);
-  // The inner edge in steps of 1/128 of the radius (below a pixel at these sizes), so that
-  // equal colours give equal stops and share one colour table of the gradient cache.
-  const double f = std::round(std::clamp(inner / outer, 0.0, 1.0) * 128) / 128;
-  if (f > 0.001) {
-    g.setColorAt(0, Qt::transparent);
-    g.setColorAt(f - 0.001, Qt::transparent);
-  }
+  inner = std::clamp(inner, 0.0, outer);
+  // The gradient runs from the inner circle to the outer one (an extended radial gradient),
+  // so its stops depend on the colours alone: equal colours share one colour table of the
+  // gradient cache instead of making one per node and frame.
+  QRadialGradient g(p, outer, p, inner);
   const int n = int(stops.size());
   int i = 0;
-  for (const QColor& c : stops) g.setColorAt(f + (1 - f) * double(i++) / std::max(1, n - 1), c);
+  for (const QColor& c : stops) g.setColorAt(n == 1 ? 0 : double(i++) / (n - 1), c);
   ctx.setPen(Qt::NoPen);
   ctx.setBrush(g);
-  ctx.drawEllipse(p, outer, outer);
+  if (inner > 0) {
+    QPainterPath ring;
+    ring.setFillRule(Qt::OddEvenFill);
+    ring.addEllipse(p, outer, outer);
+    ring.addEllipse(p, inner, inner);
+    ctx.drawPath(ring);
+  } else {
+    ctx.drawEllipse(p, outer, outer);
+  }
 }
 
 // A pen of `width` points; the dash pattern in points (Qt counts dashes in pen widths).
