@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 #include "app/graph/GraphCanvasCache.h"
 #include "app/graph/GraphCosmos.h"
@@ -287,6 +288,15 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
     QColor color;
   };
   std::vector<Arrow> arrows;
+  // Edges between nodes of two colours, drawn grouped by their colour pair so that each
+  // pair's gradient colour table is made once a frame.
+  struct Blend {
+    QLineF line;
+    QRgb from, to;
+    double width;
+    bool dashed;
+  };
+  std::vector<Blend> blends;
   struct Particle {
     QPointF a, b;
     double worldLength;
@@ -323,11 +333,7 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
         if (ca == cb) {
           batchFor(ca, width, dashed).append(QLineF(a, b));
         } else {
-          QLinearGradient g(a, b);
-          g.setColorAt(0, ca);
-          g.setColorAt(1, cb);
-          ctx.setPen(dashed ? strokePen(g, width, {4, 3}) : strokePen(g, width));
-          ctx.drawLine(QLineF(a, b));
+          blends.push_back({QLineF(a, b), ca.rgba(), cb.rgba(), width, dashed});
         }
       } else {
         batchFor(alphaTimes(edgeColor, alpha), width, dashed).append(QLineF(a, b));
@@ -343,6 +349,38 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
       arrows.push_back({a, b, m.radius[size_t(to)], alphaTimes(edgeColor, alpha + 0.1)});
   }
 
+  // A solid two-colour edge is stroked as short pieces of its gradient's colours (at most 12
+  // points each, a few levels of difference at these opacities), so that it joins the
+  // batches of thin solid lines; a gradient pen would take the slow path of the stroker.
+  // Dashed ones keep the gradient pen, whose dashes must run on along the whole line.
+  std::stable_sort(blends.begin(), blends.end(), [](const Blend& x, const Blend& y) {
+    return std::tie(x.from, x.to, x.dashed) < std::tie(y.from, y.to, y.dashed);
+  });
+  QHash<std::pair<QRgb, double>, QList<QLineF>> pieces;
+  for (const Blend& blend : blends) {
+    if (blend.dashed) {
+      QLinearGradient g(blend.line.p1(), blend.line.p2());
+      g.setColorAt(0, QColor::fromRgba(blend.from));
+      g.setColorAt(1, QColor::fromRgba(blend.to));
+      ctx.setPen(strokePen(g, blend.width, {4, 3}));
+      ctx.drawLine(blend.line);
+      continue;
+    }
+    const int count = std::clamp(int(std::ceil(blend.line.length() / 12)), 1, 64);
+    const QColor from = QColor::fromRgba(blend.from), to = QColor::fromRgba(blend.to);
+    for (int k = 0; k < count; ++k) {
+      const double mid = (k + 0.5) / count;
+      const auto mix = [mid](int x, int y) { return int(std::lround(x + (y - x) * mid)); };
+      const QRgb c = qRgba(mix(from.red(), to.red()), mix(from.green(), to.green()),
+                           mix(from.blue(), to.blue()), mix(from.alpha(), to.alpha()));
+      pieces[{c, blend.width}].append(
+          QLineF(blend.line.pointAt(double(k) / count), blend.line.pointAt(double(k + 1) / count)));
+    }
+  }
+  for (auto it = pieces.cbegin(); it != pieces.cend(); ++it) {
+    ctx.setPen(strokePen(QColor::fromRgba(it.key().first), it.key().second));
+    ctx.drawLines(it.value());
+  }
   for (const Batch& batch : batches) {
     const QColor c = QColor::fromRgba(batch.color);
     ctx.setPen(batch.dashed ? strokePen(c, batch.width, {4, 3}) : strokePen(c, batch.width));

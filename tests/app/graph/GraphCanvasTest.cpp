@@ -328,3 +328,17 @@ TEST_F(GraphCanvasTest, GroupColourWinsInBothPalettesAndOneRing) {
   model->setHoverId("a");
   EXPECT_EQ(render(c).copy(around), focused);
 }
+
+TEST_F(GraphCanvasTest, UniverseEdgesRunFromColourToColour) {
+  ScopedLook look(ScopedLook::dark());
+  setGlobal([](GraphSettings& s) { s.universe = true; });
+  fixedGraph =
+      NoteGraph{{node("a"), node("t", 0, GraphNodeKind::tag())}, {{"a", "t", GraphEdgeKind::link}}};
+  GraphCanvas& c = show(false, {{"a", {-150, 0.5}}, {"t", {150, 0.5}}});
+  // Only the edge: stars and nodes drawn on a plain image, sampled along the line.
+  QImage img = render(c);
+  const QColor nearA = img.pixelColor(screen(-120, 0));
+  const QColor nearT = img.pixelColor(screen(120, 0));
+  EXPECT_GT(nearA.red(), nearA.green());  // the accent's red
+  EXPECT_GT(nearT.green(), nearT.red());  // the tag's green
+}
