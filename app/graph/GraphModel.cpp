@@ -257,20 +257,33 @@ void GraphModel::drag(const QString& id, std::optional<QPointF> to) {
 
 std::optional<GraphNode> GraphModel::node(QPointF at) const {
   const double nodeSize = settings().nodeSize;
-  std::optional<GraphNode> best;
+  // The layout holds the installed graph's nodes in the same order: read positions by index
+  // and fall back to a lookup by id where the two differ.
+  const QStringList& layoutIds = m_layout.ids();
+  const std::vector<GraphVec>& positions = m_layout.positions();
+  qsizetype best = -1;
   double bestDistance = INFINITY;
-  for (const GraphNode& n : m_graph.nodes) {
-    const std::optional<GraphVec> world = m_layout.position(n.id);
+  for (qsizetype i = 0; i < m_graph.nodes.size(); ++i) {
+    const GraphNode& n = m_graph.nodes[i];
+    std::optional<GraphVec> world;
+    if (i < layoutIds.size() && layoutIds[i] == n.id)
+      world = positions[size_t(i)];
+    else
+      world = m_layout.position(n.id);
     if (!world) continue;
     const QPointF screen = toScreen(*world);
-    const double d = std::hypot(screen.x() - at.x(), screen.y() - at.y());
+    const double dx = screen.x() - at.x();
+    const double dy = screen.y() - at.y();
     const double radius =
         nodeSize * (std::sqrt(double(std::min<qint64>(n.degree, 40))) * 1.6 + 3.5) * m_scale;
     const double reach = radius <= 6 ? 9 : radius + 3;
+    if (std::abs(dx) > reach || std::abs(dy) > reach) continue;
+    const double d = std::hypot(dx, dy);
     if (d <= reach && d < bestDistance) {
-      best = n;
+      best = i;
       bestDistance = d;
     }
   }
-  return best;
+  if (best < 0) return std::nullopt;
+  return m_graph.nodes[best];
 }

@@ -1,5 +1,7 @@
 #include "app/shell/ShellPlugins.h"
 
+#include "app/graph/GraphModel.h"
+#include "app/graph/GraphPage.h"
 #include "app/shell/MainWindowView.h"
 #include "app/shell/PageRouter.h"
 #include "app/shell/StatusItemController.h"
@@ -127,6 +129,12 @@ void installViews(MainWindowView& view) {
   view.router().setFactory(SidebarItem::Kind::conflicts,
                            {[](const Route&, AppState&, QWidget* parent) -> QWidget* {
                               return new SyncView(nullptr, parent);
+                             },
+                             {}});
+  // The whole-vault graph; a new page (and model) each time the route leads there.
+  view.router().setFactory(SidebarItem::Kind::graph,
+                           {[](const Route&, AppState& s, QWidget* parent) -> QWidget* {
+                              return new GraphPage(s, new GraphModel(false), parent);
                             },
                             {}});
 }

@@ -1,0 +1,536 @@
+// The live pass of the graph canvas: stars, edges, nodes, labels and the big bang, painted
+// from the model, its settings, the look and the frame's time. Reads only.
+
+#include <QApplication>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <tuple>
+
+#include "app/graph/GraphCanvasCache.h"
+#include "app/graph/GraphCosmos.h"
+#include "app/look/Theme.h"
+#include "app/settings/AppSettings.h"
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+QColor alphaTimes(QColor c, double a) {
+  c.setAlphaF(float(std::clamp(c.alphaF() * a, 0.0, 1.0)));
+  return c;
+}
+
+QColor rgb(double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b)); }
+
+// Radius of a node of the degree at the zoom.
+double radiusOf(qint64 degree, double nodeSize, double scale) {
+  const double r = (std::sqrt(double(std::min<qint64>(degree, 40))) * 1.6 + 3.5) * nodeSize * scale;
+  return std::max(2.5, r);
+}
+
+// The id's phase hash: h = h·31 + byte over the UTF-8 bytes, modulo 65536.
+int phaseHash(const QString& id) {
+  quint32 h = 0;
+  for (const char byte : id.toUtf8()) h = (h * 31 + quint8(byte)) % 65536;
+  return int(h);
+}
+
+// A circle of radius `outer` filled with a radial gradient that starts at radius `inner`
+// (nothing inside it), through evenly spaced stops.
+void radialRing(QPainter& ctx, QPointF p, double inner, double outer,
+                std::initializer_list<QColor> stops) {
+  if (!(outer > 0)) return;
+  inner = std::clamp(inner, 0.0, outer);
+  // The gradient runs from the inner circle to the outer one (an extended radial gradient),
+  // so its stops depend on the colours alone: equal colours share one colour table of the
+  // gradient cache instead of making one per node and frame.
+  QRadialGradient g(p, outer, p, inner);
+  const int n = int(stops.size());
+  int i = 0;
+  for (const QColor& c : stops) g.setColorAt(n == 1 ? 0 : double(i++) / (n - 1), c);
+  ctx.setPen(Qt::NoPen);
+  ctx.setBrush(g);
+  if (inner > 0) {
+    QPainterPath ring;
+    ring.setFillRule(Qt::OddEvenFill);
+    ring.addEllipse(p, outer, outer);
+    ring.addEllipse(p, inner, inner);
+    ctx.drawPath(ring);
+  } else {
+    ctx.drawEllipse(p, outer, outer);
+  }
+}
+
+// A pen of `width` points; the dash pattern in points (Qt counts dashes in pen widths).
+QPen strokePen(const QBrush& brush, double width, std::initializer_list<double> dashes = {}) {
+  QPen pen(brush, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+  pen.setMiterLimit(10);
+  if (dashes.size() > 0) {
+    QList<qreal> pattern;
+    for (double d : dashes) pattern.append(d / width);
+    pen.setDashPattern(pattern);
+    pen.setDashOffset(0);
+  }
+  return pen;
+}
+
+}  // namespace
+
+struct GraphCanvas::FrameMaps {
+  QSizeF size;
+  QRectF bounds;   // the canvas
+  QRectF visible;  // the canvas grown by 20 on every side
+  bool universe = false;
+  bool motion = false;
+  bool dark = false;
+  double scale = 1;
+  const GraphSettings* settings = nullptr;
+  int hover = -1;  // index of the hovered node in the graph, -1 when none or not a node
+  bool hovering = false;
+  std::optional<QString> hoverId;
+  std::optional<QString> focusKey;
+  QColor accent;
+  QColor softInk;
+  std::vector<char> lit;
+  std::vector<char> placed;
+  std::vector<QPointF> screen;
+  std::vector<GraphVec> world;
+  std::vector<double> radius;
+  std::vector<QColor> colors;
+};
+
+bool GraphCanvas::universeMode() const {
+  return !m_model->isLocal() && m_model->settings().universe;
+}
+
+QColor GraphCanvas::color(const GraphNode& node) const {
+  const GraphSettings& s = m_model->settings();
+  if (const std::optional<int> g = NoteGraph::groupIndex(node, s.groups))
+    return AppSettings::colorFromHex(s.groups[*g].colorHex);
+  const LookPalette& look = Theme::palette();
+  if (!universeMode()) {
+    switch (node.kind.type) {
+      case GraphNodeKind::Case::tag:
+        return Theme::colorFromHexString(QStringLiteral("4CAF7A"));
+      case GraphNodeKind::Case::unresolved:
+        return Theme::inkNS(0.28);
+      case GraphNodeKind::Case::note:
+        break;
+    }
+    switch (node.kind.note) {
+      case NoteKind::page:
+        return look.accentNS;
+      case NoteKind::project:
+        return Theme::inkNS(0.78);
+      case NoteKind::subpage:
+        return Theme::inkNS(0.55);
+      case NoteKind::daily:
+        return Theme::colorFromHexString(QStringLiteral("5B8DEF"));
+      case NoteKind::file:
+        return Theme::inkNS(0.38);
+    }
+    return look.accentNS;
+  }
+  const bool light = look.isLight;
+  switch (node.kind.type) {
+    case GraphNodeKind::Case::tag:
+      return light ? rgb(0.18, 0.62, 0.4) : rgb(0.36, 0.85, 0.58);
+    case GraphNodeKind::Case::unresolved:
+      return light ? alphaTimes(Theme::inkNS(0.7), 0.35) : QColor::fromRgbF(1, 1, 1, 0.35f);
+    case GraphNodeKind::Case::note:
+      break;
+  }
+  switch (node.kind.note) {
+    case NoteKind::page:
+      return look.accentNS;
+    case NoteKind::project:
+      return light ? rgb(0.86, 0.55, 0.12) : rgb(1.0, 0.93, 0.8);
+    case NoteKind::subpage:
+      return light ? rgb(0.36, 0.5, 0.84) : rgb(0.78, 0.86, 1.0);
+    case NoteKind::daily:
+      return light ? rgb(0.22, 0.42, 0.95) : rgb(0.5, 0.66, 1.0);
+    case NoteKind::file:
+      return light ? rgb(0.45, 0.48, 0.56) : rgb(0.62, 0.66, 0.76);
+  }
+  return look.accentNS;
+}
+
+void GraphCanvas::draw(QPainter& ctx, QSizeF size, double t) {
+  GraphModel& model = *m_model;
+  Cache& cache = *m_cache;
+  const NoteGraph& graph = model.graph();
+  const GraphSettings& settings = model.settings();
+  const LookPalette& look = Theme::palette();
+
+  ctx.save();
+  ctx.setRenderHint(QPainter::Antialiasing);
+  ctx.setClipRect(QRectF(QPointF(0, 0), size),
+                  ctx.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+
+  FrameMaps m;
+  m.size = size;
+  m.bounds = QRectF(QPointF(0, 0), size);
+  m.visible = m.bounds.adjusted(-20, -20, 20, 20);
+  m.universe = universeMode();
+  m.motion = m.universe && !model.reduceMotion();
+  m.dark = !look.isLight;
+  m.scale = model.scale();
+  m.settings = &settings;
+  m.accent = look.accentNS;
+  m.softInk = look.isLight ? Theme::inkNS(0.7) : QColor(Qt::white);
+
+  // Backdrop stars.
+  if (m.universe) {
+    GraphCosmos::drawStars(ctx, size, t, model.offset(), model.scale(), m.motion);
+    if (m.motion) GraphCosmos::drawShootingStars(ctx, size, t);
+  }
+
+  // The per-frame maps, built once; everything after reads them by index.
+  if (cache.graphDirty) {
+    cache.graphDirty = false;
+    cache.groupsValid = false;
+    cache.indexOf.clear();
+    cache.indexOf.reserve(graph.nodes.size());
+    for (qsizetype i = 0; i < graph.nodes.size(); ++i)
+      cache.indexOf.insert(graph.nodes[i].id, int(i));
+    cache.edgeEnds.clear();
+    cache.edgeEnds.reserve(size_t(graph.edges.size()));
+    for (const GraphEdge& e : graph.edges)
+      cache.edgeEnds.emplace_back(cache.indexOf.value(e.from, -1), cache.indexOf.value(e.to, -1));
+  }
+  if (!cache.groupsValid || cache.groups != settings.groups) {
+    cache.groupsValid = true;
+    cache.groups = settings.groups;
+    cache.groupOf.assign(size_t(graph.nodes.size()), -1);
+    if (!settings.groups.isEmpty())
+      for (qsizetype i = 0; i < graph.nodes.size(); ++i)
+        cache.groupOf[size_t(i)] =
+            NoteGraph::groupIndex(graph.nodes[i], settings.groups).value_or(-1);
+  }
+
+  const size_t n = size_t(graph.nodes.size());
+  m.hoverId = model.hoverId();
+  m.hovering = m.hoverId.has_value();
+  m.focusKey = model.centerId() ? model.centerId() : model.focusId();
+  m.lit.assign(n, 0);
+  if (m.hoverId) {
+    m.hover = cache.indexOf.value(*m.hoverId, -1);
+    if (m.hover >= 0) m.lit[size_t(m.hover)] = 1;
+    const auto it = model.neighbors().constFind(*m.hoverId);
+    if (it != model.neighbors().cend())
+      for (const QString& id : *it)
+        if (const int k = cache.indexOf.value(id, -1); k >= 0) m.lit[size_t(k)] = 1;
+  }
+  m.placed.assign(n, 0);
+  m.screen.resize(n);
+  m.world.resize(n);
+  m.radius.resize(n);
+  m.colors.resize(n);
+  const ForceLayout& layout = model.layout();
+  for (size_t i = 0; i < n; ++i) {
+    const GraphNode& node = graph.nodes[qsizetype(i)];
+    if (const std::optional<GraphVec> w = layout.position(node.id)) {
+      m.placed[i] = 1;
+      m.world[i] = *w;
+      m.screen[i] = model.toScreen(*w);
+    }
+    m.radius[i] = radiusOf(node.degree, settings.nodeSize, m.scale);
+    const int group = cache.groupOf[i];
+    m.colors[i] =
+        group >= 0 ? AppSettings::colorFromHex(settings.groups[group].colorHex) : color(node);
+  }
+
+  if (!graph.edges.isEmpty()) drawEdges(ctx, m, t);
+  if (!graph.nodes.isEmpty()) drawNodes(ctx, m, t);
+  if (!graph.nodes.isEmpty()) drawLabels(ctx, m);
+
+  if (m.universe && model.bangStart()) {
+    const double elapsed = t - secondsSinceReference(*model.bangStart());
+    GraphCosmos::drawBigBang(ctx, size, model.toScreen(model.bangCenter()), elapsed, m.accent);
+  }
+  ctx.restore();
+}
+
+void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
+  const NoteGraph& graph = m_model->graph();
+  const Cache& cache = *m_cache;
+  const GraphSettings& s = *m.settings;
+  const double baseWidth = s.lineWidth * std::clamp(m.scale, 0.5, 1.5);
+  const double arrowLength = std::clamp(m.scale, 0.6, 1.4) * 6;
+  const double restAlpha = m.hovering ? (m.universe ? 0.04 : 0.07) : (m.universe ? 0.22 : 0.32);
+  const QColor plainInk = m.universe ? m.softInk : Theme::inkNS(1.0);
+  const bool particles = m.motion;
+  const bool fewEdges = graph.edges.size() <= 1200;
+
+  // Edges of one colour, width and dash are stroked together.
+  struct Batch {
+    QRgb color;
+    double width;
+    bool dashed;
+    QList<QLineF> lines;
+  };
+  std::vector<Batch> batches;
+  const auto batchFor = [&](const QColor& c, double width, bool dashed) -> QList<QLineF>& {
+    const QRgb key = c.rgba();
+    for (Batch& b : batches)
+      if (b.color == key && b.width == width && b.dashed == dashed) return b.lines;
+    batches.push_back({key, width, dashed, {}});
+    return batches.back().lines;
+  };
+  struct Arrow {
+    QPointF a, b;
+    double radiusTo;
+    QColor color;
+  };
+  std::vector<Arrow> arrows;
+  // Edges between nodes of two colours, drawn grouped by their colour pair so that each
+  // pair's gradient colour table is made once a frame.
+  struct Blend {
+    QLineF line;
+    QRgb from, to;
+    double width;
+    bool dashed;
+  };
+  std::vector<Blend> blends;
+  struct Particle {
+    QPointF a, b;
+    double worldLength;
+    qint64 index;
+    bool lit;
+    QColor color;
+  };
+  std::vector<Particle> sparks;
+
+  for (qsizetype i = 0; i < graph.edges.size(); ++i) {
+    const auto [from, to] = cache.edgeEnds[size_t(i)];
+    if (from < 0 || to < 0 || !m.placed[size_t(from)] || !m.placed[size_t(to)]) continue;
+    const GraphEdge& edge = graph.edges[i];
+    const QPointF a = m.screen[size_t(from)];
+    const QPointF b = m.screen[size_t(to)];
+    const bool lit = m.hovering && (edge.from == *m.hoverId || edge.to == *m.hoverId);
+    const double alpha = lit ? 0.9 : restAlpha;
+    const double width = lit ? baseWidth * 1.6 : baseWidth;
+    const QColor edgeColor = lit ? m.accent : plainInk;
+    const bool dashed = edge.kind == GraphEdgeKind::structure;
+    const bool arrow = s.arrows && edge.kind == GraphEdgeKind::link;
+
+    // Only a segment whose box misses the canvas is left out; lines crossing it stay.
+    const double reach = width + (arrow ? arrowLength : 0) + 1;
+    const bool onCanvas =
+        QRectF(std::min(a.x(), b.x()) - reach, std::min(a.y(), b.y()) - reach,
+               std::abs(b.x() - a.x()) + 2 * reach, std::abs(b.y() - a.y()) + 2 * reach)
+            .intersects(m.bounds);
+
+    if (onCanvas && width > 0) {
+      if (m.universe && !lit) {
+        const QColor ca = alphaTimes(m.colors[size_t(from)], alpha);
+        const QColor cb = alphaTimes(m.colors[size_t(to)], alpha);
+        if (ca == cb) {
+          batchFor(ca, width, dashed).append(QLineF(a, b));
+        } else {
+          blends.push_back({QLineF(a, b), ca.rgba(), cb.rgba(), width, dashed});
+        }
+      } else {
+        batchFor(alphaTimes(edgeColor, alpha), width, dashed).append(QLineF(a, b));
+      }
+    }
+
+    if (particles && (fewEdges || lit) && (m.visible.contains(a) || m.visible.contains(b))) {
+      const GraphVec d = m.world[size_t(to)] - m.world[size_t(from)];
+      sparks.push_back(
+          {a, b, std::hypot(d.x, d.y), i, lit, lit ? m.accent : m.colors[size_t(from)]});
+    }
+    if (arrow && onCanvas)
+      arrows.push_back({a, b, m.radius[size_t(to)], alphaTimes(edgeColor, alpha + 0.1)});
+  }
+
+  // A solid two-colour edge is stroked as short pieces of its gradient's colours (at most 12
+  // points each, a few levels of difference at these opacities), so that it joins the
+  // batches of thin solid lines; a gradient pen would take the slow path of the stroker.
+  // Dashed ones keep the gradient pen, whose dashes must run on along the whole line.
+  std::stable_sort(blends.begin(), blends.end(), [](const Blend& x, const Blend& y) {
+    return std::tie(x.from, x.to, x.dashed) < std::tie(y.from, y.to, y.dashed);
+  });
+  QHash<std::pair<QRgb, double>, QList<QLineF>> pieces;
+  for (const Blend& blend : blends) {
+    if (blend.dashed) {
+      QLinearGradient g(blend.line.p1(), blend.line.p2());
+      g.setColorAt(0, QColor::fromRgba(blend.from));
+      g.setColorAt(1, QColor::fromRgba(blend.to));
+      ctx.setPen(strokePen(g, blend.width, {4, 3}));
+      ctx.drawLine(blend.line);
+      continue;
+    }
+    const int count = std::clamp(int(std::ceil(blend.line.length() / 12)), 1, 64);
+    const QColor from = QColor::fromRgba(blend.from), to = QColor::fromRgba(blend.to);
+    for (int k = 0; k < count; ++k) {
+      const double mid = (k + 0.5) / count;
+      const auto mix = [mid](int x, int y) { return int(std::lround(x + (y - x) * mid)); };
+      const QRgb c = qRgba(mix(from.red(), to.red()), mix(from.green(), to.green()),
+                           mix(from.blue(), to.blue()), mix(from.alpha(), to.alpha()));
+      pieces[{c, blend.width}].append(
+          QLineF(blend.line.pointAt(double(k) / count), blend.line.pointAt(double(k + 1) / count)));
+    }
+  }
+  for (auto it = pieces.cbegin(); it != pieces.cend(); ++it) {
+    ctx.setPen(strokePen(QColor::fromRgba(it.key().first), it.key().second));
+    ctx.drawLines(it.value());
+  }
+  for (const Batch& batch : batches) {
+    const QColor c = QColor::fromRgba(batch.color);
+    ctx.setPen(batch.dashed ? strokePen(c, batch.width, {4, 3}) : strokePen(c, batch.width));
+    ctx.drawLines(batch.lines);
+  }
+  for (const Particle& p : sparks)
+    GraphCosmos::drawParticle(ctx, p.a, p.b, p.worldLength, p.index, p.lit ? 3 : 1, t, p.lit,
+                              m.hovering && !p.lit, p.color, m.scale);
+  ctx.setPen(Qt::NoPen);
+  for (const Arrow& arrow : arrows) {
+    const QPointF v = arrow.b - arrow.a;
+    const double length = std::max(0.001, std::hypot(v.x(), v.y()));
+    const QPointF u = v / length;
+    const QPointF tip = arrow.b - u * (arrow.radiusTo + 1);
+    const QPointF base = tip - u * arrowLength;
+    const QPointF side(-u.y(), u.x());
+    const QPointF triangle[3] = {tip, base + side * (arrowLength / 2),
+                                 base - side * (arrowLength / 2)};
+    ctx.setBrush(arrow.color);
+    ctx.drawPolygon(triangle, 3, Qt::WindingFill);
+  }
+}
+
+void GraphCanvas::drawNodes(QPainter& ctx, const FrameMaps& m, double t) {
+  const NoteGraph& graph = m_model->graph();
+  const qint64 sunDegree = m_model->sunDegree();
+  for (size_t i = 0; i < size_t(graph.nodes.size()); ++i) {
+    if (!m.placed[i]) continue;
+    const GraphNode& node = graph.nodes[qsizetype(i)];
+    const QPointF p = m.screen[i];
+    const double r = m.radius[i];
+    const QColor& c = m.colors[i];
+    const bool dimmed = m.hovering && !m.lit[i];
+    const bool unresolved = node.kind.type == GraphNodeKind::Case::unresolved;
+    const bool glow = m.universe && !unresolved;
+
+    // The largest extent anything of the node reaches: the halo (6.5·r·twinkle ≤ 7.1·r).
+    const double reach = glow ? 7.2 * r + 2 : r + 5;
+    if (!QRectF(p.x() - reach, p.y() - reach, 2 * reach, 2 * reach).intersects(m.bounds)) continue;
+
+    if (!glow) {
+      if (unresolved) {
+        ctx.setBrush(Qt::NoBrush);
+        ctx.setPen(strokePen(alphaTimes(c, dimmed ? 0.15 : 0.8), 1.2, {2, 2}));
+      } else {
+        ctx.setPen(Qt::NoPen);
+        ctx.setBrush(alphaTimes(c, dimmed ? 0.18 : 1.0));
+      }
+      ctx.drawEllipse(p, r, r);
+    } else {
+      const double a = dimmed ? 0.18 : 1;
+      const int h = phaseHash(node.id);
+      const double phase = double(h % 628) / 100;
+      const double twinkle = m.motion ? 1 + 0.09 * std::sin(1.7 * t + phase) : 1;
+      if (node.degree >= sunDegree) {
+        radialRing(ctx, p, r, 6.5 * r * twinkle, {alphaTimes(c, a * 0.22), alphaTimes(c, 0)});
+        const double rotation = m.motion ? 0.12 * t : 0;
+        const double angles[2] = {rotation + phase, rotation + phase + pi / 2};
+        const double halves[2] = {5 * r * twinkle, 4.2 * r * twinkle};
+        for (int k = 0; k < 2; ++k) {
+          const QPointF d(std::cos(angles[k]) * halves[k], std::sin(angles[k]) * halves[k]);
+          QLinearGradient g(p - d, p + d);
+          g.setColorAt(0, alphaTimes(m.softInk, 0));
+          g.setColorAt(0.5, alphaTimes(m.softInk, a * 0.55));
+          g.setColorAt(1, alphaTimes(m.softInk, 0));
+          ctx.setPen(strokePen(g, 1));
+          ctx.drawLine(p - d, p + d);
+        }
+      }
+      const double glowRadius =
+          (double(std::min<qint64>(node.degree, 30)) / 30 * 1.4 + 2.4) * r * twinkle;
+      radialRing(ctx, p, r / 2, glowRadius,
+                 {alphaTimes(c, a * 0.55), alphaTimes(c, a * 0.12), alphaTimes(c, 0)});
+      ctx.setPen(Qt::NoPen);
+      ctx.setBrush(alphaTimes(c, a));
+      ctx.drawEllipse(p, r, r);
+      radialRing(ctx, p, 0, r / 2,
+                 {QColor::fromRgbF(1, 1, 1, float(a * 0.9)), QColor::fromRgbF(1, 1, 1, 0)});
+      if (node.degree >= 3 && node.degree < sunDegree && r >= 4) {
+        const double rx = 2.3 * r;
+        const double ry = 0.42 * rx;
+        ctx.setBrush(Qt::NoBrush);
+        ctx.setPen(strokePen(alphaTimes(m.softInk, a * 0.13), 0.6));
+        ctx.drawEllipse(p, rx, ry);
+        const double angle = m.motion ? phase + (double(h % 7) * 0.1 + 0.5) * t : phase;
+        const double moon = std::max(1.2, 0.22 * r);
+        ctx.setPen(Qt::NoPen);
+        ctx.setBrush(alphaTimes(m.softInk, a * 0.8));
+        ctx.drawEllipse(QPointF(p.x() + rx * std::cos(angle), p.y() + ry * std::sin(angle)), moon,
+                        moon);
+      }
+    }
+
+    const bool ring = m.focusKey ? *m.focusKey == node.id : (m.hoverId && *m.hoverId == node.id);
+    if (ring) {
+      ctx.setBrush(Qt::NoBrush);
+      ctx.setPen(strokePen(m.accent, 1.5));
+      ctx.drawEllipse(p, r + 3, r + 3);
+    }
+  }
+}
+
+const QStaticText& GraphCanvas::label(const QString& title, bool bold) {
+  QHash<QString, QStaticText>& labels = m_cache->labels[bold ? 1 : 0];
+  auto it = labels.find(title);
+  if (it == labels.end()) {
+    QFont font = QApplication::font();
+    font.setPointSizeF(m_compact ? 10 : 11.5);
+    font.setWeight(bold ? QFont::DemiBold : QFont::Normal);
+    QStaticText text(title);
+    text.setTextFormat(Qt::PlainText);
+    text.setPerformanceHint(QStaticText::AggressiveCaching);
+    text.prepare(QTransform(), font);
+    it = labels.insert(title, text);
+  }
+  return *it;
+}
+
+void GraphCanvas::drawLabels(QPainter& ctx, const FrameMaps& m) {
+  const NoteGraph& graph = m_model->graph();
+  const double z = m.settings->labelZoom;
+  const double s = m.scale;
+  double fade = 0;
+  if (s > 0.75 * z) {
+    const double d = 0.25 * z <= 0.01 ? 0.01 : 0.25 * z;
+    fade = std::min(1.0, (s - 0.75 * z) / d);
+  }
+  const QColor base = m.universe && m.dark ? QColor::fromRgbF(1, 1, 1, 0.88f) : Theme::inkNS(0.85);
+  QFont regular = QApplication::font();
+  regular.setPointSizeF(m_compact ? 10 : 11.5);
+  QFont bold = regular;
+  bold.setWeight(QFont::DemiBold);
+  for (size_t i = 0; i < size_t(graph.nodes.size()); ++i) {
+    if (!m.placed[i]) continue;
+    const GraphNode& node = graph.nodes[qsizetype(i)];
+    const bool hovered = m.hoverId && *m.hoverId == node.id;
+    const bool focus = m.focusKey && *m.focusKey == node.id;
+    const bool strong = hovered || focus || (m.hovering && m.lit[i]);
+    double alpha = strong ? 1 : fade;
+    if (m.hovering && !m.lit[i]) alpha *= 0.2;
+    if (!(alpha > 0.03)) continue;
+    const QPointF p = m.screen[i];
+    const double top = p.y() + m.radius[i] + 3;
+    if (top > m.bounds.bottom() || top < -40) continue;
+    const QStaticText& text = label(node.title, strong);
+    const QSizeF size = text.size();
+    const QPointF at(p.x() - size.width() / 2, top);
+    if (at.x() > m.bounds.right() || at.x() + size.width() < 0) continue;
+    ctx.setFont(strong ? bold : regular);
+    ctx.setPen(alphaTimes(base, alpha));
+    ctx.drawStaticText(at, text);
+  }
+}
