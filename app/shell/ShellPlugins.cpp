@@ -1,9 +1,12 @@
 #include "app/shell/ShellPlugins.h"
 
+#include "app/pages/NewSubpageSheet.h"
+#include "app/palette/PaletteView.h"
 #include "app/shell/MainWindowView.h"
 #include "app/shell/PageRouter.h"
 #include "app/shell/StatusItemController.h"
 #include "app/state/DashboardStore.h"
+#include "app/state/RequestHub.h"
 #include "app/state/TerminalSessions.h"
 #include "app/sync/SyncCoordinator.h"
 #include "app/terminal/TerminalDrawer.h"
@@ -103,6 +106,26 @@ QList<AppServices::Plugin> services() {
 void installViews(MainWindowView& view) {
   view.setPageFooter(
       [&view](QWidget* pages, QWidget* parent) { return terminalDrawers(pages, parent, view); });
+  AppServices* services = &view.services();
+  // The command palette over the whole window while the palette state says it is shown.
+  view.setPaletteFactory(
+      [services](QWidget* parent) -> QWidget* { return new PaletteView(*services, parent); });
+  // The new-sub-page sheet for the project of that slug, else the shown project.
+  QPointer<MainWindowView> window = &view;
+  QObject::connect(&RequestHub::instance(), &RequestHub::addSubpageRequested, &view,
+                   [window](const QString& slug) {
+                     AppState& state = window->services().appState();
+                     std::optional<Project> project;
+                     for (const Project& p : state.allProjects()) {
+                       if (p.slug == slug) {
+                         project = p;
+                         break;
+                       }
+                     }
+                     if (!project) project = state.currentProject();
+                     if (!project) return;
+                     (new NewSubpageSheet(state, *project, window))->open();
+                   });
 }
 
 }  // namespace ShellPlugins
