@@ -8,7 +8,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QKeyEvent>
 #include <random>
 
 #include "app/palette/PaletteRows.h"
@@ -79,6 +79,14 @@ Setup& setup() {
   return s;
 }
 
+// A key pressed and released in the widget, as the window system delivers it.
+void press(QWidget* widget, Qt::Key key, const QString& text) {
+  QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(widget, &down);
+  QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(widget, &up);
+}
+
 const char* const prefixes[] = {"k", "ku", "kun", "kund", "kunde"};
 
 void BM_SwitcherKeystroke(benchmark::State& state) {
@@ -127,13 +135,15 @@ void BM_KeystrokeToPaintedPanel(benchmark::State& state) {
   view->rows().setIndexSource({[&s]() -> const NoteIndex& { return s.index; }, [] { return 1; }});
   view->setGeometry(window.rect());
   window.show();
-  QTest::keyClicks(view->field(), QStringLiteral("kun"));
+  press(view->field(), Qt::Key_K, QStringLiteral("k"));
+  press(view->field(), Qt::Key_U, QStringLiteral("u"));
+  press(view->field(), Qt::Key_N, QStringLiteral("n"));
   bool type = true;
   for (auto _ : state) {
     if (type)
-      QTest::keyClick(view->field(), Qt::Key_D);
+      press(view->field(), Qt::Key_D, QStringLiteral("d"));
     else
-      QTest::keyClick(view->field(), Qt::Key_Backspace);
+      press(view->field(), Qt::Key_Backspace, QString());
     type = !type;
     benchmark::DoNotOptimize(view->grab(view->panel()->geometry()));
   }
