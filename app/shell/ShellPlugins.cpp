@@ -1,6 +1,7 @@
 #include "app/shell/ShellPlugins.h"
 
 #include "app/pages/NewSubpageSheet.h"
+#include "app/pages/NotePages.h"
 #include "app/palette/PaletteView.h"
 #include "app/shell/MainWindowView.h"
 #include "app/shell/PageRouter.h"
@@ -110,6 +111,31 @@ void installViews(MainWindowView& view) {
   // The command palette over the whole window while the palette state says it is shown.
   view.setPaletteFactory(
       [services](QWidget* parent) -> QWidget* { return new PaletteView(*services, parent); });
+  // The pages that put a note of the vault on the note page.
+  PageRouter& router = view.router();
+  router.setFactory(SidebarItem::Kind::page,
+                    {[services](const Route& r, AppState&, QWidget* parent) -> QWidget* {
+                       return new PageView(*services, r.item.page, parent);
+                     },
+                     {}});
+  router.setFactory(SidebarItem::Kind::project,
+                    {[services](const Route& r, AppState&, QWidget* parent) -> QWidget* {
+                       if (!r.project) return nullptr;
+                       return new ProjectBoardView(*services, *r.project, parent);
+                     },
+                     {}});
+  router.setFactory(SidebarItem::Kind::subpage,
+                    {[services](const Route& r, AppState&, QWidget* parent) -> QWidget* {
+                       if (!r.subpage) return nullptr;
+                       return new SubpageView(*services, r.subpage->page, r.subpage->project,
+                                              parent);
+                     },
+                     {}});
+  router.setFactory(SidebarItem::Kind::daily,
+                    {[services](const Route& r, AppState&, QWidget* parent) -> QWidget* {
+                       return new DailyNoteView(*services, r.day, parent);
+                     },
+                     {}});
   // The new-sub-page sheet for the project of that slug, else the shown project.
   QPointer<MainWindowView> window = &view;
   QObject::connect(&RequestHub::instance(), &RequestHub::addSubpageRequested, &view,
