@@ -370,16 +370,25 @@ void PaletteView::resizeEvent(QResizeEvent* event) {
 void PaletteView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.18f));
-  // A soft shadow, 12 points down, fading out over 30 points.
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  const QRectF panel = QRectF(m_panel->geometry()).translated(0, 12);
-  constexpr int steps = 15;
-  for (int i = steps; i >= 1; --i) {
-    const qreal spread = 2.0 * i;
-    const qreal t = 1.0 - qreal(i) / steps;
-    p.setBrush(QColor::fromRgbF(0, 0, 0, float(0.28 * t * t / 6)));
-    p.drawRoundedRect(panel.adjusted(-spread, -spread, spread, spread), panelRadius + spread,
-                      panelRadius + spread);
+  // A soft shadow, 12 points down, fading out over 30 points; drawn once per panel size.
+  constexpr int spread = 30;
+  const QSize size = m_panel->size() + QSize(2 * spread, 2 * spread);
+  const qreal dpr = devicePixelRatioF();
+  if (m_shadow.size() != size * dpr || m_shadow.devicePixelRatio() != dpr) {
+    m_shadow = QPixmap(size * dpr);
+    m_shadow.setDevicePixelRatio(dpr);
+    m_shadow.fill(Qt::transparent);
+    QPainter s(&m_shadow);
+    s.setRenderHint(QPainter::Antialiasing);
+    s.setPen(Qt::NoPen);
+    const QRectF panel(spread, spread, m_panel->width(), m_panel->height());
+    constexpr int steps = 15;
+    for (int i = steps; i >= 1; --i) {
+      const qreal out = qreal(spread) * i / steps;
+      const qreal t = 1.0 - qreal(i) / steps;
+      s.setBrush(QColor::fromRgbF(0, 0, 0, float(0.28 * t * t / 6)));
+      s.drawRoundedRect(panel.adjusted(-out, -out, out, out), panelRadius + out, panelRadius + out);
+    }
   }
+  p.drawPixmap(m_panel->geometry().topLeft() + QPoint(-spread, 12 - spread), m_shadow);
 }

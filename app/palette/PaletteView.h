@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -79,6 +80,7 @@ class PaletteView : public QWidget {
   QListView* m_list;
   QLabel* m_empty;
   int m_selection = 0;
+  QPixmap m_shadow;
   qint64 m_shownGeneration = -1;
   PaletteRows::Effective m_shownFor;
 };
