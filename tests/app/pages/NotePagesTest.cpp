@@ -111,6 +111,17 @@ TEST_F(NotePagesTest, BoardPageTitleFallsBackToTheBuiltInName) {
   EXPECT_EQ(p.notePage()->titleLabel()->text(), "Zuhause");
 }
 
+TEST_F(NotePagesTest, PagesFollowTheStorageSettings) {
+  AppState& s = startServices().appState();
+  auto& board = show(new PageView(*services, BoardPage::work));
+  EXPECT_EQ(board.notePage()->filePath(), BoardPages::url(BoardPage::work, s.config()));
+  settings->setFolderRootPath(vault.mkdir("anderswo"));
+  s.applyStorageSettings();
+  ASSERT_TRUE(s.config().vaultRoot.endsWith("/anderswo"));
+  EXPECT_EQ(board.notePage()->filePath(), BoardPages::url(BoardPage::work, s.config()));
+  EXPECT_TRUE(board.notePage()->filePath().contains("/anderswo/"));
+}
+
 TEST_F(NotePagesTest, DailyStepsAndToday) {
   AppState& s = startServices().appState();
   const struct {

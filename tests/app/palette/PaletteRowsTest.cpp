@@ -281,3 +281,25 @@ TEST_F(PaletteRowsTest, CreatingAProjectOpensTheOneWithThatName) {
     EXPECT_EQ(s.currentProject()->name, "alpha");
   }
 }
+
+TEST_F(PaletteRowsTest, CommandsThatAskOtherViews) {
+  AppState& s = startPalette();
+  RequestHub& hub = RequestHub::instance();
+  QSignalSpy project(&hub, &RequestHub::addProjectRequested);
+  QSignalSpy sidebar(&hub, &RequestHub::toggleSidebarRequested);
+  QSignalSpy tool(&hub, &RequestHub::newToolRequested);
+  const auto run = [&](const QString& id) {
+    for (const PaletteItem& i : rows->commandItems(""))
+      if (i.id == id) return i.action();
+    ADD_FAILURE() << id.toStdString();
+  };
+  run("c.newproject");
+  run("c.sidebar");
+  EXPECT_EQ(project.size(), 1);
+  EXPECT_EQ(sidebar.size(), 1);
+  // The workshop first; its new-tool sheet is asked for 0.3 s later.
+  run("c.newtool");
+  EXPECT_EQ(s.lastSelection(), "tools");
+  EXPECT_EQ(tool.size(), 0);
+  EXPECT_TRUE(tool.wait(3000));
+}
