@@ -220,7 +220,12 @@ void MainWindowView::followSelection() { m_router->show(m_state.lastSelection())
 void MainWindowView::followPalette() {
   const bool presented = m_services.palette().isPresented();
   if (!presented) {
-    delete m_palette;
+    // The palette closes from its own key and click handlers: delete it after they return.
+    if (m_palette) {
+      m_palette->hide();
+      m_palette->deleteLater();
+      m_palette = nullptr;
+    }
     return;
   }
   if (m_palette || !m_paletteFactory) return;

@@ -2,10 +2,14 @@
 
 #include "app/graph/GraphModel.h"
 #include "app/graph/GraphPage.h"
+#include "app/pages/NewSubpageSheet.h"
+#include "app/pages/NotePages.h"
+#include "app/palette/PaletteView.h"
 #include "app/shell/MainWindowView.h"
 #include "app/shell/PageRouter.h"
 #include "app/shell/StatusItemController.h"
 #include "app/state/DashboardStore.h"
+#include "app/state/RequestHub.h"
 #include "app/state/TerminalSessions.h"
 #include "app/sync/SyncCoordinator.h"
 #include "app/sync/SyncView.h"
@@ -137,6 +141,51 @@ void installViews(MainWindowView& view) {
                               return new GraphPage(s, new GraphModel(false), parent);
                             },
                             {}});
+  AppServices* services = &view.services();
+  // The command palette over the whole window while the palette state says it is shown.
+  view.setPaletteFactory(
+      [services](QWidget* parent) -> QWidget* { return new PaletteView(*services, parent); });
+  // The pages that put a note of the vault on the note page.
+  PageRouter& router = view.router();
+  router.setFactory(SidebarItem::Kind::page,
+                    {[services](const Route& r, AppState&, QWidget* parent) -> QWidget* {
+                       return new PageView(*services, r.item.page, parent);
+                     },
+                     {}});
+  router.setFactory(SidebarItem::Kind::project,
+                    {[services](const Route& r, AppState&, QWidget* parent) -> QWidget* {
+                       if (!r.project) return nullptr;
+                       return new ProjectBoardView(*services, *r.project, parent);
+                     },
+                     {}});
+  router.setFactory(SidebarItem::Kind::subpage,
+                    {[services](const Route& r, AppState&, QWidget* parent) -> QWidget* {
+                       if (!r.subpage) return nullptr;
+                       return new SubpageView(*services, r.subpage->page, r.subpage->project,
+                                              parent);
+                     },
+                     {}});
+  router.setFactory(SidebarItem::Kind::daily,
+                    {[services](const Route& r, AppState&, QWidget* parent) -> QWidget* {
+                       return new DailyNoteView(*services, r.day, parent);
+                     },
+                     {}});
+  // The new-sub-page sheet for the project of that slug, else the shown project.
+  QPointer<MainWindowView> window = &view;
+  QObject::connect(&RequestHub::instance(), &RequestHub::addSubpageRequested, &view,
+                   [window](const QString& slug) {
+                     AppState& state = window->services().appState();
+                     std::optional<Project> project;
+                     for (const Project& p : state.allProjects()) {
+                       if (p.slug == slug) {
+                         project = p;
+                         break;
+                       }
+                     }
+                     if (!project) project = state.currentProject();
+                     if (!project) return;
+                     (new NewSubpageSheet(state, *project, window))->open();
+                   });
 }
 
 }  // namespace ShellPlugins
