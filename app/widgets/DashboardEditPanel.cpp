@@ -21,6 +21,7 @@
 #include "app/state/DashboardStore.h"
 #include "app/widgets/SegmentedPicker.h"
 #include "app/widgets/WidgetGallery.h"
+#include "app/widgets/WidgetLook.h"
 #include "app/widgets/WidgetRow.h"
 
 namespace {
@@ -124,6 +125,7 @@ DashboardEditPanel::DashboardEditPanel(WidgetEnv env, qint64 columns, PileTitles
       m_columns(std::max<qint64>(1, columns)),
       m_pileTitles(std::move(pileTitles)) {
   setFixedWidth(panelWidth);
+  WidgetLook::followLook(this);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   m_scroll = new QScrollArea(this);

@@ -16,6 +16,11 @@ GraphWidget::CanvasFactory& GraphWidget::canvasFactory() {
   return factory;
 }
 
+GraphWidget::ModelFactory& GraphWidget::modelFactory() {
+  static ModelFactory factory = [](bool isLocal) { return std::make_unique<GraphModel>(isLocal); };
+  return factory;
+}
+
 GraphWidget::GraphWidget(WidgetEnv env, const WidgetInstance& widget, QWidget* parent)
     : WidgetView(std::move(env), widget, parent) {
   m_column = new QVBoxLayout(this);
@@ -54,7 +59,7 @@ void GraphWidget::reload() {
     update();
     return;
   }
-  m_model = std::make_unique<GraphModel>(isLocal);
+  m_model = modelFactory()(isLocal);
   m_canvas = canvasFactory()(*m_model, *env().state, this);
   if (m_canvas) m_column->addWidget(m_canvas);
   if (isVisible()) appear();

@@ -23,6 +23,9 @@ class GraphWidget : public WidgetView {
   using CanvasFactory =
       std::function<QWidget*(GraphModel& model, AppState& state, QWidget* parent)>;
   static CanvasFactory& canvasFactory();
+  // Makes the model of a mode; GraphModel(isLocal) unless a test stands in.
+  using ModelFactory = std::function<std::unique_ptr<GraphModel>(bool isLocal)>;
+  static ModelFactory& modelFactory();
 
   GraphWidget(WidgetEnv env, const WidgetInstance& widget, QWidget* parent = nullptr);
   ~GraphWidget() override;

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/look/Theme.h"
+#include "app/widgets/WidgetLook.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ HTMLWidgetEditor::HTMLWidgetEditor(const Tool& tool, QWidget* parent)
   setWindowTitle(tool.name());
   setWindowModality(Qt::WindowModal);
   setFixedSize(720, 560);
+  WidgetLook::followLook(this);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(18, 18, 18, 18);

@@ -16,6 +16,7 @@
 #include "app/look/Icons.h"
 #include "app/look/Theme.h"
 #include "app/state/DashboardStore.h"
+#include "app/widgets/WidgetLook.h"
 #include "app/widgets/WidgetSettingsPopover.h"
 
 namespace {
@@ -222,6 +223,7 @@ WidgetChrome::WidgetChrome(WidgetEnv env, Config config, QWidget* accessory, QWi
                            QWidget* parent)
     : QWidget(parent), m_env(std::move(env)), m_config(std::move(config)), m_content(content) {
   setAttribute(Qt::WA_Hover);
+  WidgetLook::followLook(this);
   setMouseTracking(false);
   m_stack = new QVBoxLayout(this);
   m_stack->setSpacing(4);

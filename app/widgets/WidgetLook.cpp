@@ -1,5 +1,8 @@
 #include "app/widgets/WidgetLook.h"
 
+#include <QWidget>
+
+#include "app/look/Look.h"
 #include "app/look/Theme.h"
 #include "app/look/WidgetTint.h"
 
@@ -107,5 +110,11 @@ QColor glassFill() {
 
 // The panel colour: a preset's panel surface, else the look's own.
 QColor editBarColor() { return Theme::panelBackground(); }
+
+void followLook(QWidget* widget) {
+  widget->setPalette(Look::qtPalette(Theme::palette()));
+  QObject::connect(Theme::changes(), &ThemeChanges::changed, widget,
+                   [widget] { widget->setPalette(Look::qtPalette(Theme::palette())); });
+}
 
 }  // namespace WidgetLook

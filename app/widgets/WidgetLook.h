@@ -44,4 +44,9 @@ QColor glassFill();
 // The capsule behind the edit bar.
 QColor editBarColor();
 
+// Gives a widget the standard controls' palette of the current look, now and after every
+// look change, so its labels, fields and boxes match the cards also where the application
+// palette is not the look's (a window of its own, a test).
+void followLook(class QWidget* widget);
+
 }  // namespace WidgetLook

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/look/Theme.h"
+#include "app/widgets/WidgetLook.h"
 #include "app/widgets/WidgetSettingsView.h"
 
 WidgetSettingsPopover::WidgetSettingsPopover(WidgetEnv env, const QString& widgetId,
@@ -19,6 +20,7 @@ WidgetSettingsPopover::WidgetSettingsPopover(WidgetEnv env, const QString& widge
   setAttribute(Qt::WA_DeleteOnClose);
   setAttribute(Qt::WA_TranslucentBackground);
   setFixedSize(width, height);
+  WidgetLook::followLook(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(1, 1, 1, 1);
   m_scroll = new QScrollArea(this);
