@@ -26,6 +26,9 @@
 
 namespace {
 
+// A name as a menu entry: "&" would otherwise mark a shortcut letter and vanish.
+QString menuText(QString name) { return name.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
 constexpr int sliderMin = 220;
 constexpr int sliderMax = 380;
 constexpr int sliderStep = 20;
@@ -325,7 +328,7 @@ void DashboardEditPanel::buildGallery() {
       [this](QMenu& menu) {
         for (const auto& [source, title] : missingPiles()) {
           const QString s = source;
-          menu.addAction(title, this, [this, s] { add(WidgetKind::pile, s); });
+          menu.addAction(menuText(title), this, [this, s] { add(WidgetKind::pile, s); });
         }
       },
       [this] { return !missingPiles().isEmpty(); }, m_gallery);
@@ -340,7 +343,7 @@ void DashboardEditPanel::buildGallery() {
       [this, plain](QMenu& menu) {
         for (const Tool& t : plain) {
           const QString slug = t.slug;
-          menu.addAction(t.name(), this, [this, slug] { add(WidgetKind::tool, slug); });
+          menu.addAction(menuText(t.name()), this, [this, slug] { add(WidgetKind::tool, slug); });
         }
       },
       [plain] { return !plain.isEmpty(); }, m_gallery);
@@ -356,7 +359,7 @@ void DashboardEditPanel::buildGallery() {
     auto* menu = new QMenu(m_existingCustom);
     for (const Tool& t : custom) {
       const QString slug = t.slug;
-      menu->addAction(t.name(), this, [this, slug] { add(WidgetKind::custom, slug); });
+      menu->addAction(menuText(t.name()), this, [this, slug] { add(WidgetKind::custom, slug); });
     }
     m_existingCustom->setMenu(menu);
     auto* holder = new QHBoxLayout;
@@ -520,6 +523,7 @@ void DashboardEditPanel::askPreset(Dashboard::Preset preset) {
   box->setWindowModality(Qt::WindowModal);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setIcon(QMessageBox::NoIcon);
+  box->setTextFormat(Qt::PlainText);
   box->setWindowTitle(QStringLiteral("Vorlage"));
   box->setText(QStringLiteral("Vorlage „") + DashboardPresets::title(preset) +
                QStringLiteral("“ anwenden?"));

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QMenu>
 #include <QPointF>
 #include <QPointer>
 #include <QSizeF>
@@ -11,14 +12,13 @@
 
 #include "app/widgets/WidgetEnv.h"
 #include "app/widgets/WidgetLook.h"
+#include "app/widgets/WidgetSettingsPopover.h"
 #include "core/board/CardDrag.h"
 #include "core/board/Dashboard.h"
 
-#include <QMenu>
 class QScrollArea;
 class QVBoxLayout;
 class QHBoxLayout;
-class WidgetSettingsPopover;
 
 // A round symbol button of the edit bar: the symbol in ink at 55 % (92 % and a faint disc
 // while the pointer is over it), its help as tooltip.
