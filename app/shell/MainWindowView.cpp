@@ -193,6 +193,16 @@ void MainWindowView::setSidebarFactory(SidebarFactory factory) {
   if (m_sidebarContents) m_sidebar->layout()->addWidget(m_sidebarContents);
 }
 
+void MainWindowView::setPageFooter(QWidget* footer) {
+  if (m_pageFooter == footer) return;
+  delete m_pageFooter;
+  m_pageFooter = footer;
+  if (!footer) return;
+  auto* area = static_cast<QVBoxLayout*>(m_pageArea->layout());
+  area->insertWidget(area->indexOf(m_statusLine), footer);
+  footer->show();
+}
+
 void MainWindowView::setPaletteFactory(OverlayFactory factory) {
   m_paletteFactory = std::move(factory);
   followPalette();

@@ -51,6 +51,10 @@ class MainWindowView : public WindowBackground {
   void setPaletteFactory(OverlayFactory factory);
   // The first-run onboarding, shown as a sheet over the window until it is completed.
   void setOnboardingFactory(OverlayFactory factory);
+  // A widget below the routed page and above the status line, across the page area (the
+  // pinned terminal drawer). The view takes it over; it replaces and deletes the one before,
+  // and none removes it.
+  void setPageFooter(QWidget* footer);
   QWidget* sidebarContents() const { return m_sidebarContents; }
   QWidget* paletteOverlay() const { return m_palette; }
   QWidget* onboardingSheet() const { return m_onboarding; }
@@ -105,6 +109,7 @@ class MainWindowView : public WindowBackground {
   StatusLine* m_statusLine;
   ResizeHandle* m_handle;
   QPointer<QWidget> m_sidebarContents;
+  QPointer<QWidget> m_pageFooter;
   QPointer<QWidget> m_palette;
   QPointer<QWidget> m_onboarding;
   OverlayFactory m_paletteFactory;
