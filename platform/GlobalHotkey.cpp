@@ -128,6 +128,9 @@ GlobalHotkey::Status GlobalHotkey::grab(const Combination& combination) {
   }
   m_grabbed = true;
   xcb_flush(m_connection);
+  // Waiting for the replies may have queued events inside xcb, which the notifier never
+  // sees: read them on the next turn of the event loop.
+  QMetaObject::invokeMethod(this, &GlobalHotkey::readEvents, Qt::QueuedConnection);
   return status;
 }
 

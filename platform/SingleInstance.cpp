@@ -50,16 +50,22 @@ SingleInstance::Message SingleInstance::fromArguments(const QStringList& argumen
 }
 
 QByteArray SingleInstance::encode(const Message& message) {
-  QStringList paths = message.paths;
-  for (;;) {
+  auto encodeFirst = [&message](qsizetype count) {
     QJsonObject o;
-    o.insert(QStringLiteral("paths"), QJsonArray::fromStringList(paths));
+    o.insert(QStringLiteral("paths"), QJsonArray::fromStringList(message.paths.first(count)));
     o.insert(QStringLiteral("capture"), message.capture);
     o.insert(QStringLiteral("token"), QString::fromUtf8(message.startupToken));
-    const QByteArray bytes = QJsonDocument(o).toJson(QJsonDocument::Compact);
-    if (bytes.size() <= maxMessageBytes || paths.isEmpty()) return bytes;
-    paths.removeLast();
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+  };
+  QByteArray bytes = encodeFirst(message.paths.size());
+  if (bytes.size() <= maxMessageBytes) return bytes;
+  // The most leading paths that fit, found by halving.
+  qsizetype fits = 0, tooMany = message.paths.size();
+  while (tooMany - fits > 1) {
+    const qsizetype middle = (fits + tooMany) / 2;
+    (encodeFirst(middle).size() <= maxMessageBytes ? fits : tooMany) = middle;
   }
+  return encodeFirst(fits);
 }
 
 std::optional<SingleInstance::Message> SingleInstance::decode(const QByteArray& bytes) {

@@ -222,3 +222,60 @@ TEST_F(MainWindowViewTest, ScreenshotsInEveryLook) {
     }
   }
 }
+
+TEST_F(MainWindowViewTest, ThePaletteOverlayFollowsItsState) {
+  MainWindowView& v = makeView();
+  v.setPaletteFactory([](QWidget* parent) {
+    auto* palette = new QLabel("Palette", parent);
+    palette->setFixedSize(400, 300);
+    return palette;
+  });
+  EXPECT_FALSE(v.paletteOverlay());
+  services->palette().show(PaletteMode::commands, "");
+  ASSERT_TRUE(v.paletteOverlay());
+  EXPECT_EQ(v.paletteOverlay()->geometry().center(), v.rect().center());
+  services->palette().toggle(PaletteMode::commands);
+  EXPECT_FALSE(v.paletteOverlay());
+}
+
+TEST_F(MainWindowViewTest, OnboardingShowsUntilItIsCompleted) {
+  settings->setHasCompletedOnboarding(false);
+  MainWindowView& v = makeView();
+  int made = 0;
+  v.setOnboardingFactory([&made](QWidget* parent) {
+    ++made;
+    return new QLabel("Willkommen", parent);
+  });
+  ASSERT_TRUE(v.onboardingSheet());
+  EXPECT_TRUE(v.onboardingSheet()->isVisible());
+  settings->setHasCompletedOnboarding(true);
+  EXPECT_TRUE(waitUntil([&] { return !v.onboardingSheet(); }));
+
+  // Started with onboarding completed: never shown.
+  MainWindowView& again = makeView();
+  again.setOnboardingFactory([&made](QWidget* parent) {
+    ++made;
+    return new QLabel("Willkommen", parent);
+  });
+  EXPECT_FALSE(again.onboardingSheet());
+  EXPECT_EQ(made, 1);
+}
+
+TEST_F(MainWindowViewTest, ALookChangeKeepsThePageAndThePalette) {
+  defaults->setValue("lastSelection", QStringLiteral("d:2025-03-10"));
+  MainWindowView& v = makeView();
+  v.router().setFactory(
+      SidebarItem::Kind::daily,
+      {[](const Route& r, AppState&, QWidget* p) { return new QLabel(r.identity, p); }, {}});
+  v.setPaletteFactory([](QWidget* parent) { return new QLabel("Palette", parent); });
+  services->palette().show(PaletteMode::switcher, "");
+  QWidget* page = v.router().page();
+  const int made = v.router().pagesMade();
+  const int revision = settings->revision();
+  settings->setAppearance(Appearance::light);
+  settings->setEditorFontSize(18);
+  EXPECT_GT(settings->revision(), revision);
+  EXPECT_EQ(v.router().page(), page);
+  EXPECT_EQ(v.router().pagesMade(), made);
+  EXPECT_TRUE(v.paletteOverlay());
+}

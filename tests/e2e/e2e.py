@@ -1,0 +1,289 @@
+#!/usr/bin/env python3
+"""Drives the real tamblix binary from outside, as a user meets it.
+
+Runs under its own virtual X display (Xvfb, no window manager): keys and clicks through
+xdotool, screenshots through ImageMagick's import, results read from the files on disk.
+It never links the application's code. Usage: e2e.py BINARY SCREENSHOT_DIR FLOW...
+"""
+import datetime
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+BINARY = ""
+SHOTS = ""
+DEADLINE = 30.0  # seconds any awaited condition may take on a loaded machine
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, check, timeout=DEADLINE):
+    end = time.monotonic() + timeout
+    while True:
+        value = check()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(0.1)
+
+
+def run(*args, check=True, env=None):
+    return subprocess.run(args, check=check, capture_output=True, text=True, env=env)
+
+
+class Home:
+    """A throw-away HOME with its own XDG folders; the vault is the default one below it."""
+
+    def __init__(self, name):
+        self.root = tempfile.mkdtemp(prefix="tamblix-e2e-" + name + "-")
+        self.home = os.path.join(self.root, "home")
+        self.runtime = os.path.join(self.root, "run")
+        for d in (self.home, self.runtime):
+            os.makedirs(d)
+        os.chmod(self.runtime, 0o700)
+        self.env = dict(os.environ)
+        for key in list(self.env):
+            if key.startswith(("VELLASTRO_", "TAMBLIX_", "XDG_")):
+                del self.env[key]
+        self.env.update({
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local/share"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_STATE_HOME": os.path.join(self.home, ".local/state"),
+            "XDG_RUNTIME_DIR": self.runtime,
+            "TMPDIR": os.path.join(self.root, "tmp"),
+            # No desktop bus here: nothing may reach the machine's own session or Avahi.
+            "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(self.root, "no-bus"),
+            "DBUS_SYSTEM_BUS_ADDRESS": "unix:path=" + os.path.join(self.root, "no-bus"),
+            "QT_QPA_PLATFORM": "xcb",
+            "ASAN_OPTIONS": "detect_leaks=0",
+            "SHELL": "/bin/bash",
+            "LANG": "C.UTF-8",
+        })
+        os.makedirs(self.env["TMPDIR"])
+
+    @property
+    def vault(self):
+        return os.path.join(self.home, "root/vault")
+
+    @property
+    def state_file(self):
+        return os.path.join(self.env["XDG_DATA_HOME"], "Vellastro/state.json")
+
+    @property
+    def settings_file(self):
+        return os.path.join(self.env["XDG_CONFIG_HOME"], "Tamblix/defaults.json")
+
+    def remove(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class App:
+    """One running tamblix process and its main window."""
+
+    def __init__(self, home, *args):
+        self.home = home
+        self.log = open(os.path.join(home.root, "app-%d.log" % time.monotonic_ns()), "w")
+        self.process = subprocess.Popen([BINARY, *args], env=home.env, cwd=home.home,
+                                        stdout=self.log, stderr=subprocess.STDOUT)
+        self.window = wait_for("the main window", self._find_window, timeout=60)
+
+    def _find_window(self):
+        if self.process.poll() is not None:
+            raise Failure("tamblix exited with %s before showing a window" % self.process.returncode)
+        out = run("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
+                  "--name", "Tamblix", check=False).stdout.split()
+        return out[0] if out else None
+
+    def focus(self):
+        run("xdotool", "windowfocus", "--sync", self.window, check=False)
+
+    def key(self, *keys):
+        self.focus()
+        run("xdotool", "key", "--clearmodifiers", "--delay", "60", *keys)
+
+    def type(self, text):
+        self.focus()
+        run("xdotool", "type", "--delay", "40", text)
+
+    def shot(self, name):
+        path = os.path.join(SHOTS, name + ".png")
+        run("import", "-window", "root", path)
+        return path
+
+    def quit(self, timeout=DEADLINE):
+        if self.process.poll() is None:
+            self.key("ctrl+q")
+        try:
+            self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.process.send_signal(signal.SIGTERM)
+            self.process.wait(timeout=timeout)
+            raise Failure("Strg+Q did not end the program")
+        self.log.close()
+        return self.process.returncode
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+
+
+def colours(path):
+    return int(run("identify", "-format", "%k", path).stdout.strip() or 0)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def real_home_listing():
+    home = os.path.expanduser("~")
+    seen = set()
+    for sub in ("", ".config", ".local/share", ".cache", ".local/state"):
+        d = os.path.join(home, sub)
+        if os.path.isdir(d):
+            seen |= {os.path.join(sub, n) for n in os.listdir(d) if "tamblix" in n.lower() or "vellastro" in n.lower()}
+    return seen
+
+
+# ---- Flows --------------------------------------------------------------------------------
+
+def flow_first_start():
+    """First start on an empty HOME: the state and settings files appear, the window shows
+    more than one colour, nothing lands outside the throw-away folders."""
+    before = real_home_listing()
+    home = Home("first")
+    try:
+        app = App(home)
+        shot = app.shot("first-start")
+        if colours(shot) < 8:
+            raise Failure("the first window is (nearly) one colour: " + shot)
+        if app.quit() != 0:
+            raise Failure("quit with a failure code")
+        wait_for("the state file", lambda: os.path.isfile(home.state_file))
+        wait_for("the settings file", lambda: os.path.isfile(home.settings_file))
+        after = real_home_listing()
+        if after - before:
+            raise Failure("wrote outside the throw-away folders: %s" % sorted(after - before))
+    finally:
+        home.remove()
+
+
+def flow_hand_over():
+    """A second `tamblix note.md` hands the file to the running window and exits 0."""
+    home = Home("handover")
+    try:
+        app = App(home)
+        note = os.path.join(home.home, "Aussen.md")
+        write(note, "# Aussen\n\nVon außen geöffnet.\n".encode())
+        second = subprocess.run([BINARY, note], env=home.env, cwd=home.home, timeout=60,
+                                capture_output=True)
+        if second.returncode != 0:
+            raise Failure("the second start exited %d: %s" % (second.returncode, second.stderr.decode(errors="replace")))
+        if app.process.poll() is not None:
+            raise Failure("the first instance ended")
+        # The running instance lists the file among its open files (kept in the settings file).
+        wait_for("the handed file among the open files",
+                 lambda: os.path.isfile(home.settings_file) and b"Aussen.md" in read(home.settings_file))
+        app.shot("hand-over")
+        if app.quit() != 0:
+            raise Failure("quit with a failure code")
+    finally:
+        home.remove()
+
+
+def flow_bad_start():
+    """Garbage state and settings files are kept aside; the next start reads fresh ones."""
+    home = Home("bad")
+    try:
+        garbage = b"\x00{not json at all\xff"
+        write(home.state_file, garbage)
+        write(home.settings_file, garbage)
+        app = App(home)
+        app.shot("bad-start")
+        if app.quit() != 0:
+            raise Failure("quit with a failure code")
+
+        def kept(path):
+            folder, name = os.path.split(path)
+            return [n for n in os.listdir(folder)
+                    if n != name and n.startswith(name) and read(os.path.join(folder, n)) == garbage]
+        for path in (home.state_file, home.settings_file):
+            if not kept(path):
+                raise Failure("the damaged file was not kept aside: " + path)
+            wait_for("a fresh " + path, lambda: os.path.isfile(path) and read(path) != garbage)
+        fresh = {p: read(p) for p in (home.state_file, home.settings_file)}
+        app = App(home)
+        app.quit()
+        for path in fresh:
+            if len([n for n in os.listdir(os.path.dirname(path)) if ".corrupt" in n or n.endswith(".bak")]) > 1:
+                raise Failure("the fresh file was put aside again: " + path)
+    finally:
+        home.remove()
+
+
+FLOWS = {
+    "first_start": flow_first_start,
+    "hand_over": flow_hand_over,
+    "bad_start": flow_bad_start,
+}
+
+
+def start_display():
+    """A private Xvfb that names its display on a pipe, so groups running side by side never
+    race for a display number (as xvfb-run -a can)."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
+                               "-screen", "0", "1440x900x24"], pass_fds=(write_end,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    with os.fdopen(read_end, "rb") as pipe:
+        while not number.endswith(b"\n"):
+            chunk = pipe.read(1)
+            if not chunk:
+                raise Failure("Xvfb did not start")
+            number += chunk
+    os.environ["DISPLAY"] = ":" + number.decode().strip()
+    return server
+
+
+def main():
+    global BINARY, SHOTS
+    BINARY, SHOTS = os.path.abspath(sys.argv[1]), sys.argv[2]
+    os.makedirs(SHOTS, exist_ok=True)
+    server = start_display()
+    names = sys.argv[3:] or list(FLOWS)
+    failed = []
+    for name in names:
+        start = time.monotonic()
+        try:
+            FLOWS[name]()
+            print("PASS %s (%.1f s)" % (name, time.monotonic() - start), flush=True)
+        except Exception as e:  # every flow runs, each failure is reported
+            failed.append(name)
+            print("FAIL %s: %s" % (name, e), flush=True)
+    server.terminate()
+    server.wait()
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
