@@ -17,9 +17,9 @@
 #include "app/settings/AppSettings.h"
 #include "app/state/AppState.h"
 #include "app/state/DashboardStore.h"
-#include "app/widgets/FileReveal.h"
 #include "app/widgets/HTMLWidgetEditor.h"
 #include "app/widgets/SegmentedPicker.h"
+#include "platform/FileReveal.h"
 
 namespace {
 
@@ -125,7 +125,11 @@ WidgetSettingsView::AIBlockFactory& WidgetSettingsView::aiBlock() {
 }
 
 std::function<bool(const QString&)>& WidgetSettingsView::revealer() {
-  static std::function<bool(const QString&)> reveal = &FileReveal::reveal;
+  // The file manager, else the holding folder; both are asked without waiting.
+  static std::function<bool(const QString&)> reveal = [](const QString& path) {
+    FileReveal::reveal(path);
+    return true;
+  };
   return reveal;
 }
 
