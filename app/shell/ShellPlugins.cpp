@@ -1,7 +1,12 @@
 #include "app/shell/ShellPlugins.h"
 
+#include "app/editor/AIReformatHeaderButton.h"
+#include "app/graph/GraphActions.h"
+#include "app/graph/GraphCanvas.h"
 #include "app/graph/GraphModel.h"
 #include "app/graph/GraphPage.h"
+#include "app/graph/LocalGraphCard.h"
+#include "app/note/VozuzaDeze.h"
 #include "app/pages/NewSubpageSheet.h"
 #include "app/pages/NotePages.h"
 #include "app/palette/PaletteView.h"
@@ -17,7 +22,10 @@
 #include "app/terminal/TerminalDrawerArea.h"
 #include "app/tools/ToolPage.h"
 #include "app/tools/ToolShell.h"
+#include "app/tools/ToolWebView.h"
 #include "app/tools/WorkshopPage.h"
+#include "app/widgets/GraphWidget.h"
+#include "app/widgets/ToolWidget.h"
 #include "platform/TerminalNotifier.h"
 
 namespace {
@@ -115,6 +123,21 @@ QList<AppServices::Plugin> services() {
 }
 
 void installViews(MainWindowView& view) {
+  // Views that embed another view's parts get them here, where both are known.
+  VozuzaDeze::setLocalGraphCardFactory(&LocalGraphCard::make);
+  NotePages::setReformatButtonFactory([](AppState&, const QString&, QWidget* parent) -> QWidget* {
+    return new AIReformatHeaderButton(parent);
+  });
+  GraphWidget::canvasFactory() = [](GraphModel& model, AppState& state,
+                                    QWidget* parent) -> QWidget* {
+    return new GraphCanvas(
+        state, model, [&state](const GraphNode& node) { GraphActions::open(node, state); },
+        /*compact=*/true, parent);
+  };
+  ToolWidget::webViewFactory() = [](const Tool& tool, QWidget* parent) -> QWidget* {
+    AppServices* services = AppServices::shared();
+    return services ? createEmbeddedToolWebView(services->appState(), tool, parent) : nullptr;
+  };
   // The workshop and one page per tool ("tools", "t:" + slug).
   view.router().setFactory(SidebarItem::Kind::tools,
                            {[](const Route&, AppState& s, QWidget* parent) -> QWidget* {
