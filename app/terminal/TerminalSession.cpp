@@ -5,6 +5,7 @@
 
 #include "app/settings/AppSettings.h"
 #include "app/terminal/TerminalStyle.h"
+#include "core/text/CanonicalPath.h"
 #include "core/terminal/TerminalShell.h"
 #include "platform/LoginShell.h"
 
@@ -59,12 +60,7 @@ void TerminalSession::applyTheme() {
 }
 
 QString TerminalSession::displayPath(const QString& folder, const QString& home) {
-  QString h = home;
-  while (h.size() > 1 && h.endsWith(u'/')) h.chop(1);
-  if (h.isEmpty() || h == QStringLiteral("/")) return folder;
-  if (folder == h) return QStringLiteral("~");
-  if (folder.startsWith(h + u'/')) return u'~' + folder.mid(h.size());
-  return folder;
+  return HomePath::abbreviate(folder, home);
 }
 
 QString TerminalSession::displayPath() const {

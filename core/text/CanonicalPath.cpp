@@ -123,3 +123,18 @@ std::optional<QString> resolveInside(const QString& folder, const QString& relat
 }
 
 }  // namespace CanonicalPath
+
+namespace HomePath {
+
+QString abbreviate(const QString& path, const QString& home) {
+  QString h = home;
+  while (h.size() > 1 && h.endsWith(u'/')) h.chop(1);
+  if (h.isEmpty() || h == QStringLiteral("/")) return path;
+  if (path == h || path == h + u'/') return QStringLiteral("~");
+  if (path.startsWith(h + u'/')) return u'~' + path.mid(h.size());
+  return path;
+}
+
+QString abbreviate(const QString& path) { return abbreviate(path, QDir::homePath()); }
+
+}  // namespace HomePath

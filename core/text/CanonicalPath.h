@@ -40,3 +40,13 @@ bool isInside(const QString& path, const QString& folder, bool allowEqual = fals
 std::optional<QString> resolveInside(const QString& folder, const QString& relative);
 
 }  // namespace CanonicalPath
+
+namespace HomePath {
+
+// The path with a leading home folder shown as "~": only the home folder itself or a path
+// below it (home + "/"), so "/home/anna2/x" stays whole for home "/home/anna". A home of
+// "/" or "" abbreviates nothing. The default home is the user's.
+QString abbreviate(const QString& path, const QString& home);
+QString abbreviate(const QString& path);
+
+}  // namespace HomePath

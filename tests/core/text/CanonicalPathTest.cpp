@@ -89,3 +89,17 @@ TEST(CanonicalPath, InsideChecksCannotBeFooledByTextOrLinks) {
     }
   }
 }
+
+TEST(HomePath, AbbreviatesOnlyALeadingHomeFolder) {
+  const struct {
+    QString path, home, shown;
+  } cases[] = {{"/home/ann", "/home/ann", "~"},
+               {"/home/ann/notes/a.md", "/home/ann", "~/notes/a.md"},
+               {"/home/anna/x", "/home/ann", "/home/anna/x"},
+               {"/home/ann/x", "/home/ann/", "~/x"},
+               {"/srv/home/ann/x", "/home/ann", "/srv/home/ann/x"},
+               {"/x", "/", "/x"},
+               {"/x", "", "/x"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(HomePath::abbreviate(c.path, c.home), c.shown) << c.path.toStdString();
+}
