@@ -60,5 +60,8 @@ if [ "${1:-}" = "--self-test" ]; then
   exit 0
 fi
 
-check "$1" "$2"
+# Without arguments: this repository and the system's QtCore headers.
+root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
+qtcore="${2:-$(ls -d /usr/include/*/qt6/QtCore 2>/dev/null | head -1)}"
+check "$root" "$qtcore"
 echo "include rules hold"
