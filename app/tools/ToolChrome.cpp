@@ -62,6 +62,17 @@ QSize PermissionChip::sizeHint() const {
   return {fm.horizontalAdvance(ToolPermissions::label(m_permission)) + 14, fm.height() + 6};
 }
 
+void InkFill::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Theme::inkNS(m_alpha));
+  if (m_radius > 0)
+    p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+  else
+    p.drawRect(rect());
+}
+
 void PermissionChip::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);

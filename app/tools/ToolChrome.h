@@ -24,6 +24,20 @@ QString accentCss(double alpha = 1.0);
 QList<ToolPermission> sortedPermissions(const ToolManifest& manifest);
 }  // namespace ToolChrome
 
+// A fill in the look's ink at an alpha behind its children, rounded when the radius is above 0.
+class InkFill : public QWidget {
+ public:
+  InkFill(double alpha, qreal radius, QWidget* parent)
+      : QWidget(parent), m_alpha(alpha), m_radius(radius) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  double m_alpha;
+  qreal m_radius;
+};
+
 // A permission's label on a capsule; the accent colour marks "shell".
 class PermissionChip : public QWidget {
   Q_OBJECT

@@ -26,28 +26,6 @@
 
 namespace {
 
-// A rounded fill in the look's ink at a given alpha behind its children.
-class InkFill : public QWidget {
- public:
-  InkFill(double alpha, qreal radius, QWidget* parent)
-      : QWidget(parent), m_alpha(alpha), m_radius(radius) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Theme::inkNS(m_alpha));
-    if (m_radius > 0)
-      p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
-    else
-      p.drawRect(rect());
-  }
-
- private:
-  double m_alpha;
-  qreal m_radius;
-};
 
 }  // namespace
 

@@ -49,25 +49,6 @@ QStringList wrapped(const QString& text, const QFont& font, qreal width, int lin
   return out;
 }
 
-class RoundedFill : public QWidget {
- public:
-  RoundedFill(double alpha, qreal radius, QWidget* parent)
-      : QWidget(parent), m_alpha(alpha), m_radius(radius) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Theme::inkNS(m_alpha));
-    p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
-  }
-
- private:
-  double m_alpha;
-  qreal m_radius;
-};
-
 }  // namespace
 
 // ---- Tile -----------------------------------------------------------------------------
@@ -285,7 +266,7 @@ WorkshopPage::WorkshopPage(AppState& state, QWidget* parent) : QWidget(parent), 
   m_tools = new ToolTileGrid(m_column);
   column->addWidget(m_tools);
 
-  m_empty = new RoundedFill(0.04, 14, m_column);
+  m_empty = new InkFill(0.04, 14, m_column);
   m_empty->setObjectName(QStringLiteral("emptyState"));
   auto* empty = new QVBoxLayout(m_empty);
   empty->setContentsMargins(20, 20, 20, 20);
