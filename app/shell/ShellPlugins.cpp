@@ -13,6 +13,7 @@
 #include "app/shell/MainWindowView.h"
 #include "app/shell/PageRouter.h"
 #include "app/shell/StatusItemController.h"
+#include "app/state/AIReformatService.h"
 #include "app/state/DashboardStore.h"
 #include "app/state/RequestHub.h"
 #include "app/state/TerminalSessions.h"
@@ -20,12 +21,16 @@
 #include "app/sync/SyncView.h"
 #include "app/terminal/TerminalDrawer.h"
 #include "app/terminal/TerminalDrawerArea.h"
+#include "app/tools/ToolBuilder.h"
+#include "app/tools/ToolBuilderChange.h"
+#include "app/tools/ToolChrome.h"
 #include "app/tools/ToolPage.h"
 #include "app/tools/ToolShell.h"
 #include "app/tools/ToolWebView.h"
 #include "app/tools/WorkshopPage.h"
 #include "app/widgets/GraphWidget.h"
 #include "app/widgets/ToolWidget.h"
+#include "app/widgets/WidgetSettingsView.h"
 #include "platform/TerminalNotifier.h"
 
 namespace {
@@ -115,6 +120,11 @@ QList<AppServices::Plugin> services() {
                       if (weak) weak->terminateAll();
                     });
                   }});
+  // The AI text service; the tool builder's built-in engine writes tools through it.
+  plugins.append({AppServices::Step::services, [](AppServices& s) {
+                    ToolBuilder::shared().useService(
+                        s.install(new AIReformatService(s.settings())));
+                  }});
   // Shell approvals follow the tool list: a removed or re-created tool loses its consent.
   plugins.append({AppServices::Step::services, [](AppServices& s) {
                     ToolShellApproval::follow(s.appState(), s.defaults());
@@ -137,6 +147,13 @@ void installViews(MainWindowView& view) {
   ToolWidget::webViewFactory() = [](const Tool& tool, QWidget* parent) -> QWidget* {
     AppServices* services = AppServices::shared();
     return services ? createEmbeddedToolWebView(services->appState(), tool, parent) : nullptr;
+  };
+  // A custom widget's options offer the tool builder's change.
+  WidgetSettingsView::aiBlock() = [](const Tool& tool, const WidgetEnv& env,
+                                     QWidget* parent) -> QWidget* {
+    if (!env.state) return nullptr;
+    return new ToolBuilderChange(*env.state, env.defaults ? *env.defaults : ToolChrome::defaults(),
+                                 tool.slug, parent);
   };
   // The workshop and one page per tool ("tools", "t:" + slug).
   view.router().setFactory(SidebarItem::Kind::tools,

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
+#include <memory>
 
+#include "app/state/AIReformatService.h"
 #include "app/state/AppServices.h"
 #include "app/state/AppState.h"
 #include "app/state/TerminalSessions.h"
@@ -75,6 +77,37 @@ void ToolBuilder::sendToAssistant(const Tool& tool, const QString& task) {
   sessions->send(AppState::toolTarget(tool), QStringLiteral("claude ") + shellQuoted(task));
 }
 
+void ToolBuilder::useService(AIReformatService* service) {
+  if (!service) {
+    m_generator = {};
+    return;
+  }
+  QPointer<AIReformatService> weak(service);
+  m_generator = [weak](const QString& instructions, const QString& prompt, Done done) {
+    if (!weak) {
+      done(std::nullopt, noService);
+      return;
+    }
+    AIReformatReply* reply = weak->generate(instructions, prompt);
+    // Exactly one answer: the reply's, or, when the service dies with it, the missing service
+    // (the tool would stay busy forever otherwise).
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(reply, &AIReformatReply::finished, reply,
+                     [done, answered](const AIResult& result) {
+                       *answered = true;
+                       if (result.text)
+                         done(result.text, QString());
+                       else
+                         done(std::nullopt, result.error ? result.error->description() : noService);
+                     });
+    QObject::connect(reply, &QObject::destroyed, [done, answered] {
+      if (*answered) return;
+      *answered = true;
+      done(std::nullopt, noService);
+    });
+  };
+}
+
 void ToolBuilder::build(const Tool& tool, const QString& description, ToolEngine engine) {
   if (engine == ToolEngine::builtin) return generate(tool, description, std::nullopt);
   sendToAssistant(tool, QStringLiteral("Baue dieses Werkzeug: ") + description +
@@ -134,7 +167,7 @@ void ToolBuilder::generate(const Tool& tool, const QString& prompt,
     emit self->busyChanged();
   };
   if (!m_generator) {
-    done(std::nullopt, QStringLiteral("Kein KI-Dienst verfügbar"));
+    done(std::nullopt, noService);
     return;
   }
   m_generator(ToolBridgeAPI::generationInstructions(), composed, done);

@@ -9,6 +9,7 @@
 
 #include "core/tools/Tools.h"
 
+class AIReformatService;
 class UserDefaults;
 
 // The two engines that write a tool; the choice lives under "toolEngine".
@@ -47,6 +48,9 @@ class ToolBuilder : public QObject {
 
   // Installed by the AI text service; none: the built-in engine reports it is missing.
   void setGenerator(Generator generator) { m_generator = std::move(generator); }
+  // Generates through the AI text service (the on-device model, else Gemini with the user's
+  // key); none, or a service that is gone, leaves the engine without a model.
+  void useService(AIReformatService* service);
   void setStatus(Status status) { m_status = std::move(status); }
 
   static QString stripFences(const QString& answer);
@@ -58,6 +62,7 @@ class ToolBuilder : public QObject {
 
   static inline const QString unexpectedAnswer =
       QStringLiteral("Unerwartete Antwort vom KI-Dienst");
+  static inline const QString noService = QStringLiteral("Kein KI-Dienst verfügbar");
 
  signals:
   void busyChanged();

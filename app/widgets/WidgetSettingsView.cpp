@@ -483,10 +483,20 @@ void WidgetSettingsView::buildCustom(QVBoxLayout* box) {
   m_customBox->setSpacing(8);
   box->addWidget(m_custom);
   rebuildCustom();
+  m_syncs.append([this] { rebuildCustom(); });  // a card whose source changed
 }
 
 void WidgetSettingsView::rebuildCustom() {
   if (!m_customBox) return;
+  const auto w = current();
+  const std::optional<Tool> tool =
+      w && w->source && m_env.state ? m_env.state->tool(*w->source) : std::nullopt;
+  // The same tool keeps its controls, so a request being typed survives a reload of the
+  // tool list (the builder's own write of the page triggers one).
+  const std::optional<QString> shown = tool ? std::optional(tool->slug) : std::nullopt;
+  if (m_customBuilt && m_customSlug == shown) return;
+  m_customBuilt = true;
+  m_customSlug = shown;
   for (const QString& label :
        {QStringLiteral("HTML bearbeiten …"), QStringLiteral("Im Dateimanager zeigen"),
         QStringLiteral("Das Widget-Werkzeug fehlt.")}) {
@@ -494,12 +504,9 @@ void WidgetSettingsView::rebuildCustom() {
     m_order.removeAll(label);
   }
   while (QLayoutItem* item = m_customBox->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* child = item->widget()) child->deleteLater();
     delete item;
   }
-  const auto w = current();
-  const std::optional<Tool> tool =
-      w && w->source && m_env.state ? m_env.state->tool(*w->source) : std::nullopt;
   if (!tool) {
     auto* missing = caption(QStringLiteral("Das Widget-Werkzeug fehlt."), m_custom, 12.5);
     m_customBox->addWidget(missing);
@@ -523,9 +530,11 @@ void WidgetSettingsView::rebuildCustom() {
   reveal->setPalette(pal);
   m_customBox->addWidget(reveal, 0, Qt::AlignLeft);
   addControl(reveal->text(), reveal);
-  const QString entry = tool->entryURL();
-  connect(reveal, &QPushButton::clicked, this, [this, entry] {
-    const bool ok = revealer() && revealer()(entry);
+  const QString slug = tool->slug;
+  connect(reveal, &QPushButton::clicked, this, [this, slug] {
+    const std::optional<Tool> now = m_env.state ? m_env.state->tool(slug) : std::nullopt;
+    const QString entry = now ? now->entryURL() : QString();
+    const bool ok = now && revealer() && revealer()(entry);
     if (!ok && m_env.state)
       m_env.state->setStatusMessage(
           QStringLiteral("Der Dateimanager konnte „%1“ nicht zeigen.").arg(entry));

@@ -90,6 +90,8 @@ class WidgetSettingsView : public QWidget {
   QComboBox* m_toolPicker = nullptr;
   QWidget* m_custom = nullptr;
   QVBoxLayout* m_customBox = nullptr;
+  bool m_customBuilt = false;
+  std::optional<QString> m_customSlug;  // the tool the custom controls are for; none: missing
   QPointer<HTMLWidgetEditor> m_editor;
   QPointer<QColorDialog> m_colorDialog;
 };

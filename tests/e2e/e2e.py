@@ -6,6 +6,7 @@ xdotool, screenshots through ImageMagick's import, results read from the files o
 It never links the application's code. Usage: e2e.py BINARY SCREENSHOT_DIR FLOW...
 """
 import datetime
+import json
 import os
 import shutil
 import signal
@@ -82,6 +83,37 @@ class Home:
     def settings_file(self):
         return os.path.join(self.env["XDG_CONFIG_HOME"], "Tamblix/defaults.json")
 
+    @property
+    def library(self):
+        return os.path.join(self.home, "Documents/Tamblix")
+
+    def project(self, name, note):
+        """A folder library (already set up) with one project whose note holds `note`, and
+        the settings that show that project's page at start."""
+        folder = os.path.join(self.library, name)
+        write(os.path.join(folder, "Vododi.md"), note.encode())
+        self.settings({
+            "storageSystem": ("string", "folder"),
+            "folderRootPath": ("string", self.library),
+            "hasCompletedOnboarding": ("bool", True),
+            "lastSelection": ("string", "p:" + name.lower()),
+        })
+        return folder
+
+    def selection(self):
+        """What the main window shows, as the program keeps it in its settings file."""
+        try:
+            entry = json.loads(read(self.settings_file)).get("lastSelection", {})
+        except (OSError, ValueError):
+            return None
+        return entry.get("v")
+
+    def settings(self, values):
+        """The settings file as the program keeps it: each value with its type."""
+        write(self.settings_file, json.dumps(
+            {key: {"t": kind, "v": value} for key, (kind, value) in values.items()},
+            indent=2).encode())
+
     def remove(self):
         shutil.rmtree(self.root, ignore_errors=True)
 
@@ -113,6 +145,15 @@ class App:
     def type(self, text):
         self.focus()
         run("xdotool", "type", "--delay", "40", text)
+
+    def click(self, x, y):
+        """A left click at a point of the window."""
+        self.focus()
+        run("xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", "1")
+
+    def click_text_area(self):
+        """Into the note page's text, right of the sidebar and below the page's title."""
+        self.click(680, 360)
 
     def shot(self, name):
         path = os.path.join(SHOTS, name + ".png")
@@ -239,10 +280,92 @@ def flow_bad_start():
         home.remove()
 
 
+def flow_terminal():
+    """Strg+J on a project's page opens its terminal in the project's folder: a command typed
+    there writes its file into that folder."""
+    home = Home("terminal")
+    try:
+        folder = home.project("Werft", "# Werft\n")
+        app = App(home)
+        app.key("ctrl+j")
+        out = os.path.join(folder, "out.txt")
+        # Typed at once: what arrives before the shell's prompt waits in the terminal.
+        app.type("echo e2e > out.txt")
+        app.key("Return")
+        wait_for("out.txt in the project's folder",
+                 lambda: os.path.isfile(out) and read(out) == b"e2e\n")
+        app.shot("terminal")
+        # Inside the terminal Strg+Q belongs to the shell; the drawer closes first.
+        app.key("ctrl+shift+j")
+        if app.quit() != 0:
+            raise Failure("quit with a failure code")
+    finally:
+        home.remove()
+
+
+def flow_quit_keeps_typing():
+    """Strg+Q right after typing: the typed line is on disk although the autosave had no
+    time to run."""
+    home = Home("quit")
+    try:
+        folder = home.project("Werft", "# Werft\n\n")
+        note = os.path.join(folder, "Vododi.md")
+        app = App(home)
+        app.click_text_area()
+        app.key("ctrl+End")
+        app.type("Zuletzt getippt")
+        app.key("ctrl+q")
+        app.process.wait(timeout=DEADLINE)
+        app.log.close()
+        if app.process.returncode != 0:
+            raise Failure("quit with a failure code")
+        text = read(note).decode()
+        if "Zuletzt getippt" not in text:
+            raise Failure("the typed line is not on disk: %r" % text)
+    finally:
+        home.remove()
+
+
+def flow_palette():
+    """Strg+K with part of a note's name and Return shows that note; Strg+Umschalt+F with a
+    word of its text finds it too."""
+    home = Home("palette")
+    try:
+        home.project("Werft", "# Werft\n")
+        write(os.path.join(home.library, "Leuchtturm", "Vododi.md"),
+              "# Leuchtturm\n\nDas Seezeichen blinkt.\n".encode())
+        app = App(home)
+
+        def choose(keys, text, selection, shot):
+            # The palette lists what the index holds; until the index is built a Return finds
+            # nothing, so the palette is opened again until the page changes or time is up.
+            def attempt():
+                app.key(keys)
+                app.type(text)
+                app.key("Return")
+                try:
+                    return wait_for(selection, lambda: home.selection() == selection, timeout=5)
+                except Failure:
+                    app.key("Escape")
+                    return False
+            wait_for(selection + " through " + keys, attempt, timeout=60)
+            app.shot(shot)
+
+        choose("ctrl+k", "leucht", "p:leuchtturm", "palette-switcher")
+        choose("ctrl+k", "werft", "p:werft", "palette-back")
+        choose("ctrl+shift+f", "Seezeichen", "p:leuchtturm", "palette-search")
+        app.quit()
+    finally:
+        home.remove()
+
+
 FLOWS = {
     "first_start": flow_first_start,
     "hand_over": flow_hand_over,
     "bad_start": flow_bad_start,
+    "terminal": flow_terminal,
+    "quit_keeps_typing": flow_quit_keeps_typing,
+    "palette": flow_palette,
 }
 
 
