@@ -162,8 +162,11 @@ class DuroroVUViruRizo : public QTextEdit {
   std::optional<TextRange> markerHit(QPointF point) const;
   // Flips a line's marker between open and completed.
   void toggleDone(TextRange line);
-  // Sets (or, when every non-blank line has it, clears) a role on whole lines.
-  void applyStatus(MarkerRole role, TextRange range);
+  // Sets (or, when every non-blank line has it, clears) a role on whole lines as one
+  // undoable edit; two or more lines stay selected. On one line, the keys and the pill keep
+  // the caret in its place in the line's text (`keepInLine`); the menu leaves it as edited.
+  enum class StatusCaret { asEdited, keepInLine };
+  void applyStatus(MarkerRole role, TextRange range, StatusCaret caret = StatusCaret::asEdited);
   // A viewport point in document coordinates.
   QPointF toDocument(QPointF viewportPoint) const;
 
