@@ -309,6 +309,7 @@ class DuroroVUViruRizo : public QTextEdit {
   AppState* m_appState;
   PaletteState* m_palette;
   EditorDocumentLayout* m_layout = nullptr;
+  double m_shiftRemainder = 0;  // the part of a pixel idle layout moved the text
   MarkdownHighlighter* m_highlighter = nullptr;
   bool m_badgesEnabled = true;
   // The last focus came with a mouse press: that press found the view without the focus.
