@@ -84,6 +84,7 @@ void BM_TypedCharacterMidNote(benchmark::State& state) {
   editor.loadText(note());
   editor.show();
   DuroroVUViruRizo* view = editor.textView();
+  view->documentLayout()->completeLayout();  // the note has settled
   const QTextBlock block = view->document()->findBlockByNumber(5000 + 14);
   QTextCursor c(block);
   c.movePosition(QTextCursor::EndOfBlock);
@@ -107,6 +108,7 @@ void BM_CaretToAnotherParagraph(benchmark::State& state) {
   editor.loadText(note());
   editor.show();
   DuroroVUViruRizo* view = editor.textView();
+  view->documentLayout()->completeLayout();  // the note has settled
   const int a = view->document()->findBlockByNumber(5001).position() + 3;
   const int b = view->document()->findBlockByNumber(5002).position() + 3;
   bool flip = false;
@@ -124,6 +126,7 @@ void BM_FullRestyleWithRelayout(benchmark::State& state) {
   editor.resize(900, 700);
   editor.loadText(note());
   editor.show();
+  editor.textView()->documentLayout()->completeLayout();
   for (auto _ : state) {
     editor.textView()->applyHighlighting();
     repaint(editor.textView()->viewport());
