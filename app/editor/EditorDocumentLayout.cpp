@@ -1,10 +1,10 @@
 #include "app/editor/EditorDocumentLayout.h"
 
+#include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QElapsedTimer>
-#include <QFontMetricsF>
 #include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
@@ -169,8 +169,7 @@ void EditorDocumentLayout::markDirty(int first, int last) {
   if (m_deferDepth == 0) scheduleIdle();
 }
 
-double EditorDocumentLayout::estimate(const QTextBlock& block,
-                                      const QFontMetricsF& metrics) const {
+double EditorDocumentLayout::estimate(const QTextBlock& block, const QFontMetricsF& metrics) const {
   const auto* data = dynamic_cast<const EditorBlockData*>(block.userData());
   const ParagraphGeometry geometry = data ? data->geometry : ParagraphGeometry{};
   const double natural = metrics.ascent() + metrics.descent();

@@ -680,8 +680,8 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
     data->kind = Kind::table;
     data->tableHeader = true;
     next.kind = LineState::tableHeader;
-  } else if (const auto header = isQuoteLine(text) ? MarkdownBlocks::calloutHeader(text)
-                                                      : std::nullopt) {
+  } else if (const auto header =
+                 isQuoteLine(text) ? MarkdownBlocks::calloutHeader(text) : std::nullopt) {
     data->kind = Kind::calloutHeader;
     data->calloutFamily = MarkdownBlocks::family(header->type);
     next.kind = LineState::callout;
@@ -879,14 +879,12 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
     if (const QRegularExpressionMatch m =
             mayRule ? hrRegex().match(text) : QRegularExpressionMatch();
         m.hasMatch() && !excluded(m.capturedStart())) {
-      runs.merge(m.capturedStart(), m.capturedLength(),
-                 caretHere ? looks.dimmed : looks.clearF);
+      runs.merge(m.capturedStart(), m.capturedLength(), caretHere ? looks.dimmed : looks.clearF);
     }
 
     // Pass 7: section headers; a collapsed body hides itself below.
     if (sectionMatch.hasMatch() && !excluded(sectionMatch.capturedStart())) {
-      runs.merge(sectionMatch.capturedStart(), sectionMatch.capturedLength(),
-                 looks.sectionF);
+      runs.merge(sectionMatch.capturedStart(), sectionMatch.capturedLength(), looks.sectionF);
       runs.merge(sectionMatch.capturedStart(1), sectionMatch.capturedLength(1), looks.triangleF);
     }
 
