@@ -77,7 +77,12 @@ DuroroVUViruRizo::DuroroVUViruRizo(AppState* appState, PaletteState* palette, QW
     setExtraSelections({});
   });
   // Blocks laid out while idle above the shown text keep the shown text in place.
-  m_layout->anchorBlock = [this] { return m_layout->blockAt(verticalScrollBar()->value()); };
+  m_layout->anchorBlock = [this] {
+    // The first block that starts in the view; one cut at the top still moves.
+    const int top = verticalScrollBar()->value();
+    const int n = m_layout->blockAt(top);
+    return m_layout->blockTop(n) < top ? n + 1 : n;
+  };
   connect(m_layout, &EditorDocumentLayout::shiftedAbove, this, [this](double delta) {
     m_shiftRemainder += delta;
     const int pixels = static_cast<int>(std::trunc(m_shiftRemainder));

@@ -192,10 +192,13 @@ bool EditorDocumentLayout::ensureLaidOut(int n) const {
   if (!block.isValid()) return false;
   const double height = self->layoutBlock(block);
   if (height == m_heights[n]) return false;
-  self->m_total += height - m_heights[n];
+  const double change = height - m_heights[n];
+  const bool above = anchorBlock && n < anchorBlock();
+  self->m_total += change;
   self->m_heights[n] = height;
   m_topsValidBelow = std::min(m_topsValidBelow, n + 1);
   emit self->documentSizeChanged(documentSize());
+  if (above) emit self->shiftedAbove(change);
   emit self->update();
   return true;
 }
