@@ -76,13 +76,28 @@ DuroroVUViruRizo::DuroroVUViruRizo(AppState* appState, PaletteState* palette, QW
     m_flashed.reset();
     setExtraSelections({});
   });
+  // Blocks laid out while idle above the shown text keep the shown text in place.
+  m_layout->anchorBlock = [this] {
+    // The first block that starts in the view; one cut at the top still moves.
+    const int top = verticalScrollBar()->value();
+    const int n = m_layout->blockAt(top);
+    return m_layout->blockTop(n) < top ? n + 1 : n;
+  };
+  connect(m_layout, &EditorDocumentLayout::shiftedAbove, this, [this](double delta) {
+    m_shiftRemainder += delta;
+    const int pixels = static_cast<int>(std::trunc(m_shiftRemainder));
+    m_shiftRemainder -= pixels;
+    if (pixels != 0) verticalScrollBar()->setValue(verticalScrollBar()->value() + pixels);
+  });
   updateTextInsets();
 }
 
 DuroroVUViruRizo::~DuroroVUViruRizo() {
   // A running reformat ends, and the floating views go with the view.
   leaveWindow();
-  // The highlighter must not style into a document that is going away.
+  // The highlighter must not style into a document that is going away, and clearing its
+  // formats lays nothing out again.
+  m_layout->setSuspended(true);
   delete m_highlighter;
   m_highlighter = nullptr;
 }
@@ -381,8 +396,12 @@ void DuroroVUViruRizo::contentsChanged_(int /*from*/, int removed, int added) {
 
 void DuroroVUViruRizo::selectionChanged_() {
   if (!m_highlighter) return;
+  // A re-aligned table is restyled by its edit and again as the caret's region moves: its
+  // blocks are laid out once, at the end.
+  m_layout->beginDeferral();
   formatTableIfLeft();
   m_highlighter->caretMoved();
+  m_layout->endDeferral();
   updateCommandSuggestions();
   updateFormatPill();
   viewport()->update();

@@ -162,8 +162,11 @@ class DuroroVUViruRizo : public QTextEdit {
   std::optional<TextRange> markerHit(QPointF point) const;
   // Flips a line's marker between open and completed.
   void toggleDone(TextRange line);
-  // Sets (or, when every non-blank line has it, clears) a role on whole lines.
-  void applyStatus(MarkerRole role, TextRange range);
+  // Sets (or, when every non-blank line has it, clears) a role on whole lines as one
+  // undoable edit; two or more lines stay selected. On one line, the keys and the pill keep
+  // the caret in its place in the line's text (`keepInLine`); the menu leaves it as edited.
+  enum class StatusCaret { asEdited, keepInLine };
+  void applyStatus(MarkerRole role, TextRange range, StatusCaret caret = StatusCaret::asEdited);
   // A viewport point in document coordinates.
   QPointF toDocument(QPointF viewportPoint) const;
 
@@ -306,6 +309,7 @@ class DuroroVUViruRizo : public QTextEdit {
   AppState* m_appState;
   PaletteState* m_palette;
   EditorDocumentLayout* m_layout = nullptr;
+  double m_shiftRemainder = 0;  // the part of a pixel idle layout moved the text
   MarkdownHighlighter* m_highlighter = nullptr;
   bool m_badgesEnabled = true;
   // The last focus came with a mouse press: that press found the view without the focus.

@@ -42,6 +42,15 @@ QMenu* DuroroVUViruRizo::buildContextMenu(QPoint viewportPos) {
   const QPointF point = toDocument(viewportPos);
   QMenu* menu = createStandardContextMenu(point.toPoint());
   if (!menu) menu = new QMenu(this);
+  // The undo item names the step on top when the editor named it ("Tabelle ausrichten").
+  if (const QString name = undoActionName(); !name.isEmpty()) {
+    for (QAction* action : menu->actions()) {
+      if (action->objectName() != QLatin1String("edit-undo")) continue;
+      const qsizetype tab = action->text().indexOf(u'\t');
+      action->setText(QStringLiteral("Rückgängig: ") + name +
+                      (tab < 0 ? QString() : action->text().mid(tab)));
+    }
+  }
   const QString all = text();
 
   // The clicked line: a point below the text hits the last line that holds a character.

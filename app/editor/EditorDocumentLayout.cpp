@@ -1,10 +1,15 @@
 #include "app/editor/EditorDocumentLayout.h"
 
+#include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "app/editor/EditorBlockData.h"
 #include "app/look/Theme.h"
@@ -12,10 +17,19 @@
 namespace {
 // Without a view the document has no page width; lay out as a plain column.
 constexpr double fallbackWidth = 640;
+// A change of up to this many blocks is laid out at once; more are marked.
+constexpr int syncBlocks = 400;
+// The time one idle slice may take.
+constexpr qint64 sliceMs = 8;
 }  // namespace
 
 EditorDocumentLayout::EditorDocumentLayout(QTextDocument* document)
-    : QAbstractTextDocumentLayout(document) {}
+    : QAbstractTextDocumentLayout(document) {
+  m_idle = new QTimer(this);
+  m_idle->setSingleShot(true);
+  m_idle->setInterval(0);
+  connect(m_idle, &QTimer::timeout, this, &EditorDocumentLayout::idleSlice);
+}
 
 void EditorDocumentLayout::setInsets(double horizontal, double vertical) {
   if (horizontal == m_insetX && vertical == m_insetY) return;
@@ -79,6 +93,7 @@ void EditorDocumentLayout::documentChanged(int from, int /*charsRemoved*/, int c
   if (m_suspended) return;
   QTextDocument* doc = document();
   const int count = doc->blockCount();
+  const double before = m_heights.empty() ? -1 : m_total;
   double total = m_total;
   QTextBlock first = doc->findBlock(from);
   if (!first.isValid()) first = doc->lastBlock();
@@ -86,6 +101,8 @@ void EditorDocumentLayout::documentChanged(int from, int /*charsRemoved*/, int c
   if (!last.isValid()) last = doc->lastBlock();
   if (m_heights.empty()) {
     m_heights.assign(count, 0.0);
+    m_dirty.assign(count, 0);
+    m_dirtyCount = 0;
     total = 0;
     first = doc->begin();
     last = doc->lastBlock();
@@ -94,29 +111,183 @@ void EditorDocumentLayout::documentChanged(int from, int /*charsRemoved*/, int c
   const int delta = count - static_cast<int>(m_heights.size());
   if (delta > 0) {
     m_heights.insert(m_heights.begin() + f + 1, delta, 0.0);
+    m_dirty.insert(m_dirty.begin() + f + 1, delta, 0);
   } else if (delta < 0) {
     const auto begin = m_heights.begin() + f + 1;
     for (auto it = begin; it != begin - delta; ++it) total -= *it;
     m_heights.erase(begin, begin - delta);
-  }
-  for (QTextBlock block = first; block.isValid(); block = block.next()) {
-    const int n = block.blockNumber();
-    const double height = layoutBlock(block);
-    total += height - m_heights[n];
-    m_heights[n] = height;
-    if (block == last) break;
+    const auto dirtyBegin = m_dirty.begin() + f + 1;
+    for (auto it = dirtyBegin; it != dirtyBegin - delta; ++it) m_dirtyCount -= *it;
+    m_dirty.erase(dirtyBegin, dirtyBegin - delta);
   }
   m_tops.resize(count);
   m_topsValidBelow = std::min(m_topsValidBelow, f + 1);
   m_topsValidBelow = std::min(m_topsValidBelow, count);
+  m_total = total;
+  // Marked blocks below moved: look for them from the top.
+  if (delta != 0 && m_dirtyCount > 0) m_dirtyLow = 0;
+  const int l = last.blockNumber();
+  if (m_deferDepth > 0 || l - f + 1 > syncBlocks) {
+    markDirty(f, l);
+  } else {
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+      const int n = block.blockNumber();
+      const double height = layoutBlock(block);
+      m_total += height - m_heights[n];
+      m_heights[n] = height;
+      if (m_dirty[n]) {
+        m_dirty[n] = 0;
+        --m_dirtyCount;
+      }
+      if (block == last) break;
+    }
+  }
+  if (m_total != before) emit documentSizeChanged(documentSize());
+  emit update();
+}
+
+void EditorDocumentLayout::markDirty(int first, int last) {
+  QTextDocument* doc = document();
+  double total = m_total;
+  std::optional<QFontMetricsF> metrics;
+  QTextBlock block = doc->findBlockByNumber(first);
+  m_dirtyLow = m_dirtyCount == 0 ? first : std::min(m_dirtyLow, first);
+  for (int n = first; n <= last && block.isValid(); ++n, block = block.next()) {
+    if (!m_dirty[n]) {
+      m_dirty[n] = 1;
+      ++m_dirtyCount;
+    }
+    if (m_heights[n] <= 0) {
+      if (!metrics) metrics.emplace(document()->defaultFont());
+      m_heights[n] = estimate(block, *metrics);
+      total += m_heights[n];
+      m_topsValidBelow = std::min(m_topsValidBelow, n + 1);
+    }
+  }
+  m_total = total;
+  m_idleFrom = std::min(m_idleFrom, first);
+  if (m_deferDepth == 0) scheduleIdle();
+}
+
+double EditorDocumentLayout::estimate(const QTextBlock& block, const QFontMetricsF& metrics) const {
+  const auto* data = dynamic_cast<const EditorBlockData*>(block.userData());
+  const ParagraphGeometry geometry = data ? data->geometry : ParagraphGeometry{};
+  const double natural = metrics.ascent() + metrics.descent();
+  double height = natural * geometry.lineHeightMultiple;
+  if (geometry.minLineHeight > 0) height = std::max(height, geometry.minLineHeight);
+  if (geometry.maxLineHeight > 0) height = std::min(height, geometry.maxLineHeight);
+  const double width =
+      std::max(1.0, textWidth() - geometry.headIndent + std::min(0.0, geometry.tailIndent));
+  const double lines =
+      std::max(1.0, std::ceil((block.length() - 1) * metrics.averageCharWidth() / width));
+  return geometry.spacingBefore + lines * height + geometry.spacingAfter;
+}
+
+bool EditorDocumentLayout::ensureLaidOut(int n) const {
+  if (n < 0 || n >= static_cast<int>(m_dirty.size()) || !m_dirty[n]) return false;
+  auto* self = const_cast<EditorDocumentLayout*>(this);
+  const QTextBlock block = document()->findBlockByNumber(n);
+  m_dirty[n] = 0;
+  --m_dirtyCount;
+  if (!block.isValid()) return false;
+  const double height = self->layoutBlock(block);
+  if (height == m_heights[n]) return false;
+  const double change = height - m_heights[n];
+  const bool above = anchorBlock && n < anchorBlock();
+  self->m_total += change;
+  self->m_heights[n] = height;
+  m_topsValidBelow = std::min(m_topsValidBelow, n + 1);
+  emit self->documentSizeChanged(documentSize());
+  if (above) emit self->shiftedAbove(change);
+  emit self->update();
+  return true;
+}
+
+void EditorDocumentLayout::endDeferral() {
+  if (m_deferDepth == 0 || --m_deferDepth > 0) return;
+  if (m_dirtyCount == 0) return;
+  if (m_dirtyCount <= syncBlocks) {
+    completeLayout();
+  } else {
+    scheduleIdle();
+  }
+}
+
+void EditorDocumentLayout::completeLayout() {
+  if (m_suspended) return;
+  double total = m_total;
+  const int count = static_cast<int>(m_dirty.size());
+  int n = std::clamp(m_dirtyLow, 0, std::max(0, count - 1));
+  QTextBlock block = document()->findBlockByNumber(n);
+  for (; m_dirtyCount > 0 && block.isValid() && n < count; ++n, block = block.next()) {
+    if (!m_dirty[n]) continue;
+    m_dirty[n] = 0;
+    --m_dirtyCount;
+    const double height = layoutBlock(block);
+    total += height - m_heights[n];
+    m_heights[n] = height;
+    m_topsValidBelow = std::min(m_topsValidBelow, n + 1);
+  }
+  if (m_dirtyCount != 0) {
+    std::fill(m_dirty.begin(), m_dirty.end(), 0);
+    m_dirtyCount = 0;
+  }
+  m_idle->stop();
   setTotal(total);
   emit update();
+}
+
+void EditorDocumentLayout::scheduleIdle() {
+  if (m_dirtyCount > 0 && !m_suspended && !m_idle->isActive()) m_idle->start();
+}
+
+void EditorDocumentLayout::idleSlice() {
+  if (m_suspended || m_dirtyCount == 0) return;
+  QElapsedTimer clock;
+  clock.start();
+  const int anchor = anchorBlock ? anchorBlock() : 0;
+  double total = m_total;
+  double above = 0;
+  const int count = static_cast<int>(m_dirty.size());
+  int n = std::clamp(m_idleFrom, 0, count);
+  QTextBlock block = document()->findBlockByNumber(n);
+  for (; n < count && block.isValid() && m_dirtyCount > 0; ++n, block = block.next()) {
+    if (!m_dirty[n]) continue;
+    m_dirty[n] = 0;
+    --m_dirtyCount;
+    const double height = layoutBlock(block);
+    const double change = height - m_heights[n];
+    if (change != 0) {
+      total += change;
+      m_heights[n] = height;
+      m_topsValidBelow = std::min(m_topsValidBelow, n + 1);
+      if (n < anchor) above += change;
+    }
+    if (clock.elapsed() >= sliceMs) {
+      ++n;
+      break;
+    }
+  }
+  m_idleFrom = n;
+  if (m_dirtyCount > 0 && n >= count) m_idleFrom = 0;
+  setTotal(total);
+  if (above != 0) emit shiftedAbove(above);
+  emit update();
+  scheduleIdle();
 }
 
 void EditorDocumentLayout::relayoutBlock(const QTextBlock& block) {
   if (m_suspended || !block.isValid() || block.document() != document()) return;
   const int n = block.blockNumber();
   if (n >= static_cast<int>(m_heights.size())) return;
+  if (m_deferDepth > 0) {
+    markDirty(n, n);
+    return;
+  }
+  if (m_dirty[n]) {
+    m_dirty[n] = 0;
+    --m_dirtyCount;
+  }
   const double height = layoutBlock(block);
   const double total = m_total + height - m_heights[n];
   m_heights[n] = height;
@@ -126,23 +297,35 @@ void EditorDocumentLayout::relayoutBlock(const QTextBlock& block) {
 }
 
 void EditorDocumentLayout::relayoutAll() {
-  m_heights.clear();
-  m_topsValidBelow = 0;
-  documentChanged(0, 0, document()->characterCount());
+  if (m_heights.empty() || static_cast<int>(m_heights.size()) != document()->blockCount()) {
+    m_heights.clear();
+    m_topsValidBelow = 0;
+    documentChanged(0, 0, document()->characterCount());
+    return;
+  }
+  // Heights stay as estimates until each block is laid out again.
+  const int count = static_cast<int>(m_heights.size());
+  if (m_deferDepth > 0 || count > syncBlocks) {
+    markDirty(0, count - 1);
+    emit update();
+  } else {
+    documentChanged(0, 0, document()->characterCount());
+  }
 }
 
-void EditorDocumentLayout::ensureTops() const {
+void EditorDocumentLayout::ensureTops(int upTo) const {
   const int count = static_cast<int>(m_heights.size());
   m_tops.resize(count);
-  for (int i = m_topsValidBelow; i < count; ++i) {
+  const int end = upTo < 0 ? count : std::min(count, upTo + 1);
+  for (int i = m_topsValidBelow; i < end; ++i) {
     m_tops[i] = i == 0 ? m_insetY : m_tops[i - 1] + m_heights[i - 1];
   }
-  m_topsValidBelow = count;
+  m_topsValidBelow = std::max(m_topsValidBelow, end);
 }
 
 double EditorDocumentLayout::blockTop(int blockNumber) const {
-  ensureTops();
-  if (blockNumber < 0 || blockNumber >= static_cast<int>(m_tops.size())) return m_insetY;
+  if (blockNumber < 0 || blockNumber >= static_cast<int>(m_heights.size())) return m_insetY;
+  ensureTops(blockNumber);
   return m_tops[blockNumber];
 }
 
@@ -165,6 +348,7 @@ QRectF EditorDocumentLayout::blockBoundingRect(const QTextBlock& block) const {
   if (!block.isValid()) return {};
   const int n = block.blockNumber();
   if (n < 0 || n >= static_cast<int>(m_heights.size())) return {};
+  ensureLaidOut(n);
   return QRectF(m_insetX, blockTop(n), textWidth(), m_heights[n]);
 }
 
@@ -173,8 +357,9 @@ int EditorDocumentLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accu
   const int n = blockAt(point.y());
   const QTextBlock block = document()->findBlockByNumber(n);
   if (!block.isValid()) return -1;
+  ensureLaidOut(n);
   const QTextLayout* layout = block.layout();
-  const QPointF local = point - QPointF(m_insetX, m_tops[n]);
+  const QPointF local = point - QPointF(m_insetX, blockTop(n));
   const int lines = layout->lineCount();
   for (int i = 0; i < lines; ++i) {
     const QTextLine line = layout->lineAt(i);
@@ -191,7 +376,6 @@ int EditorDocumentLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accu
 
 void EditorDocumentLayout::draw(QPainter* painter, const PaintContext& context) {
   if (m_heights.empty()) return;
-  ensureTops();
   const QRectF clip = context.clip.isValid() ? context.clip : QRectF(0, 0, 1e9, 1e9);
   const int cursorWidth = property("cursorWidth").isValid() ? property("cursorWidth").toInt() : 1;
   painter->save();
@@ -199,7 +383,8 @@ void EditorDocumentLayout::draw(QPainter* painter, const PaintContext& context) 
   int n = blockAt(clip.top());
   for (QTextBlock block = document()->findBlockByNumber(n); block.isValid();
        block = block.next(), ++n) {
-    const double top = m_tops[n];
+    ensureLaidOut(n);
+    const double top = blockTop(n);
     if (top > clip.bottom()) break;
     const int position = block.position();
     const int length = block.length();

@@ -7,7 +7,6 @@
 
 #include "app/editor/DuroroVUViruRizo.h"
 #include "app/editor/EditorLines.h"
-#include "app/editor/EditorStatus.h"
 #include "app/look/Theme.h"
 #include "core/notes/InlineStyle.h"
 #include "core/notes/LineEditing.h"
@@ -168,8 +167,8 @@ bool DuroroVUViruRizo::handleCommandKey(QKeyEvent* event) {
       break;
     case done:
     case resolved:
-      setStatus(*this, row == done ? MarkerRole::done : MarkerRole::resolved,
-                EditorLines::linesOf(text(), selectedRange()));
+      applyStatus(row == done ? MarkerRole::done : MarkerRole::resolved,
+                  EditorLines::linesOf(text(), selectedRange()), StatusCaret::keepInLine);
       break;
     case linesUp:
     case linesDown:

@@ -225,7 +225,7 @@ void DuroroVUViruRizo::toggleDone(TextRange line) {
   select(TextRange{location, selection.length});
 }
 
-void DuroroVUViruRizo::applyStatus(MarkerRole role, TextRange range) {
+void DuroroVUViruRizo::applyStatus(MarkerRole role, TextRange range, StatusCaret caret) {
   const QString all = text();
   if (range.location < 0 || range.end() > all.size()) return;
   const QString original = all.mid(range.location, range.length);
@@ -242,6 +242,14 @@ void DuroroVUViruRizo::applyStatus(MarkerRole role, TextRange range) {
   const QString replaced = lines.join(u'\n') + (newline ? "\n" : "");
   if (replaced == original) return;
   if (!shouldChangeText(range, replaced)) return;
+  const qsizetype caretFromEnd = range.end() - textCursor().position();
   replaceCharacters(range, replaced);
-  if (lines.size() >= 2) select(TextRange{range.location, replaced.size()});
+  if (lines.size() >= 2) {
+    select(TextRange{range.location, replaced.size()});
+  } else if (caret == StatusCaret::keepInLine) {
+    // The caret keeps its place in the line's text, measured from the line's end.
+    select(TextRange{std::max(range.location, range.location + replaced.size() -
+                                                  std::max<qsizetype>(0, caretFromEnd)),
+                     0});
+  }
 }

@@ -7,7 +7,6 @@
 
 #include "app/editor/DuroroVUViruRizo.h"
 #include "app/editor/EditorLines.h"
-#include "app/editor/EditorStatus.h"
 #include "app/editor/SuggestionList.h"
 #include "app/look/Theme.h"
 #include "app/settings/AppSettings.h"
@@ -141,9 +140,8 @@ void DuroroVUViruRizo::performPill(FormatPill::Command command) {
     }
     case FormatPill::Command::done:
     case FormatPill::Command::important:
-      setStatus(*this,
-                command == FormatPill::Command::done ? MarkerRole::done : MarkerRole::important,
-                EditorLines::linesOf(text(), selectedRange()));
+      applyStatus(command == FormatPill::Command::done ? MarkerRole::done : MarkerRole::important,
+                  EditorLines::linesOf(text(), selectedRange()), StatusCaret::keepInLine);
       updateFormatPill();
       return;
   }

@@ -225,6 +225,10 @@ struct MarkdownHighlighter::Looks {
   bool hasItalicFace = false;
   AppFont family = AppFont::system;
   QTextCharFormat baseFormat, hidden, dimmed;
+  // The formats the passes merge, made once per look instead of once per match.
+  QTextCharFormat boldF, italicF, boldItalicF, highlightF, strikeF, accentF, completedGlyphF,
+      completedRestF, strikeOnlyF, chipF, headingF[3], clearF, sectionF, triangleF, tagF, codeF,
+      fenceF, inlineCodeF, titleF, tableSourceF;
   ParagraphGeometry baseGeometry;
   double rowHeight = 0;
   double markerSlot = 14;
@@ -282,8 +286,45 @@ void MarkdownHighlighter::rebuildLooks() {
   const QFontMetricsF metrics(looks->base);
   looks->rowHeight = std::ceil(metrics.ascent() + metrics.descent() + metrics.leading()) + 14;
   looks->markerSlot = std::max(14.0, b * 1.15);
+
+  Looks& l = *looks;
+  l.boldF = fontFormat(l.bold);
+  l.italicF = fontFormat(l.italic);
+  l.boldItalicF = fontFormat(l.hasItalicFace ? l.boldItalic : l.bold);
+  l.boldItalicF.setFontItalic(true);
+  l.highlightF.setBackground(withAlpha(EditorColors::system(EditorColors::yellow), 0.32));
+  l.strikeF = colorFormat(Theme::inkNS(0.5));
+  l.strikeF.setFontStrikeOut(true);
+  l.accentF = colorFormat(p.accentNS);
+  l.completedGlyphF = fontFormat(l.bold);
+  l.completedGlyphF.setForeground(Qt::white);
+  l.completedRestF = colorFormat(Theme::inkNS(0.3));
+  l.strikeOnlyF.setFontStrikeOut(true);
+  l.chipF = fontFormat(l.chip);
+  l.chipF.setForeground(Theme::inkNS(0.6));
+  l.chipF.setBackground(Theme::inkNS(0.06));
+  for (int i = 0; i < 3; ++i) l.headingF[i] = fontFormat(l.headings[i]);
+  l.clearF = colorFormat(QColor(0, 0, 0, 0));
+  l.sectionF = fontFormat(l.section);
+  l.triangleF = colorFormat(Theme::inkNS(0.6));
+  l.tagF = colorFormat(Theme::inkNS(0.62));
+  l.tagF.setBackground(Theme::inkNS(0.07));
+  l.codeF = fontFormat(l.code);
+  l.codeF.setForeground(Theme::inkNS(0.82));
+  removeKern(l.codeF);
+  l.fenceF = fontFormat(l.fence);
+  l.fenceF.setForeground(Theme::inkNS(0.32));
+  l.inlineCodeF = fontFormat(l.inlineCode);
+  l.inlineCodeF.setBackground(Theme::inkNS(0.08));
+  l.inlineCodeF.setForeground(Theme::inkNS(0.85));
+  l.titleF = fontFormat(l.title);
+  l.tableSourceF = fontFormat(l.code);
+  l.tableSourceF.setForeground(Theme::inkNS(0.85));
+  removeKern(l.tableSourceF);
   m_looks = looks;
-  if (document()) document()->setDefaultFont(looks->base);
+  // Setting the font lays out every block again: only when it changed.
+  if (document() && document()->defaultFont() != looks->base)
+    document()->setDefaultFont(looks->base);
 }
 
 // ---- Construction and restyling -----------------------------------------------------------
@@ -314,11 +355,14 @@ int MarkdownHighlighter::caret() const {
 }
 
 void MarkdownHighlighter::restyleAll() {
+  // Many blocks: the layout marks them and lays out what is shown first.
+  m_layout->beginDeferral();
   rebuildLooks();
   updateRegion(false);
   rehighlight();
   updateRegion(true);
   flushGeometry();
+  m_layout->endDeferral();
 }
 
 void MarkdownHighlighter::restyleBlock(const QTextBlock& block) {
@@ -435,10 +479,12 @@ void MarkdownHighlighter::updateRegion(bool force) {
 }
 
 void MarkdownHighlighter::restyleLinks() {
+  m_layout->beginDeferral();
   for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
     if (b.text().contains(QStringLiteral("[["))) restyleBlock(b);
   }
   flushGeometry();
+  m_layout->endDeferral();
 }
 
 void MarkdownHighlighter::restyleUnresolvedEmbeds() {
@@ -447,8 +493,10 @@ void MarkdownHighlighter::restyleUnresolvedEmbeds() {
     const auto* data = dynamic_cast<const EditorBlockData*>(b.userData());
     if (data && data->unresolvedEmbed) blocks << b;
   }
+  m_layout->beginDeferral();
   for (const QTextBlock& b : blocks) restyleBlock(b);
   flushGeometry();
+  m_layout->endDeferral();
 }
 
 bool MarkdownHighlighter::hasUnresolvedEmbeds() const {
@@ -632,8 +680,8 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
     data->kind = Kind::table;
     data->tableHeader = true;
     next.kind = LineState::tableHeader;
-  } else if (const auto header = isQuoteLine(text) ? MarkdownBlocks::calloutHeader(text)
-                                                      : std::nullopt) {
+  } else if (const auto header =
+                 isQuoteLine(text) ? MarkdownBlocks::calloutHeader(text) : std::nullopt) {
     data->kind = Kind::calloutHeader;
     data->calloutFamily = MarkdownBlocks::family(header->type);
     next.kind = LineState::callout;
@@ -700,27 +748,20 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
         const qsizetype s = m.capturedStart(1), n = m.capturedLength(1);
         switch (style.kind) {
           case 0:
-            runs.merge(s, n, fontFormat(looks.bold));
+            runs.merge(s, n, looks.boldF);
             break;
           case 1:
-            runs.merge(s, n, fontFormat(looks.italic));
+            runs.merge(s, n, looks.italicF);
             break;
           case 2:
-            runs.merge(s, n, fontFormat(looks.hasItalicFace ? looks.boldItalic : looks.bold));
-            runs.apply(s, n, [](QTextCharFormat& f) { f.setFontItalic(true); });
+            runs.merge(s, n, looks.boldItalicF);
             break;
-          case 3: {
-            QTextCharFormat f;
-            f.setBackground(withAlpha(EditorColors::system(EditorColors::yellow), 0.32));
-            runs.merge(s, n, f);
+          case 3:
+            runs.merge(s, n, looks.highlightF);
             break;
-          }
-          case 4: {
-            QTextCharFormat f = colorFormat(Theme::inkNS(0.5));
-            f.setFontStrikeOut(true);
-            runs.merge(s, n, f);
+          case 4:
+            runs.merge(s, n, looks.strikeF);
             break;
-          }
         }
         hideOrDim(m.capturedStart(), style.marks, caretHere);
         hideOrDim(m.capturedEnd() - style.marks, style.marks, caretHere);
@@ -729,7 +770,7 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
 
     // Pass 2: arrows in the accent colour.
     for (qsizetype i = text.indexOf(u'→'); i >= 0; i = text.indexOf(u'→', i + 1)) {
-      if (!excluded(i)) runs.merge(i, 1, colorFormat(Theme::palette().accentNS));
+      if (!excluded(i)) runs.merge(i, 1, looks.accentF);
     }
 
     // Pass 3: the line's marker.
@@ -749,12 +790,10 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
       data->marker = TextRange{g, gn};
       data->markerRole = role;
       if (role && isCompleted(*role)) {
-        QTextCharFormat f = fontFormat(looks.bold);
-        f.setForeground(Qt::white);
-        runs.merge(g, gn, f);
+        runs.merge(g, gn, looks.completedGlyphF);
         qsizetype rest = g + gn;
         if (rest < length) {
-          runs.merge(rest, length - rest, colorFormat(Theme::inkNS(0.3)));
+          runs.merge(rest, length - rest, looks.completedRestF);
           if (text.at(rest) == u' ') {
             runs.apply(rest, 1, [](QTextCharFormat& x) {
               x.setFontLetterSpacingType(QFont::AbsoluteSpacing);
@@ -762,11 +801,7 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
             });
             ++rest;
           }
-          if (rest < length) {
-            QTextCharFormat strike;
-            strike.setFontStrikeOut(true);
-            runs.merge(rest, length - rest, strike);
-          }
+          if (rest < length) runs.merge(rest, length - rest, looks.strikeOnlyF);
         }
       } else {
         QColor color = Theme::palette().accentNS;
@@ -819,10 +854,7 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
           }
           data->unresolvedEmbed = true;
         }
-        QTextCharFormat chip = fontFormat(looks.chip);
-        chip.setForeground(Theme::inkNS(0.6));
-        chip.setBackground(Theme::inkNS(0.06));
-        runs.merge(m.capturedStart(), m.capturedLength(), chip);
+        runs.merge(m.capturedStart(), m.capturedLength(), looks.chipF);
       }
     }
 
@@ -834,7 +866,7 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
       const int level = std::clamp(static_cast<int>(m.capturedLength(1)) - 1, 1, 3);
       const double b = looks.size;
       const bool document = looks.palette.documentLook;
-      runs.merge(m.capturedStart(), m.capturedLength(), fontFormat(looks.headings[level - 1]));
+      runs.merge(m.capturedStart(), m.capturedLength(), looks.headingF[level - 1]);
       if (document) {
         data->geometry.spacingBefore = position + m.capturedStart() == 0 ? 0 : b * 0.9;
         data->geometry.spacingAfter = b * (level < 3 ? 0.55 : 0.3);
@@ -847,16 +879,13 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
     if (const QRegularExpressionMatch m =
             mayRule ? hrRegex().match(text) : QRegularExpressionMatch();
         m.hasMatch() && !excluded(m.capturedStart())) {
-      runs.merge(m.capturedStart(), m.capturedLength(),
-                 caretHere ? looks.dimmed : colorFormat(QColor(0, 0, 0, 0)));
+      runs.merge(m.capturedStart(), m.capturedLength(), caretHere ? looks.dimmed : looks.clearF);
     }
 
     // Pass 7: section headers; a collapsed body hides itself below.
     if (sectionMatch.hasMatch() && !excluded(sectionMatch.capturedStart())) {
-      runs.merge(sectionMatch.capturedStart(), sectionMatch.capturedLength(),
-                 fontFormat(looks.section));
-      runs.merge(sectionMatch.capturedStart(1), sectionMatch.capturedLength(1),
-                 colorFormat(Theme::inkNS(0.6)));
+      runs.merge(sectionMatch.capturedStart(), sectionMatch.capturedLength(), looks.sectionF);
+      runs.merge(sectionMatch.capturedStart(1), sectionMatch.capturedLength(1), looks.triangleF);
     }
 
     // Pass 8: page badges.
@@ -899,9 +928,7 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
     if (text.contains(u'#')) {
       for (const WikiLinks::Tag& tag : WikiLinks::tags(text)) {
         if (excluded(tag.range.location)) continue;
-        QTextCharFormat f = colorFormat(Theme::inkNS(0.62));
-        f.setBackground(Theme::inkNS(0.07));
-        runs.merge(tag.range, f);
+        runs.merge(tag.range, looks.tagF);
         data->linkHits << LinkHit{tag.range, LinkHit::Kind::tag, tag.name};
       }
     }
@@ -910,17 +937,12 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
   // ---- Blocks: their styling wins over everything above --------------------------------
   ParagraphGeometry& geometry = data->geometry;
   if (data->kind == Kind::code) {
-    QTextCharFormat f = fontFormat(looks.code);
-    f.setForeground(Theme::inkNS(0.82));
-    removeKern(f);
-    runs.merge(0, length, f);
+    runs.merge(0, length, looks.codeF);
     geometry.headIndent = geometry.firstLineHeadIndent = 12;
     geometry.tailIndent = -12;
     if (data->openingFence || data->closingFence) {
       if (inCaretRegion) {
-        QTextCharFormat fence = fontFormat(looks.fence);
-        fence.setForeground(Theme::inkNS(0.32));
-        runs.merge(0, length, fence);
+        runs.merge(0, length, looks.fenceF);
       } else {
         runs.merge(0, length, looks.hidden);
         geometry.tailIndent = 0;
@@ -932,10 +954,7 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
   for (const TextRange& span : data->inlineCode) {
     int n = 0;
     while (n < span.length && text.at(span.location + n) == u'`') ++n;
-    QTextCharFormat inner = fontFormat(looks.inlineCode);
-    inner.setBackground(Theme::inkNS(0.08));
-    inner.setForeground(Theme::inkNS(0.85));
-    runs.merge(span.location + n, std::max<qsizetype>(0, span.length - 2 * n), inner);
+    runs.merge(span.location + n, std::max<qsizetype>(0, span.length - 2 * n), looks.inlineCodeF);
     hideOrDim(span.location, n, caretHere);
     hideOrDim(span.end() - n, n, caretHere);
   }
@@ -974,7 +993,7 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
             }
             return Theme::inkNS(0.5);
           }();
-      QTextCharFormat title = fontFormat(looks.title);
+      QTextCharFormat title = looks.titleF;
       title.setForeground(color);
       runs.merge(m, std::max<qsizetype>(0, t.size() - m), title);
       if (t.size() - m < 1 && !caretHere) {
@@ -992,10 +1011,7 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
       geometry.lineHeightMultiple = 1.0;
       geometry.minLineHeight = geometry.maxLineHeight = data->tableSeparator ? 1 : looks.rowHeight;
     } else {
-      QTextCharFormat f = fontFormat(looks.code);
-      f.setForeground(Theme::inkNS(0.85));
-      removeKern(f);
-      runs.merge(0, length, f);
+      runs.merge(0, length, looks.tableSourceF);
     }
   }
   if (data->collapsedBody && !inCaretRegion) {

@@ -5,6 +5,7 @@
 
 #include "app/editor/DuroroVUViruRizo.h"
 #include "app/editor/EditorLines.h"
+#include "app/editor/EditorText.h"
 #include "core/notes/LineEditing.h"
 #include "core/notes/MarkdownBlocks.h"
 
@@ -17,6 +18,35 @@ std::optional<int> startOf(const std::optional<MarkdownBlocks::Table>& table) {
   return table->start;
 }
 
+// The tables that a line can belong to. Every line of a table holds "|", so the run of such
+// lines around it holds them all, and a scan from the run's start finds them as a scan of the
+// whole note does; a long note costs no more than the run. Line numbers count in the note.
+struct TableRun {
+  QList<MarkdownBlocks::Table> tables;
+  QStringList lines;  // the run's lines
+  int firstLine = 0;
+  QString line(int number) const { return lines.value(number - firstLine); }
+};
+
+TableRun tablesAround(const QTextDocument* doc, int line) {
+  TableRun run;
+  const QTextBlock at = doc->findBlockByNumber(line);
+  if (!at.isValid() || !at.text().contains(u'|')) return run;
+  QTextBlock first = at;
+  while (first.previous().isValid() && first.previous().text().contains(u'|'))
+    first = first.previous();
+  run.firstLine = first.blockNumber();
+  for (QTextBlock b = first; b.isValid() && b.text().contains(u'|'); b = b.next())
+    run.lines << EditorText::fromView(b.text());
+  // Fenced lines count too: table-shaped lines in code are re-aligned as well.
+  run.tables = MarkdownBlocks::tables(run.lines, QSet<int>());
+  for (MarkdownBlocks::Table& t : run.tables) {
+    t.start += run.firstLine;
+    t.end += run.firstLine;
+  }
+  return run;
+}
+
 }  // namespace
 
 void DuroroVUViruRizo::formatTableIfLeft() {
@@ -26,21 +56,14 @@ void DuroroVUViruRizo::formatTableIfLeft() {
     activeTableStart.reset();
     return;
   }
+  const TextRange sel = selectedRange();
+  const QTextBlock caretBlock = document()->findBlock(static_cast<int>(sel.location));
   // Every caret move comes here: outside a remembered table, a line without "|" is no
   // table line, and nothing else needs the text.
-  if (!activeTableStart && !textCursor().block().text().contains(u'|')) return;
-  const QString s = text();
-  if (!s.contains(u'|')) {
-    activeTableStart.reset();
-    return;
-  }
-  const TextRange sel = selectedRange();
-  const QStringList lines = s.split(u'\n');
-  const int caretLine = MarkdownBlocks::lineIndex(s, sel.location);
-  // Fenced lines count too: table-shaped lines in code are re-aligned as well.
-  const QList<MarkdownBlocks::Table> tables = MarkdownBlocks::tables(lines, QSet<int>());
+  if (!activeTableStart && !caretBlock.text().contains(u'|')) return;
+  const int caretLine = caretBlock.blockNumber();
   std::optional<MarkdownBlocks::Table> current;
-  for (const MarkdownBlocks::Table& t : tables) {
+  for (const MarkdownBlocks::Table& t : tablesAround(document(), caretLine).tables) {
     if (t.start <= caretLine && caretLine <= t.end) {
       current = t;
       break;
@@ -51,8 +74,9 @@ void DuroroVUViruRizo::formatTableIfLeft() {
     return;
   }
   if (current && current->start == *activeTableStart) return;
+  const TableRun run = tablesAround(document(), *activeTableStart);
   const MarkdownBlocks::Table* old = nullptr;
-  for (const MarkdownBlocks::Table& t : tables) {
+  for (const MarkdownBlocks::Table& t : run.tables) {
     if (t.start == *activeTableStart) {
       old = &t;
       break;
@@ -62,7 +86,7 @@ void DuroroVUViruRizo::formatTableIfLeft() {
     activeTableStart = startOf(current);
     return;
   }
-  const QString& header = lines.at(old->start);
+  const QString header = run.line(old->start);
   qsizetype indentSize = 0;
   while (indentSize < header.size() &&
          (header.at(indentSize) == u'\t' || header.at(indentSize) == u' '))
@@ -70,15 +94,14 @@ void DuroroVUViruRizo::formatTableIfLeft() {
   const QString indent = header.left(indentSize);
   QStringList newLines = old->formatted();
   for (QString& line : newLines) line.prepend(indent);
-  if (newLines == lines.mid(old->start, old->end - old->start + 1)) {
+  if (newLines == run.lines.mid(old->start - run.firstLine, old->end - old->start + 1)) {
     activeTableStart = startOf(current);
     return;
   }
-  qsizetype from = 0;
-  for (int i = 0; i < old->start; ++i) from += lines.at(i).size() + 1;
-  qsizetype to = from;
-  for (int i = old->start; i <= old->end; ++i) to += lines.at(i).size() + 1;
-  --to;  // no final line break
+  const QTextBlock firstBlock = document()->findBlockByNumber(old->start);
+  const QTextBlock lastBlock = document()->findBlockByNumber(old->end);
+  const qsizetype from = firstBlock.position();
+  const qsizetype to = lastBlock.position() + lastBlock.length() - 1;  // no final line break
   const TextRange range{from, to - from};
   const QString replacement = newLines.join(u'\n');
   const qsizetype delta = replacement.size() - range.length;

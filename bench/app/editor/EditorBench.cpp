@@ -1,7 +1,8 @@
 // The editor on a generated 10 000-line note holding every block kind. Targets: a typed
 // character mid-note to the end of the repaint under 8 ms; a caret move to another
 // paragraph under 4 ms; a full restyle with relayout under 200 ms; open to the first
-// styled paint under 300 ms.
+// styled paint under 300 ms. The layout lays out what is shown at once and the rest while
+// idle; the "...ToCompleteLayout" figures lay out every block before they stop the clock.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <QTextBlock>
 
 #include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/EditorDocumentLayout.h"
 #include "app/editor/RuruzeRideReve.h"
 
 namespace {
@@ -64,12 +66,25 @@ void BM_OpenToFirstStyledPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenToFirstStyledPaint)->Unit(benchmark::kMillisecond);
 
+void BM_OpenToCompleteLayout(benchmark::State& state) {
+  for (auto _ : state) {
+    RuruzeRideReve editor;
+    editor.resize(900, 700);
+    editor.loadText(note());
+    editor.show();
+    repaint(editor.textView()->viewport());
+    editor.textView()->documentLayout()->completeLayout();
+  }
+}
+BENCHMARK(BM_OpenToCompleteLayout)->Unit(benchmark::kMillisecond);
+
 void BM_TypedCharacterMidNote(benchmark::State& state) {
   RuruzeRideReve editor;
   editor.resize(900, 700);
   editor.loadText(note());
   editor.show();
   DuroroVUViruRizo* view = editor.textView();
+  view->documentLayout()->completeLayout();  // the note has settled
   const QTextBlock block = view->document()->findBlockByNumber(5000 + 14);
   QTextCursor c(block);
   c.movePosition(QTextCursor::EndOfBlock);
@@ -93,6 +108,7 @@ void BM_CaretToAnotherParagraph(benchmark::State& state) {
   editor.loadText(note());
   editor.show();
   DuroroVUViruRizo* view = editor.textView();
+  view->documentLayout()->completeLayout();  // the note has settled
   const int a = view->document()->findBlockByNumber(5001).position() + 3;
   const int b = view->document()->findBlockByNumber(5002).position() + 3;
   bool flip = false;
@@ -110,12 +126,26 @@ void BM_FullRestyleWithRelayout(benchmark::State& state) {
   editor.resize(900, 700);
   editor.loadText(note());
   editor.show();
+  editor.textView()->documentLayout()->completeLayout();
   for (auto _ : state) {
     editor.textView()->applyHighlighting();
     repaint(editor.textView()->viewport());
   }
 }
 BENCHMARK(BM_FullRestyleWithRelayout)->Unit(benchmark::kMillisecond);
+
+void BM_FullRestyleToCompleteLayout(benchmark::State& state) {
+  RuruzeRideReve editor;
+  editor.resize(900, 700);
+  editor.loadText(note());
+  editor.show();
+  for (auto _ : state) {
+    editor.textView()->applyHighlighting();
+    repaint(editor.textView()->viewport());
+    editor.textView()->documentLayout()->completeLayout();
+  }
+}
+BENCHMARK(BM_FullRestyleToCompleteLayout)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

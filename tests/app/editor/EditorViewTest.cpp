@@ -276,6 +276,46 @@ TEST(EditorView, IncrementalStylingMatchesAFullPass) {
   }
 }
 
+TEST(EditorView, ALargeNoteIsLaidOutWhenShownAndWhileIdleWithoutMovingTheView) {
+  // Long lines wrap more than an estimate guesses, so idle layout changes heights.
+  QStringList lines;
+  for (int i = 0; i < 1500; ++i) {
+    lines << (i % 3 == 0 ? QStringLiteral("# Heading %1").arg(i)
+                         : QStringLiteral("→ a **long** line %1 ").arg(i).repeated(i % 5 + 1));
+  }
+  const QString text = lines.join(u'\n');
+  DuroroVUViruRizo view;
+  show(view, QSize(420, 300));
+  view.loadText(text);
+  EditorDocumentLayout* layout = view.documentLayout();
+  ASSERT_FALSE(layout->isComplete());
+  // What a measure asks for is laid out on the spot.
+  const QTextBlock far = view.document()->findBlockByNumber(1000);
+  const QRectF farRect = layout->blockBoundingRect(far);
+  EXPECT_GT(far.layout()->lineCount(), 0);
+  EXPECT_GT(farRect.height(), 0);
+
+  // Block 1000 shown at the top stays where it is while the blocks above are laid out.
+  view.verticalScrollBar()->setValue(static_cast<int>(layout->blockBoundingRect(far).top()));
+  const double shownAt = layout->blockBoundingRect(far).top() - view.verticalScrollBar()->value();
+  ASSERT_TRUE(waitFor([&] { return layout->isComplete(); }, 20000));
+  EXPECT_NEAR(layout->blockBoundingRect(far).top() - view.verticalScrollBar()->value(), shownAt,
+              1.0);
+
+  // The same heights as a layout done all at once.
+  DuroroVUViruRizo fresh;
+  show(fresh, QSize(420, 300));
+  fresh.loadText(text);
+  fresh.documentLayout()->completeLayout();
+  EXPECT_DOUBLE_EQ(layout->documentSize().height(),
+                   fresh.documentLayout()->documentSize().height());
+  for (int n : {0, 1, 700, 1000, 1499}) {
+    const QTextBlock a = view.document()->findBlockByNumber(n);
+    const QTextBlock b = fresh.document()->findBlockByNumber(n);
+    EXPECT_EQ(layout->blockBoundingRect(a), fresh.documentLayout()->blockBoundingRect(b)) << n;
+  }
+}
+
 // ---- The change gate ---------------------------------------------------------------------------
 
 TEST(EditorView, GreaterThanAtALineStartBecomesTheBullet) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
+#include <memory>
+
 #include "app/look/Theme.h"
 #include "tests/app/editor/EditorCommandsSupport.h"
 #include "tests/app/look/ScopedLook.h"
@@ -15,6 +19,15 @@ QString undoName(DuroroVUViruRizo& view) {
   return name;
 }
 
+// The undo item of the editor's context menu, without its shortcut.
+QString contextUndoItem(DuroroVUViruRizo& view) {
+  std::unique_ptr<QMenu> menu(view.buildContextMenu(QPoint(20, 20)));
+  for (QAction* a : menu->actions()) {
+    if (a->objectName() == QLatin1String("edit-undo")) return a->text().section(u'\t', 0, 0);
+  }
+  return QStringLiteral("(none)");
+}
+
 }  // namespace
 
 TEST(TableEditing, LeavingATableAlignsItAsOneNamedUndoStep) {
@@ -27,9 +40,11 @@ TEST(TableEditing, LeavingATableAlignsItAsOneNamedUndoStep) {
   EXPECT_EQ(w.view->ungatedChanges(), 0);
   // The caret keeps its place in the text after the table.
   EXPECT_EQ(w.view->textCursor().block().blockNumber(), 3);
+  EXPECT_EQ(contextUndoItem(*w.view), QStringLiteral("Rückgängig: Tabelle ausrichten"));
   w.view->undo();
   EXPECT_EQ(w.view->text(), typed);
   EXPECT_EQ(undoName(*w.view), QString());
+  EXPECT_FALSE(contextUndoItem(*w.view).contains(QStringLiteral("Tabelle")));
 }
 
 TEST(TableEditing, CasesOfLeaving) {
