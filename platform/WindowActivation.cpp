@@ -1,9 +1,9 @@
 #include "platform/WindowActivation.h"
 
+#include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 #include <QGuiApplication>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +29,7 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
 xcb_window_t rootOf(xcb_connection_t* c) {
   const xcb_setup_t* setup = xcb_get_setup(c);
   const xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
-  return it.rem ? it.data->root : XCB_WINDOW_NONE;
+  return it.rem ? it.data->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 quint32 g_lastKeyTime = 0;

@@ -9,8 +9,9 @@
 #include <functional>
 #include <optional>
 
+#include "app/capture/CaptureView.h"
+
 class AppServices;
-class CaptureView;
 
 // The floating window of quick capture: frameless, translucent, above other windows, on every
 // workspace, without an entry in the task bar. It hides as soon as it loses the focus.

@@ -54,13 +54,12 @@ class PadToggle : public QAbstractButton {
     p.drawRoundedRect(r, 10, 10);
     const QColor ink = Theme::inkNS(0.55);
     const QRectF chevron(14, (height() - 10) / 2.0, 10, 10);
-    Icons::paint(p, chevron, isChecked() ? QStringLiteral("chevron.up")
-                                         : QStringLiteral("chevron.down"),
-                 ink);
+    Icons::paint(p, chevron,
+                 isChecked() ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), ink);
     p.setFont(Font::adhd(11));
     p.setPen(ink);
-    p.drawText(QRectF(chevron.right() + 7, 0, width(), height()),
-               Qt::AlignVCenter | Qt::AlignLeft, text());
+    p.drawText(QRectF(chevron.right() + 7, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft,
+               text());
     if (hasFocus()) {
       p.setPen(QPen(Theme::accent(), 1.5));
       p.setBrush(Qt::NoBrush);

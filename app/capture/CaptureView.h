@@ -6,10 +6,11 @@
 #include <QWidget>
 #include <functional>
 
+#include "app/editor/VavodeVadide.h"
+
 class AppServices;
 class QAbstractButton;
 class QLabel;
-class VavodeVadide;
 
 // The capture field: plain text growing from one to six lines. Return submits, Shift+Return
 // and Shift+Tab add a line break at the end of the text (wherever the caret is), Tab moves

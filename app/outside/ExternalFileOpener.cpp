@@ -9,6 +9,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/state/AppServices.h"
 #include "core/text/CanonicalPath.h"
+#include "platform/DefaultApp.h"
 
 const QStringList& ExternalFileOpener::allowedExtensions() {
   static const QStringList extensions{QStringLiteral("md"), QStringLiteral("markdown"),
@@ -30,6 +31,10 @@ QStringList ExternalFileOpener::nameFilterPatterns() {
   }
   return patterns;
 }
+
+bool ExternalFileOpener::isDefaultMarkdownApp() { return DefaultApp::isDefault(); }
+
+QString ExternalFileOpener::makeDefaultMarkdownApp() { return DefaultApp::makeDefault(); }
 
 ExternalFileOpener::ExternalFileOpener(AppServices& services, QObject* parent)
     : QObject(parent), m_services(services), m_windows(new FileWindowManager(services, this)) {}
@@ -55,8 +60,8 @@ void ExternalFileOpener::open(const QStringList& paths, std::optional<ExternalFi
   AppState& state = m_services.appState();
   bool toMainWindow = false;
   for (const QString& file : files) {
-    RecentDocuments::add(file, recentListPath.isEmpty() ? RecentDocuments::defaultListPath()
-                                                        : recentListPath);
+    RecentDocuments::add(
+        file, recentListPath.isEmpty() ? RecentDocuments::defaultListPath() : recentListPath);
     // Where the file is open already, that editor comes forward: never a second one.
     if (m_windows->reveal(file)) continue;
     if (chosen == ExternalFileMode::inApp) {
@@ -75,8 +80,8 @@ void ExternalFileOpener::presentOpenPanel(std::optional<ExternalFileMode> mode) 
   dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Öffnen"));
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setNameFilter(QStringLiteral("Markdown und Text (") +
-                       nameFilterPatterns().join(u' ') + u')');
+  dialog.setNameFilter(QStringLiteral("Markdown und Text (") + nameFilterPatterns().join(u' ') +
+                       u')');
   QStringList chosen;
   if (runDialog) {
     chosen = runDialog(dialog);

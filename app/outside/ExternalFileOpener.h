@@ -26,6 +26,12 @@ class ExternalFileOpener : public QObject {
   // The open dialog's name filter: each extension in any letter case ("*.[mM][dD]" …).
   static QStringList nameFilterPatterns();
 
+  // Whether this installed copy opens Markdown files on the desktop; false when it cannot
+  // tell. Registering it gives one German line on failure, empty on success (nothing is done
+  // for a copy that is not installed).
+  static bool isDefaultMarkdownApp();
+  static QString makeDefaultMarkdownApp();
+
   explicit ExternalFileOpener(AppServices& services, QObject* parent = nullptr);
   ~ExternalFileOpener() override;
 

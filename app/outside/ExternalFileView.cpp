@@ -14,8 +14,8 @@
 #include "platform/FileReveal.h"
 #include "platform/VaultWatcher.h"
 
-ExternalFileView::ExternalFileView(AppServices& services, const QString& filePath,
-                                   bool standalone, QWidget* parent)
+ExternalFileView::ExternalFileView(AppServices& services, const QString& filePath, bool standalone,
+                                   QWidget* parent)
     : QWidget(parent), m_services(services), m_filePath(filePath), m_standalone(standalone) {
   setObjectName(QStringLiteral("externalFilePage"));
   auto* accessory = new QWidget;
@@ -29,9 +29,9 @@ ExternalFileView::ExternalFileView(AppServices& services, const QString& filePat
   row->addWidget(m_reveal);
   row->addWidget(new AIReformatHeaderButton(accessory));
   if (!standalone) {
-    m_close = new HeaderIconButton(QStringLiteral("xmark"),
-                                   QStringLiteral("Datei schließen (bleibt auf der Platte)"),
-                                   accessory);
+    m_close =
+        new HeaderIconButton(QStringLiteral("xmark"),
+                             QStringLiteral("Datei schließen (bleibt auf der Platte)"), accessory);
     AppState* state = &services.appState();
     connect(m_close, &QAbstractButton::clicked, this, [state, path] { state->closeFile(path); });
     row->addWidget(m_close);
@@ -89,10 +89,10 @@ void ExternalFileView::startWatcher() {
   delete m_watcher.data();
   QPointer<AppState> state = &m_services.appState();
   // Only the folder itself: a file in the home folder must not watch the whole home tree.
-  m_watcher = new VaultWatcher({CanonicalPath::parentFolder(m_filePath)},
-                               VaultWatcher::Depth::folder,
-                               [state] {
-                                 if (state) state->reload();
-                               },
-                               this);
+  m_watcher = new VaultWatcher(
+      {CanonicalPath::parentFolder(m_filePath)}, VaultWatcher::Depth::folder,
+      [state] {
+        if (state) state->reload();
+      },
+      this);
 }

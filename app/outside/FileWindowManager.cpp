@@ -91,11 +91,8 @@ FileWindowManager::FileWindowManager(AppServices& services, QObject* parent)
 
 FileWindowManager::~FileWindowManager() {
   // Windows outlive nothing of ours: each saves its files as it goes.
-  const QList<FileWindow*> open = windows();
-  for (FileWindow* w : open) {
-    windowClosing(w);
-    delete w;
-  }
+  for (FileWindow* w : windows()) windowClosing(w);
+  for (const QPointer<FileWindow>& w : std::as_const(m_made)) delete w.data();
 }
 
 FileWindow* FileWindowManager::windowFor(const QString& path) const {
@@ -140,6 +137,8 @@ void FileWindowManager::show(const QString& path, bool asTab) {
   const bool fresh = !target;
   if (fresh) {
     target = new FileWindow(m_services, *this);
+    m_made.removeAll(nullptr);
+    m_made.append(target);
     place(target);
   }
   ExternalFileView* view = target->addFile(path);

@@ -81,4 +81,6 @@ class FileWindowManager : public QObject {
 
   AppServices& m_services;
   QList<Entry> m_entries;
+  // Every window made, closed ones too until they are gone: none outlives the manager.
+  QList<QPointer<FileWindow>> m_made;
 };

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -20,8 +21,9 @@ QString stamp(const QDateTime& t) {
 QString escaped(const QString& text) { return text.toHtmlEscaped(); }
 
 QString applicationElement(const QDateTime& now, int count) {
-  return QStringLiteral("<bookmark:application name=\"%1\" exec=\"&apos;tamblix %u&apos;\" "
-                        "modified=\"%2\" count=\"%3\"/>")
+  return QStringLiteral(
+             "<bookmark:application name=\"%1\" exec=\"&apos;tamblix %u&apos;\" "
+             "modified=\"%2\" count=\"%3\"/>")
       .arg(escaped(kAppName), stamp(now), QString::number(count));
 }
 
@@ -49,7 +51,8 @@ const QString kEmptyList = QStringLiteral(
     ">\n"
     "</xbel>\n");
 
-// Where our file's bookmark and its parts lie in the list's text (character offsets).
+// Where our file's bookmark and its parts lie in the list's text (character offsets). The
+// reader checks the list and finds our bookmark; the offsets come from the text itself.
 struct Found {
   bool parsed = false;
   qint64 rootEnd = -1;  // start of "</xbel>"
@@ -64,46 +67,63 @@ struct Found {
 Found scan(const QString& text, const QString& href) {
   Found f;
   QXmlStreamReader xml(text);
-  qint64 before = 0;  // offset just before the token being read
   int depth = 0;
-  bool inOurs = false;
+  int bookmarks = 0;  // bookmark elements met so far
+  int ours = -1;      // which of them is ours
   bool sawRoot = false;
   while (!xml.atEnd()) {
-    before = xml.characterOffset();
     xml.readNext();
     if (xml.isStartElement()) {
       ++depth;
       if (depth == 1) {
         if (xml.name() != QLatin1StringView("xbel")) return f;
         sawRoot = true;
-      } else if (depth == 2 && xml.name() == QLatin1StringView("bookmark") &&
-                 xml.attributes().value(QLatin1StringView("href")) == href &&
-                 f.bookmarkStart < 0) {
-        inOurs = true;
-        f.bookmarkStart = before;
-        f.startTagEnd = xml.characterOffset();
-        f.added = xml.attributes().value(QLatin1StringView("added")).toString();
-      } else if (inOurs && xml.qualifiedName() == QLatin1StringView("bookmark:application") &&
+      } else if (depth == 2 && xml.qualifiedName() == QLatin1StringView("bookmark")) {
+        if (ours < 0 && xml.attributes().value(QLatin1StringView("href")) == href) {
+          ours = bookmarks;
+          f.added = xml.attributes().value(QLatin1StringView("added")).toString();
+        }
+        ++bookmarks;
+      } else if (ours == bookmarks - 1 && depth > 2 &&
+                 xml.qualifiedName() == QLatin1StringView("bookmark:application") &&
                  xml.attributes().value(QLatin1StringView("name")) == kAppName) {
-        f.appStart = before;
         f.appCount = xml.attributes().value(QLatin1StringView("count")).toInt();
       }
     } else if (xml.isEndElement()) {
-      if (inOurs && xml.qualifiedName() == QLatin1StringView("bookmark:application") &&
-          f.appStart >= 0 && f.appEnd < 0)
-        f.appEnd = xml.characterOffset();
-      if (inOurs && xml.qualifiedName() == QLatin1StringView("bookmark:applications") &&
-          f.appsEnd < 0)
-        f.appsEnd = before;
-      if (depth == 2 && inOurs) {
-        inOurs = false;
-        f.bookmarkEnd = xml.characterOffset();
-      }
-      if (depth == 1) f.rootEnd = before;
       --depth;
     }
   }
-  f.parsed = !xml.hasError() && sawRoot && f.rootEnd >= 0;
+  if (xml.hasError() || !sawRoot) return f;
+  f.rootEnd = text.lastIndexOf(QLatin1StringView("</xbel>"));
+  if (f.rootEnd < 0) return f;
+  f.parsed = true;
+  if (ours < 0) return f;
+
+  static const QRegularExpression bookmarkTag(QStringLiteral("<bookmark[\\s>/]"));
+  qint64 at = -1;
+  for (int i = 0; i <= ours; ++i) {
+    at = text.indexOf(bookmarkTag, at + 1);
+    if (at < 0) return f;
+  }
+  const qint64 close = text.indexOf(QLatin1StringView("</bookmark>"), at);
+  if (close < 0) return f;
+  f.bookmarkStart = at;
+  f.bookmarkEnd = close + 11;
+  f.startTagEnd = text.indexOf(u'>', at) + 1;
+  const QString nameAttr = QStringLiteral("name=\"") + kAppName.toHtmlEscaped() + u'"';
+  for (qint64 app = text.indexOf(QLatin1StringView("<bookmark:application "), at);
+       app >= 0 && app < close;
+       app = text.indexOf(QLatin1StringView("<bookmark:application "), app + 1)) {
+    const qint64 tagEnd = text.indexOf(u'>', app);
+    if (tagEnd < 0 || !text.mid(app, tagEnd - app).contains(nameAttr)) continue;
+    f.appStart = app;
+    f.appEnd = text.at(tagEnd - 1) == u'/'
+                   ? tagEnd + 1
+                   : text.indexOf(QLatin1StringView("</bookmark:application>"), tagEnd) + 23;
+    break;
+  }
+  const qint64 apps = text.indexOf(QLatin1StringView("</bookmark:applications>"), at);
+  if (apps >= 0 && apps < close) f.appsEnd = apps;
   return f;
 }
 
@@ -138,12 +158,15 @@ bool add(const QString& filePath, const QString& listPath, const QDateTime& now)
     updated = text.left(f.rootEnd) + QStringLiteral("  ") +
               bookmarkElement(href, mimeTypeFor(filePath), stamp(now), now, 1) +
               QStringLiteral("\n") + text.mid(f.rootEnd);
+  } else if (f.bookmarkEnd < 0) {
+    return false;  // our bookmark in a form this reader does not follow: left alone
   } else if (f.appStart >= 0 && f.appEnd > f.appStart) {
     // Ours already: a newer start tag and our application counted once more.
     const QString startTag =
         QStringLiteral("<bookmark href=\"%1\" added=\"%2\" modified=\"%3\" visited=\"%3\">")
             .arg(escaped(href), f.added.isEmpty() ? stamp(now) : escaped(f.added), stamp(now));
-    updated = text.left(f.bookmarkStart) + startTag + text.mid(f.startTagEnd, f.appStart - f.startTagEnd) +
+    updated = text.left(f.bookmarkStart) + startTag +
+              text.mid(f.startTagEnd, f.appStart - f.startTagEnd) +
               applicationElement(now, f.appCount + 1) + text.mid(f.appEnd);
   } else if (f.appsEnd >= 0) {
     // Another program's bookmark of the same file: our application joins its list.

@@ -50,7 +50,9 @@ void BM_NewWindowToFirstPaint(benchmark::State& state) {
   o.state.environment = QMap<QString, QString>{{"VELLASTRO_VAULT", vault},
                                                {"VELLASTRO_STATE", dir.path() + "/state.json"}};
   o.state.home = dir.path();
-  o.hotkeyBackend = [] { return std::make_unique<GlobalHotkey>(QString(), QMap<QString, QString>{}); };
+  o.hotkeyBackend = [] {
+    return std::make_unique<GlobalHotkey>(QString(), QMap<QString, QString>{});
+  };
   AppServices services(o);
   ExternalFileOpener opener(services);
   opener.recentListPath = dir.path() + "/recently-used.xbel";

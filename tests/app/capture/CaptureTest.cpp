@@ -7,10 +7,12 @@
 
 #include "app/capture/CapturePanelController.h"
 #include "app/capture/CaptureView.h"
+#include "app/editor/DuroroVUViruRizo.h"
 #include "app/editor/RuruzeRideReve.h"
 #include "app/editor/VavodeVadide.h"
 #include "app/look/Theme.h"
 #include "core/notes/DailyNotes.h"
+#include "core/text/CanonicalPath.h"
 #include "tests/app/look/ScopedLook.h"
 #include "tests/app/state/AppServicesFixture.h"
 
@@ -27,9 +29,7 @@ class CaptureTest : public AppServicesFixture {
     AppServicesFixture::TearDown();
   }
   AppState& app() const { return services->appState(); }
-  QString today() const {
-    return DailyNoteConfig::load(app().config()).url(clock.now());
-  }
+  QString today() const { return DailyNoteConfig::load(app().config()).url(clock.now()); }
   static QString readText(const QString& path) {
     QFile f(path);
     f.open(QIODevice::ReadOnly);
@@ -113,8 +113,8 @@ TEST_F(CaptureTest, KeysOfTheField) {
     bool hidden;
     QString note;  // today's note afterwards ("" when not there)
   } cases[] = {
-      {"blanks stay, nothing written", "  \n  ",
-       [&] { QTest::keyClick(field(), Qt::Key_Return); }, "  \n  ", true, ""},
+      {"blanks stay, nothing written", "  \n  ", [&] { QTest::keyClick(field(), Qt::Key_Return); },
+       "  \n  ", true, ""},
       {"two lines with an empty one between", " eins \n\nzwei ",
        [&] { QTest::keyClick(field(), Qt::Key_Return); }, "", true, "→ eins\n→ zwei\n"},
       {"escape clears", "weg", [&] { QTest::keyClick(field(), Qt::Key_Escape); }, "", true, ""},
@@ -164,7 +164,8 @@ TEST_F(CaptureTest, AFailedCaptureKeepsTextPanelAndSaysWhy) {
   EXPECT_TRUE(capture->isVisible());
   QLabel* line = capture->view()->errorLine();
   EXPECT_TRUE(line->isVisible());
-  EXPECT_TRUE(line->text().contains("konnte nicht gespeichert werden")) << line->text().toStdString();
+  EXPECT_TRUE(line->text().contains("konnte nicht gespeichert werden"))
+      << line->text().toStdString();
 
   // Once it can be written, the same Return captures it.
   QFile::remove(folder);
@@ -186,7 +187,7 @@ TEST_F(CaptureTest, TheCardAndTheMainWindowShareTodaysNote) {
   capture->view()->setPadOpen(true);
   VavodeVadide* card = capture->view()->padEditor();
   ASSERT_TRUE(card);
-  EXPECT_EQ(capture->view()->padPath()->text(), HomePath::abbreviate(daily));
+  EXPECT_EQ(capture->view()->padPath()->toolTip(), HomePath::abbreviate(daily));
 
   // A capture with the card open lands in the card's editor at once.
   type("Anruf");
@@ -195,13 +196,15 @@ TEST_F(CaptureTest, TheCardAndTheMainWindowShareTodaysNote) {
 
   // Typed in the card and hidden: saved, and the main editor takes it at once.
   capture->show();
-  card->editor()->setText(card->editor()->textView()->toPlainText() + "→ im Panel\n");
+  card->editor()->textView()->moveCursor(QTextCursor::End);
+  card->editor()->textView()->insertPlainText("→ im Panel\n");
   capture->hide();
   EXPECT_EQ(readText(daily), "# Heute\n→ Anruf\n→ im Panel\n");
   EXPECT_EQ(main->text(), "# Heute\n→ Anruf\n→ im Panel\n");
 
   // The main editor's next save keeps it.
-  main->editor()->setText(main->editor()->textView()->toPlainText() + "unten\n");
+  main->editor()->textView()->moveCursor(QTextCursor::End);
+  main->editor()->textView()->insertPlainText("unten\n");
   main->saveNow();
   EXPECT_EQ(readText(daily), "# Heute\n→ Anruf\n→ im Panel\nunten\n");
 
@@ -227,8 +230,8 @@ TEST_F(CaptureTest, Screenshots) {
       CapturePanel* panel = capture->panel();
       QTRY_COMPARE(panel->size(), capture->view()->size());
       const QImage img = panel->grab().toImage();
-      img.save(QStringLiteral("screenshots/capture-%1-%2.png")
-                   .arg(l.name, open ? "card" : "closed"));
+      img.save(
+          QStringLiteral("screenshots/capture-%1-%2.png").arg(l.name, open ? "card" : "closed"));
       // Around the cards the panel is clear; inside, the card's fill.
       EXPECT_EQ(qAlpha(img.pixel(2, img.height() - 2)), 0);
       const QWidget* card = capture->view()->findChild<QWidget*>("captureCard");

@@ -5,10 +5,11 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "app/editor/DuroroVUViruRizo.h"
 #include "app/editor/RuruzeRideReve.h"
 #include "app/editor/VavodeVadide.h"
-#include "app/note/VozuzaDeze.h"
 #include "app/look/Theme.h"
+#include "app/note/VozuzaDeze.h"
 #include "tests/app/look/ScopedLook.h"
 #include "tests/app/outside/OutsideFixture.h"
 
@@ -19,14 +20,10 @@ TEST_F(ExternalFileOpenerTest, KeepsTheFiveExtensionsInAnyCase) {
     QString path;
     bool kept;
   } cases[] = {
-      {outside("Notes.MD"), true},
-      {outside("todo.Text"), true},
-      {outside("a.mdown"), true},
-      {outside("b.markdown"), true},
-      {outside("c.txt"), true},
-      {outside("notes.md.bak"), false},
-      {outside("bild.png"), false},
-      {"https://example.org/x.md", false},
+      {outside("Notes.MD"), true},  {outside("todo.Text"), true},
+      {outside("a.mdown"), true},   {outside("b.markdown"), true},
+      {outside("c.txt"), true},     {outside("notes.md.bak"), false},
+      {outside("bild.png"), false}, {"https://example.org/x.md", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
@@ -47,10 +44,9 @@ TEST_F(ExternalFileOpenerTest, KeepsTheFiveExtensionsInAnyCase) {
           .hasMatch();
     });
   };
-  for (const QString& name : {"Notes.MD", "todo.Text", "x.markdown", "y.TXT", "z.mDoWn"})
-    EXPECT_TRUE(matches(name)) << name.toStdString();
-  for (const QString& name : {"notes.md.bak", "x.mdx", "md"})
-    EXPECT_FALSE(matches(name)) << name.toStdString();
+  for (const char* name : {"Notes.MD", "todo.Text", "x.markdown", "y.TXT", "z.mDoWn"})
+    EXPECT_TRUE(matches(name)) << name;
+  for (const char* name : {"notes.md.bak", "x.mdx", "md"}) EXPECT_FALSE(matches(name)) << name;
 }
 
 TEST_F(ExternalFileOpenerTest, AFileOpenAnywhereComesForwardInsteadOfASecondEditor) {
@@ -106,8 +102,8 @@ TEST_F(ExternalFileOpenerTest, TabsJoinTheFirstWindowAndWindowsCascade) {
   EXPECT_EQ(window->size(), QSize(820, 640));
   EXPECT_EQ(window->minimumSize(), QSize(520, 360));
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-  EXPECT_LE(std::abs(window->geometry().center().x() - area.center().x()), 1);
-  EXPECT_LE(std::abs(window->geometry().center().y() - area.center().y()), 1);
+  EXPECT_EQ(window->pos(),
+            QPoint(area.x() + (area.width() - 820) / 2, area.y() + (area.height() - 640) / 2));
 
   // Tabs off: a window of its own, cascaded from the first one; one tab hides the bar.
   settings->setExternalFilesAsTabs(false);
@@ -151,7 +147,8 @@ TEST_F(ExternalFileOpenerTest, ClosingSavesAndReopeningMakesANewWindow) {
   FileWindow* window = windows().windowFor(a);
   ASSERT_TRUE(window);
   VavodeVadide* editorA = window->viewAt(0)->notePage()->editor();
-  editorA->editor()->setText("neu\n");
+  editorA->editor()->textView()->selectAll();
+  editorA->editor()->textView()->insertPlainText("neu\n");
   ASSERT_TRUE(editorA->hasUnsavedChanges());
 
   // Closing a tab saves its file at once and forgets it; the window stays.
@@ -162,7 +159,8 @@ TEST_F(ExternalFileOpenerTest, ClosingSavesAndReopeningMakesANewWindow) {
   EXPECT_EQ(window->windowTitle(), "b");
 
   VavodeVadide* editorB = window->currentView()->notePage()->editor();
-  editorB->editor()->setText("b2\n");
+  editorB->editor()->textView()->selectAll();
+  editorB->editor()->textView()->insertPlainText("b2\n");
   QPointer<FileWindow> weak = window;
   window->close();
   EXPECT_EQ(readText(b), "b2\n");

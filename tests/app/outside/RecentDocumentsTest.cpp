@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -17,7 +18,8 @@ const QString kOther = QStringLiteral(
     "      xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"\n"
     "      xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\"\n"
     ">\n"
-    "  <bookmark href=\"file:///home/ann/Gr%C3%BC%C3%9Fe.odt\" added=\"2024-01-02T03:04:05.000000Z\" "
+    "  <bookmark href=\"file:///home/ann/Gr%C3%BC%C3%9Fe.odt\" "
+    "added=\"2024-01-02T03:04:05.000000Z\" "
     "modified=\"2024-01-02T03:04:05.000000Z\" visited=\"2024-01-02T03:04:05.000000Z\">\n"
     "    <info>\n"
     "      <metadata owner=\"http://freedesktop.org\">\n"
@@ -71,7 +73,7 @@ class RecentDocumentsTest : public ::testing::Test {
     return QString::fromUtf8(f.readAll());
   }
   QTemporaryDir dir;
-  QDateTime now = QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9), QTimeZone::UTC);
+  QDateTime now = QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9), Qt::UTC);
 };
 
 TEST_F(RecentDocumentsTest, KeepsOtherEntriesAndCountsItsOwnOnce) {
@@ -84,16 +86,16 @@ TEST_F(RecentDocumentsTest, KeepsOtherEntriesAndCountsItsOwnOnce) {
   EXPECT_EQ(entries(text), (QStringList{"file:///home/ann/Gr%C3%BC%C3%9Fe.odt: Grüße-Schreiber×3",
                                         href + ": Tamblix!×2"}));
   EXPECT_TRUE(text.contains("<mime:mime-type type=\"text/markdown\"/>"));
-  EXPECT_TRUE(text.contains("added=\"2026-05-06T07:08:09.000000Z\" "
-                            "modified=\"2026-05-06T07:09:09.000000Z\""));
+  EXPECT_TRUE(
+      text.contains("added=\"2026-05-06T07:08:09.000000Z\" "
+                    "modified=\"2026-05-06T07:09:09.000000Z\""));
 }
 
 TEST_F(RecentDocumentsTest, JoinsAnotherProgramsBookmarkOfTheSameFile) {
   write(kOther);
   ASSERT_TRUE(RecentDocuments::add("/home/ann/Grüße.odt", list(), now));
-  EXPECT_EQ(entries(read()),
-            (QStringList{"file:///home/ann/Gr%C3%BC%C3%9Fe.odt: Grüße-Schreiber×3",
-                         "file:///home/ann/Gr%C3%BC%C3%9Fe.odt: Tamblix!×1"}));
+  EXPECT_EQ(entries(read()), (QStringList{"file:///home/ann/Gr%C3%BC%C3%9Fe.odt: Grüße-Schreiber×3",
+                                          "file:///home/ann/Gr%C3%BC%C3%9Fe.odt: Tamblix!×1"}));
 }
 
 TEST_F(RecentDocumentsTest, StartsAMissingListAndLeavesABrokenOneAlone) {

@@ -8,8 +8,8 @@ TEST_F(AppStateLiveEditors, ADisplacedEditorComesBackAndEveryEditorFlushesAndRev
   AppState& s = start();
   const QString file = vault.path("Tagesnotizen/heute.md");
   auto page = std::make_shared<EditorBuffer>(file, "Seite");
-  auto card = std::make_shared<EditorBuffer>(vault.path("Tagesnotizen/../Tagesnotizen/heute.md"),
-                                             "Karte");
+  auto card =
+      std::make_shared<EditorBuffer>(vault.path("Tagesnotizen/../Tagesnotizen/heute.md"), "Karte");
   QStringList calls;
   page->onFlush = [&] { calls << "page saves"; };
   card->onFlush = [&] { calls << "card saves"; };
