@@ -1,4 +1,5 @@
 #include "platform/GlobalHotkey.h"
+#include "platform/WindowActivation.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -141,6 +142,7 @@ void GlobalHotkey::readEvents() {
       const auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
       const quint16 mods = press->state & ~kIgnored & 0xff;
       if (m_keycodes.contains(press->detail) && mods == m_combination.modifiers) {
+        WindowActivation::noteKeyTime(press->time);
         std::free(event);
         emit activated();
         continue;

@@ -27,7 +27,11 @@ bool isUnnamedTemporary(const QString& name) {
 
 VaultWatcher::VaultWatcher(const QStringList& folders, std::function<void()> onChange,
                            QObject* parent)
-    : QObject(parent), m_onChange(std::move(onChange)) {
+    : VaultWatcher(folders, Depth::tree, std::move(onChange), parent) {}
+
+VaultWatcher::VaultWatcher(const QStringList& folders, Depth depth, std::function<void()> onChange,
+                           QObject* parent)
+    : QObject(parent), m_onChange(std::move(onChange)), m_depth(depth) {
   m_latency.setSingleShot(true);
   m_latency.setInterval(latencyMs);
   m_debounce.setSingleShot(true);
@@ -68,6 +72,7 @@ void VaultWatcher::addTree(const QString& folder) {
   }
   if (m_folders.value(wd) == resolved) return;  // already watched (e.g. two given roots overlap)
   m_folders.insert(wd, resolved);
+  if (m_depth == Depth::folder) return;
   // Symbolic links are not followed, so a link cycle cannot make this endless.
   const auto entries = QDir(resolved).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot |
                                                     QDir::Hidden | QDir::NoSymLinks);
@@ -98,7 +103,8 @@ void VaultWatcher::readEvents() {
       // invisible until linked into place. A real file may start with "#" too.
       if (isUnnamedTemporary(name)) continue;
       const QString path = name.isEmpty() ? folder : folder + u'/' + name;
-      if ((e->mask & IN_ISDIR) && (e->mask & (IN_CREATE | IN_MOVED_TO))) addTree(path);
+      if (m_depth == Depth::tree && (e->mask & IN_ISDIR) && (e->mask & (IN_CREATE | IN_MOVED_TO)))
+        addTree(path);
       if (Files::isRecentOwnChange(path)) continue;
       relevant = true;
     }

@@ -15,13 +15,20 @@ class QSocketNotifier;
 // wrote only while it is still as we left it). Events are
 // grouped in a 0.5 s window, then the call waits for 0.3 s of quiet. Releasing the watcher
 // stops it; a pending call is dropped with it.
+//
+// With `Depth::folder` only the given folders themselves are watched, not what lies below:
+// a file's folder may be the home folder, whose whole tree would use up the inotify watches.
 class VaultWatcher : public QObject {
   Q_OBJECT
  public:
   static constexpr int latencyMs = 500;
   static constexpr int debounceMs = 300;
 
+  enum class Depth { tree, folder };
+
   VaultWatcher(const QStringList& folders, std::function<void()> onChange,
+               QObject* parent = nullptr);
+  VaultWatcher(const QStringList& folders, Depth depth, std::function<void()> onChange,
                QObject* parent = nullptr);
   ~VaultWatcher() override;
 
@@ -39,4 +46,5 @@ class VaultWatcher : public QObject {
   QTimer m_latency;
   QTimer m_debounce;
   std::function<void()> m_onChange;
+  Depth m_depth = Depth::tree;
 };

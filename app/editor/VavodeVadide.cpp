@@ -52,6 +52,10 @@ VavodeVadide::VavodeVadide(AppState& appState, PaletteState* palette, Options op
       m_editor->textView()->restyleUnresolvedEmbeds();
   });
   connect(&m_appState, &AppState::jumpRequestChanged, this, &VavodeVadide::pushJump);
+  // Another editor of the same file saved: take its text now, before this one saves over it.
+  connect(&m_appState, &AppState::noteSaved, this, [this](const QString& key) {
+    if (key == AppState::pathKey(m_options.fileURL)) syncFromDisk();
+  });
   connect(&m_appState, &AppState::indexVersionChanged, this,
           [this] { m_editor->setIndexVersion(m_appState.indexVersion()); });
 
@@ -144,6 +148,16 @@ void VavodeVadide::load() {
     m_saveTimer->stop();
     saveNow();
   };
+  m_buffer->onReveal = [this] {
+    if (m_reveal) return m_reveal();
+    if (!isVisible()) return false;
+    QWidget* top = window();
+    if (top->isMinimized()) top->showNormal();
+    top->raise();
+    top->activateWindow();
+    m_editor->textView()->setFocus();
+    return true;
+  };
   m_appState.registerEditorBuffer(m_buffer);
   if (!text.isEmpty()) emit textChanged(m_text, false);
 }
@@ -171,6 +185,7 @@ bool VavodeVadide::writeFile() {
   }
   m_loadedText = m_text;
   m_appState.scheduleIndexRebuild(AppState::reloadIndexDelay);
+  m_appState.announceSaved(m_options.fileURL);
   return true;
 }
 
@@ -202,9 +217,12 @@ void VavodeVadide::close() {
     m_appState.unregisterEditorBuffer(m_buffer);
     m_buffer->onExternalReplace = nullptr;
     m_buffer->onFlush = nullptr;
+    m_buffer->onReveal = nullptr;
     m_buffer.reset();
   }
 }
+
+void VavodeVadide::setRevealAction(std::function<bool()> reveal) { m_reveal = std::move(reveal); }
 
 // ---- Outside changes
 // ------------------------------------------------------------------------------

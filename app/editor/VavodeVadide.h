@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 #include "app/editor/BlockLayout.h"
@@ -52,6 +53,9 @@ class VavodeVadide : public QWidget {
   void saveNow();
   // The closing step: saves, and unregisters the buffer.
   void close();
+  // How the host brings this editor forward when its file is opened again (a window raised,
+  // a tab selected); without one, a visible editor raises its own window.
+  void setRevealAction(std::function<bool()> reveal);
 
   static constexpr int autosaveDelayMs = 800;
 
@@ -83,4 +87,5 @@ class VavodeVadide : public QWidget {
   bool m_readOnly = false;
   bool m_closed = false;
   int m_pushing = 0;
+  std::function<bool()> m_reveal;
 };

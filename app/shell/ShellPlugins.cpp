@@ -1,5 +1,6 @@
 #include "app/shell/ShellPlugins.h"
 
+#include "app/capture/CapturePanelController.h"
 #include "app/editor/AIReformatHeaderButton.h"
 #include "app/graph/GraphActions.h"
 #include "app/graph/GraphCanvas.h"
@@ -7,6 +8,8 @@
 #include "app/graph/GraphPage.h"
 #include "app/graph/LocalGraphCard.h"
 #include "app/note/VozuzaDeze.h"
+#include "app/outside/ExternalFileOpener.h"
+#include "app/outside/ExternalFileView.h"
 #include "app/pages/NewSubpageSheet.h"
 #include "app/pages/NotePages.h"
 #include "app/palette/PaletteView.h"
@@ -32,6 +35,7 @@
 #include "app/widgets/ToolWidget.h"
 #include "app/widgets/WidgetSettingsView.h"
 #include "platform/TerminalNotifier.h"
+#include "platform/WindowActivation.h"
 
 namespace {
 
@@ -59,6 +63,26 @@ namespace ShellPlugins {
 
 QList<AppServices::Plugin> services() {
   QList<AppServices::Plugin> plugins;
+  // Quick capture: the hot key (and "--capture") shows or hides the panel.
+  plugins.append({AppServices::Step::captureController, [](AppServices& s) {
+                    QPointer<CapturePanelController> capture =
+                        s.install(new CapturePanelController(s));
+                    s.toggleCapture = [capture] {
+                      if (capture) capture->toggle(WindowActivation::lastKeyTime());
+                    };
+                  }});
+  // Outside files: handed over, dropped or chosen in the open dialog.
+  plugins.append({AppServices::Step::fileOpener, [](AppServices& s) {
+                    QPointer<ExternalFileOpener> opener =
+                        s.install(new ExternalFileOpener(s));
+                    s.openFiles = [opener](const QStringList& paths,
+                                           std::optional<ExternalFileMode> mode) {
+                      if (opener) opener->open(paths, mode);
+                    };
+                    s.presentOpenPanel = [opener](std::optional<ExternalFileMode> mode) {
+                      if (opener) opener->presentOpenPanel(mode);
+                    };
+                  }});
   // Phone sync: the container switches it on and off as the settings say.
   plugins.append({AppServices::Step::syncCoordinator, [](AppServices& s) {
                     SyncCoordinator::Options o;
@@ -208,6 +232,13 @@ void installViews(MainWindowView& view) {
   router.setFactory(SidebarItem::Kind::daily,
                     {[services](const Route& r, AppState&, QWidget* parent) -> QWidget* {
                        return new DailyNoteView(*services, r.day, parent);
+                     },
+                     {}});
+  // An outside file listed in the main window ("f:" + its listed path).
+  router.setFactory(SidebarItem::Kind::file,
+                    {[services](const Route& r, AppState&, QWidget* parent) -> QWidget* {
+                       auto* page = new ExternalFileView(*services, r.file, false, parent);
+                       return page;
                      },
                      {}});
   // The new-sub-page sheet for the project of that slug, else the shown project.

@@ -144,8 +144,14 @@ class AppState final : public QObject {
   void unregisterEditorBuffer(const EditorBufferPtr& buffer);
   std::optional<QString> liveText(const QString& path) const;
   void applyExternalText(const QString& text, const QString& path);
-  // Makes an editor showing the file save at once.
+  // Makes every editor showing the file save at once.
   void flushEditor(const QString& path);
+  // Brings forward the host of a live editor of the file (the registered one first, then
+  // one it displaced); false when no editor of the file can be shown.
+  bool revealLive(const QString& path);
+  // An editor wrote the file: every other editor of it takes the saved text (our own writes
+  // do not wake the watcher). Emits noteSaved with the file's key.
+  void announceSaved(const QString& path);
   // Makes every open editor save at once; the files whose text is still not on disk after
   // that (their save failed).
   QStringList flushEditors();
@@ -265,6 +271,8 @@ class AppState final : public QObject {
   void subpagesChanged();
   void toolsChanged();
   void editorBuffersChanged();
+  // An editor saved the file with this pathKey.
+  void noteSaved(const QString& key);
   void openFilesChanged();
   // The background build of the newest rebuild request has started.
   void indexBuildStarted();
@@ -329,6 +337,11 @@ class AppState final : public QObject {
   QMap<QString, QList<SubPage>> m_subpages;
   QList<Tool> m_tools;
   QHash<QString, EditorBufferPtr> m_editorBuffers;
+  // Buffers displaced by a later editor of the same file (the capture card beside the daily
+  // page): the newest one still alive takes the place back when the registered one leaves.
+  QHash<QString, QList<std::weak_ptr<EditorBuffer>>> m_displacedBuffers;
+  // The registered buffer of the key first, then the displaced ones still alive.
+  QList<EditorBufferPtr> liveBuffers(const QString& key) const;
   QStringList m_openFiles;
   bool m_migrationRunning = false;
   QSet<QString> m_incompleteIndexReported;  // vault roots whose partial index was reported

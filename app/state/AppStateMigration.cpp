@@ -106,7 +106,8 @@ QList<LibraryMigration::Step> AppState::libraryMigrationPlan() const {
 }
 
 void AppState::flushAllEditors() {
-  const QList<EditorBufferPtr> buffers = m_editorBuffers.values();
+  QList<EditorBufferPtr> buffers;
+  for (const QString& key : m_editorBuffers.keys()) buffers += liveBuffers(key);
   for (const EditorBufferPtr& buffer : buffers)
     if (buffer->onFlush) buffer->onFlush();
 }

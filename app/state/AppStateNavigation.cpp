@@ -50,10 +50,13 @@ void AppState::open(const IndexedNote& note, std::optional<int> line) {
 void AppState::openFile(const QString& path) {
   const QString target = CanonicalPath::standardized(path);
   const QString key = pathKey(target);
-  const bool listed = std::any_of(m_openFiles.cbegin(), m_openFiles.cend(),
-                                  [&](const QString& f) { return pathKey(f) == key; });
-  if (!listed) setOpenFiles(m_openFiles + QStringList{target});
-  setLastSelection(QStringLiteral("f:") + target);
+  const auto listed = std::find_if(m_openFiles.cbegin(), m_openFiles.cend(),
+                                   [&](const QString& f) { return pathKey(f) == key; });
+  // Another spelling of a listed file (a link, "..") shows the entry already listed: the
+  // page router names open files exactly.
+  const QString shown = listed != m_openFiles.cend() ? *listed : target;
+  if (listed == m_openFiles.cend()) setOpenFiles(m_openFiles + QStringList{target});
+  setLastSelection(QStringLiteral("f:") + shown);
   scheduleIndexRebuild(reloadIndexDelay);
 }
 
@@ -64,8 +67,9 @@ void AppState::closeFile(const QString& path) {
   for (const QString& f : m_openFiles)
     if (pathKey(f) != key) kept.append(f);
   setOpenFiles(kept);
-  // The shown file is named by its standardised path, links not resolved.
-  if (lastSelection() == QStringLiteral("f:") + CanonicalPath::standardized(path))
+  // The page shown is the file's whatever spelling either side used.
+  const QString shown = lastSelection();
+  if (shown.startsWith(QStringLiteral("f:")) && pathKey(shown.mid(2)) == key)
     setLastSelection(QStringLiteral("start"));
 }
 

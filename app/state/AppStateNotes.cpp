@@ -51,16 +51,47 @@ bool AppState::mutateNote(const QString& path, const Transform& transform) {
 
 void AppState::registerEditorBuffer(const EditorBufferPtr& buffer) {
   if (!buffer) return;
-  m_editorBuffers.insert(pathKey(buffer->filePath()), buffer);
+  const QString key = pathKey(buffer->filePath());
+  QList<std::weak_ptr<EditorBuffer>>& displaced = m_displacedBuffers[key];
+  displaced.removeIf([&buffer](const std::weak_ptr<EditorBuffer>& w) {
+    const EditorBufferPtr b = w.lock();
+    return !b || b == buffer;
+  });
+  const EditorBufferPtr previous = m_editorBuffers.value(key);
+  if (previous && previous != buffer) displaced.append(previous);
+  if (displaced.isEmpty()) m_displacedBuffers.remove(key);
+  m_editorBuffers.insert(key, buffer);
   emit editorBuffersChanged();
 }
 
 void AppState::unregisterEditorBuffer(const EditorBufferPtr& buffer) {
   if (!buffer) return;
-  const auto it = m_editorBuffers.find(pathKey(buffer->filePath()));
+  const QString key = pathKey(buffer->filePath());
+  auto displaced = m_displacedBuffers.find(key);
+  if (displaced != m_displacedBuffers.end()) {
+    displaced->removeIf([&buffer](const std::weak_ptr<EditorBuffer>& w) {
+      const EditorBufferPtr b = w.lock();
+      return !b || b == buffer;
+    });
+  }
+  const auto it = m_editorBuffers.find(key);
   if (it == m_editorBuffers.end() || it->get() != buffer.get()) return;
   m_editorBuffers.erase(it);
+  // The editor it displaced is still open: it takes the place back.
+  if (displaced != m_displacedBuffers.end()) {
+    if (!displaced->isEmpty()) m_editorBuffers.insert(key, displaced->takeLast().lock());
+    if (displaced->isEmpty()) m_displacedBuffers.erase(displaced);
+  }
   emit editorBuffersChanged();
+}
+
+QList<EditorBufferPtr> AppState::liveBuffers(const QString& key) const {
+  QList<EditorBufferPtr> buffers;
+  if (const EditorBufferPtr active = m_editorBuffers.value(key)) buffers.append(active);
+  const QList<std::weak_ptr<EditorBuffer>> displaced = m_displacedBuffers.value(key);
+  for (auto it = displaced.crbegin(); it != displaced.crend(); ++it)
+    if (const EditorBufferPtr b = it->lock()) buffers.append(b);
+  return buffers;
 }
 
 std::optional<QString> AppState::liveText(const QString& path) const {
@@ -78,6 +109,14 @@ void AppState::applyExternalText(const QString& text, const QString& path) {
 }
 
 void AppState::flushEditor(const QString& path) {
-  const EditorBufferPtr buffer = m_editorBuffers.value(pathKey(path));
-  if (buffer && buffer->onFlush) buffer->onFlush();
+  for (const EditorBufferPtr& buffer : liveBuffers(pathKey(path)))
+    if (buffer->onFlush) buffer->onFlush();
 }
+
+bool AppState::revealLive(const QString& path) {
+  for (const EditorBufferPtr& buffer : liveBuffers(pathKey(path)))
+    if (buffer->onReveal && buffer->onReveal()) return true;
+  return false;
+}
+
+void AppState::announceSaved(const QString& path) { emit noteSaved(pathKey(path)); }

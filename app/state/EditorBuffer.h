@@ -24,6 +24,9 @@ class EditorBuffer : public QObject {
 
   std::function<void(const QString&)> onExternalReplace;
   std::function<void()> onFlush;
+  // Brings the editor's host forward (its window raised, its tab or page shown); false when
+  // it cannot, e.g. while its host is hidden. Set by the host.
+  std::function<bool()> onReveal;
 
  signals:
   void textChanged();

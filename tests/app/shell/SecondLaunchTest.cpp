@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 // The real program started twice (or more) against a private runtime folder, settings file,
 // vault and home: later launches hand their files to the first and end.
@@ -68,9 +69,13 @@ class SecondLaunchTest : public ::testing::Test {
     s.abort();
     return ok;
   }
+  // Listed in the main window, or (in a document window) among the recent files.
   bool opened(const QString& path) const {
     QFile f(defaultsFile());
-    return f.open(QIODevice::ReadOnly) && f.readAll().contains(path.toUtf8());
+    if (f.open(QIODevice::ReadOnly) && f.readAll().contains(path.toUtf8())) return true;
+    QFile recent(tmp.path() + "/home/.local/share/recently-used.xbel");
+    return recent.open(QIODevice::ReadOnly) &&
+           recent.readAll().contains(QUrl::fromLocalFile(path).toEncoded());
   }
   // A second launch with these arguments: it must end at once, with 0.
   void handOver(const QStringList& args) {

@@ -95,7 +95,11 @@ TEST_F(AppStateNavigation, OpenFilesAreListedOnceAndClosedByTheirFile) {
   s.openFile(real);
   s.openFile(vault.path("alias/./a.md"));  // the same file through a link
   EXPECT_EQ(s.openFiles(), QStringList{real});
-  EXPECT_EQ(s.lastSelection(), "f:" + vault.path("alias/a.md"));
+  // The listed entry is shown, so the page router finds it.
+  EXPECT_EQ(s.lastSelection(), "f:" + real);
+  s.closeFile(vault.path("alias/a.md"));  // and closed through the link, it leaves its page
+  EXPECT_EQ(s.lastSelection(), "start");
+  s.openFile(real);
   s.openFile(other);
   EXPECT_EQ(storedStrings(*defaults, "openFiles"), (QStringList{real, other}));
 
