@@ -7,12 +7,14 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <tuple>
 
 #include "app/graph/GraphCanvasCache.h"
 #include "app/graph/GraphCosmos.h"
+#include "app/graph/GraphSprites.h"
 #include "app/look/Theme.h"
 #include "app/settings/AppSettings.h"
 
@@ -38,32 +40,6 @@ int phaseHash(const QString& id) {
   quint32 h = 0;
   for (const char byte : id.toUtf8()) h = (h * 31 + quint8(byte)) % 65536;
   return int(h);
-}
-
-// A circle of radius `outer` filled with a radial gradient that starts at radius `inner`
-// (nothing inside it), through evenly spaced stops.
-void radialRing(QPainter& ctx, QPointF p, double inner, double outer,
-                std::initializer_list<QColor> stops) {
-  if (!(outer > 0)) return;
-  inner = std::clamp(inner, 0.0, outer);
-  // The gradient runs from the inner circle to the outer one (an extended radial gradient),
-  // so its stops depend on the colours alone: equal colours share one colour table of the
-  // gradient cache instead of making one per node and frame.
-  QRadialGradient g(p, outer, p, inner);
-  const int n = int(stops.size());
-  int i = 0;
-  for (const QColor& c : stops) g.setColorAt(n == 1 ? 0 : double(i++) / (n - 1), c);
-  ctx.setPen(Qt::NoPen);
-  ctx.setBrush(g);
-  if (inner > 0) {
-    QPainterPath ring;
-    ring.setFillRule(Qt::OddEvenFill);
-    ring.addEllipse(p, outer, outer);
-    ring.addEllipse(p, inner, inner);
-    ctx.drawPath(ring);
-  } else {
-    ctx.drawEllipse(p, outer, outer);
-  }
 }
 
 // A pen of `width` points; the dash pattern in points (Qt counts dashes in pen widths).
@@ -349,37 +325,52 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
       arrows.push_back({a, b, m.radius[size_t(to)], alphaTimes(edgeColor, alpha + 0.1)});
   }
 
-  // A solid two-colour edge is stroked as short pieces of its gradient's colours (at most 12
-  // points each, a few levels of difference at these opacities), so that it joins the
-  // batches of thin solid lines; a gradient pen would take the slow path of the stroker.
-  // Dashed ones keep the gradient pen, whose dashes must run on along the whole line.
-  std::stable_sort(blends.begin(), blends.end(), [](const Blend& x, const Blend& y) {
-    return std::tie(x.from, x.to, x.dashed) < std::tie(y.from, y.to, y.dashed);
+  // A two-colour edge is stroked as short pieces in its gradient's colours, solid ones in
+  // pieces of at most 12 points, dashed ones dash by dash: a gradient pen would take the slow
+  // path of the stroker, a pixel at a time. The colours are mixed in sixteenths (a level or
+  // two of difference at these opacities), so that all edges between the same two colours
+  // take at most 17 strokes.
+  std::sort(blends.begin(), blends.end(), [](const Blend& x, const Blend& y) {
+    return std::tie(x.from, x.to, x.width) < std::tie(y.from, y.to, y.width);
   });
-  QHash<std::pair<QRgb, double>, QList<QLineF>> pieces;
-  for (const Blend& blend : blends) {
-    if (blend.dashed) {
-      QLinearGradient g(blend.line.p1(), blend.line.p2());
-      g.setColorAt(0, QColor::fromRgba(blend.from));
-      g.setColorAt(1, QColor::fromRgba(blend.to));
-      ctx.setPen(strokePen(g, blend.width, {4, 3}));
-      ctx.drawLine(blend.line);
-      continue;
+  constexpr int levels = 16;
+  // Qt counts the dashes of a pen thinner than a device pixel in device pixels.
+  const double deviceScale = std::max(1e-6, std::abs(ctx.deviceTransform().m11()));
+  std::array<QList<QLineF>, levels + 1> pieces;
+  for (size_t first = 0; first < blends.size();) {
+    const Blend& group = blends[first];
+    size_t end = first;
+    for (; end < blends.size(); ++end) {
+      const Blend& b = blends[end];
+      if (b.from != group.from || b.to != group.to || b.width != group.width) break;
+      const double length = b.line.length();
+      if (!(length > 0)) continue;
+      const auto add = [&](double from, double to) {
+        const int level = int(std::lround((from + to) / 2 / length * levels));
+        pieces[size_t(std::clamp(level, 0, levels))].append(
+            QLineF(b.line.pointAt(from / length), b.line.pointAt(to / length)));
+      };
+      if (b.dashed) {
+        const double unit = std::max(1.0, 1 / (b.width * deviceScale));
+        for (double at = 0; at < length; at += 7 * unit) add(at, std::min(length, at + 4 * unit));
+      } else {
+        const int count = std::clamp(int(std::ceil(length / 12)), 1, 64);
+        for (int k = 0; k < count; ++k) add(length * k / count, length * (k + 1) / count);
+      }
     }
-    const int count = std::clamp(int(std::ceil(blend.line.length() / 12)), 1, 64);
-    const QColor from = QColor::fromRgba(blend.from), to = QColor::fromRgba(blend.to);
-    for (int k = 0; k < count; ++k) {
-      const double mid = (k + 0.5) / count;
-      const auto mix = [mid](int x, int y) { return int(std::lround(x + (y - x) * mid)); };
-      const QRgb c = qRgba(mix(from.red(), to.red()), mix(from.green(), to.green()),
-                           mix(from.blue(), to.blue()), mix(from.alpha(), to.alpha()));
-      pieces[{c, blend.width}].append(
-          QLineF(blend.line.pointAt(double(k) / count), blend.line.pointAt(double(k + 1) / count)));
+    const QColor from = QColor::fromRgba(group.from), to = QColor::fromRgba(group.to);
+    for (int level = 0; level <= levels; ++level) {
+      QList<QLineF>& lines = pieces[size_t(level)];
+      if (lines.isEmpty()) continue;
+      const double t = double(level) / levels;
+      const auto mix = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
+      ctx.setPen(strokePen(QColor(mix(from.red(), to.red()), mix(from.green(), to.green()),
+                                  mix(from.blue(), to.blue()), mix(from.alpha(), to.alpha())),
+                           group.width));
+      ctx.drawLines(lines);
+      lines.clear();
     }
-  }
-  for (auto it = pieces.cbegin(); it != pieces.cend(); ++it) {
-    ctx.setPen(strokePen(QColor::fromRgba(it.key().first), it.key().second));
-    ctx.drawLines(it.value());
+    first = end;
   }
   for (const Batch& batch : batches) {
     const QColor c = QColor::fromRgba(batch.color);
@@ -436,7 +427,8 @@ void GraphCanvas::drawNodes(QPainter& ctx, const FrameMaps& m, double t) {
       const double phase = double(h % 628) / 100;
       const double twinkle = m.motion ? 1 + 0.09 * std::sin(1.7 * t + phase) : 1;
       if (node.degree >= sunDegree) {
-        radialRing(ctx, p, r, 6.5 * r * twinkle, {alphaTimes(c, a * 0.22), alphaTimes(c, 0)});
+        GraphSprites::ring(ctx, p, r, 6.5 * r * twinkle,
+                           {alphaTimes(c, a * 0.22), alphaTimes(c, 0)});
         const double rotation = m.motion ? 0.12 * t : 0;
         const double angles[2] = {rotation + phase, rotation + phase + pi / 2};
         const double halves[2] = {5 * r * twinkle, 4.2 * r * twinkle};
@@ -452,13 +444,13 @@ void GraphCanvas::drawNodes(QPainter& ctx, const FrameMaps& m, double t) {
       }
       const double glowRadius =
           (double(std::min<qint64>(node.degree, 30)) / 30 * 1.4 + 2.4) * r * twinkle;
-      radialRing(ctx, p, r / 2, glowRadius,
-                 {alphaTimes(c, a * 0.55), alphaTimes(c, a * 0.12), alphaTimes(c, 0)});
+      GraphSprites::ring(ctx, p, r / 2, glowRadius,
+                         {alphaTimes(c, a * 0.55), alphaTimes(c, a * 0.12), alphaTimes(c, 0)});
       ctx.setPen(Qt::NoPen);
       ctx.setBrush(alphaTimes(c, a));
       ctx.drawEllipse(p, r, r);
-      radialRing(ctx, p, 0, r / 2,
-                 {QColor::fromRgbF(1, 1, 1, float(a * 0.9)), QColor::fromRgbF(1, 1, 1, 0)});
+      GraphSprites::ring(ctx, p, 0, r / 2,
+                         {QColor::fromRgbF(1, 1, 1, float(a * 0.9)), QColor::fromRgbF(1, 1, 1, 0)});
       if (node.degree >= 3 && node.degree < sunDegree && r >= 4) {
         const double rx = 2.3 * r;
         const double ry = 0.42 * rx;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/graph/GraphSprites.h"
 #include "core/graph/SeededRandom.h"
 
 namespace GraphCosmos {
@@ -190,9 +191,10 @@ void drawStars(QPainter& ctx, QSizeF size, double t, QSizeF offset, double scale
                    at(spot.color, spot.opacity));
       continue;
     }
-    radialCircle(ctx, spot.point, 3 * d, {at(spot.color, 0.35 * spot.opacity), at(spot.color, 0)});
-    ctx.setBrush(at(spot.color, spot.opacity));
-    ctx.drawEllipse(spot.point, d / 2, d / 2);
+    // The twinkle is the opacity, so one image serves a star at every brightness.
+    GraphSprites::ring(ctx, spot.point, 0, 3 * d, {at(spot.color, 0.35), at(spot.color, 0)},
+                       spot.opacity);
+    GraphSprites::ring(ctx, spot.point, 0, d / 2, {spot.color}, spot.opacity);
   }
   ctx.restore();
 }
@@ -256,7 +258,7 @@ void drawParticle(QPainter& ctx, QPointF from, QPointF to, double worldLength, q
     double b = (lit ? 1.0 : 0.6) * std::sin(pi * f);
     if (dim) b *= 0.15;
     const QPointF p = from + (to - from) * f;
-    radialCircle(ctx, p, 3 * s, {at(color, 0.6 * b), at(color, 0)});
+    GraphSprites::ring(ctx, p, 0, 3 * s, {at(color, 0.6), at(color, 0)}, b);
     ctx.setPen(Qt::NoPen);
     ctx.setBrush(at(ink, 0.95 * b));
     ctx.drawEllipse(p, s / 2, s / 2);

@@ -2,6 +2,10 @@
 
 #include <QByteArray>
 #include <QJsonValue>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -246,10 +250,11 @@ void ForceLayout::step() {
     const bool tree = forceBarnesHut.value_or(n >= size_t(barnesHutThreshold));
     if (tree) {
       buildTree();
-      // Each node's force depends on the positions only, so the nodes may be walked in any
-      // order: in the tree's own order, neighbours in space follow each other and find the
-      // cells they share still in the cache.
-      for (const int i : treeOrder()) vel[size_t(i)] = vel[size_t(i)] + treeForce(i, k);
+      treeForces(k);
+      for (size_t at = 0; at < m_order.size(); ++at) {
+        const size_t i = size_t(m_order[at]);
+        vel[i] = vel[i] + m_forces[at];
+      }
     } else {
       for (size_t i = 0; i < n; ++i) {
         for (size_t j = i + 1; j < n; ++j) {
@@ -376,15 +381,50 @@ const std::vector<int>& ForceLayout::treeOrder() {
   return m_order;
 }
 
-GraphVec ForceLayout::treeForce(int i, double k) const {
+void ForceLayout::treeForces(double k) {
+  // Each node's force depends on the positions and the tree only, so the nodes may be walked
+  // in any order and on any thread: in the tree's own order, neighbours in space follow each
+  // other and find the cells they share still in the cache.
+  const std::vector<int>& order = treeOrder();
+  const int n = int(order.size());
+  m_forces.resize(order.size());
+  constexpr int chunk = 256;
+  const int chunks = (n + chunk - 1) / chunk;
+  std::atomic<int> next{0};
+  const auto work = [&](std::vector<int>& stack) {
+    for (int c = next.fetch_add(1); c < chunks; c = next.fetch_add(1))
+      for (int at = c * chunk; at < std::min(n, (c + 1) * chunk); ++at)
+        m_forces[size_t(at)] = treeForce(order[size_t(at)], k, stack);
+  };
+  // Helpers only where a pool thread is free at once; this thread takes whatever is left, so
+  // a busy pool never holds up the tick.
+  QSemaphore done;
+  int helpers = 0;
+  if (chunks > 1) {
+    const int wanted = std::min({chunks - 1, QThread::idealThreadCount() - 1, 3});
+    for (int h = 0; h < wanted; ++h) {
+      const bool started = QThreadPool::globalInstance()->tryStart([&work, &done] {
+        std::vector<int> stack;
+        work(stack);
+        done.release();
+      });
+      if (!started) break;
+      ++helpers;
+    }
+  }
+  work(m_stack);
+  done.acquire(helpers);
+}
+
+GraphVec ForceLayout::treeForce(int i, double k, std::vector<int>& stack) const {
   GraphVec force;
   const GraphVec p = m_positions[size_t(i)];
   const double theta2 = theta * theta;
-  m_stack.clear();
-  m_stack.push_back(0);
-  while (!m_stack.empty()) {
-    const Cell& c = m_cells[size_t(m_stack.back())];
-    m_stack.pop_back();
+  stack.clear();
+  stack.push_back(0);
+  while (!stack.empty()) {
+    const Cell& c = m_cells[size_t(stack.back())];
+    stack.pop_back();
     const double m = c.mass;
     if (!(m > 0)) continue;
     if (c.isLeaf && m <= 1 && c.body == i) continue;
@@ -395,7 +435,7 @@ GraphVec ForceLayout::treeForce(int i, double k) const {
       if (c.body == i) acting = m - 1;
     } else if (!(theta2 * d2 > c.size * c.size)) {  // theta² > size² / d², d² >= 1
       for (const int sub : c.children)
-        if (sub >= 0) m_stack.push_back(sub);
+        if (sub >= 0) stack.push_back(sub);
       continue;
     }
     if (!(acting > 0)) continue;

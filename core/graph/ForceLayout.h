@@ -13,7 +13,8 @@
 // The force simulation of one graph view: string node ids, id pairs for edges, a position
 // and velocity per node, cooled by `alpha` until it settles. Deterministic: new nodes are
 // placed by a hash of their id. Large graphs approximate the repulsion with a Barnes-Hut
-// tree built afresh on every tick. Used from one thread; no locks.
+// tree built afresh on every tick. Used from one thread; within a tick the repulsion of
+// large graphs is shared out to free pool threads, with the same result as on one.
 
 struct GraphVec {
   double x = 0;
@@ -90,7 +91,10 @@ class ForceLayout {
   void buildTree();
   void insert(int point, GraphVec p);
   int child(int cell, int quadrant);
-  GraphVec treeForce(int i, double k) const;
+  GraphVec treeForce(int i, double k, std::vector<int>& stack) const;
+  // Each node's repulsion from the tree into m_forces, the nodes shared out in chunks between
+  // this thread and whichever pool threads are free.
+  void treeForces(double k);
   // Every node once, leaves in depth-first order first.
   const std::vector<int>& treeOrder();
 
@@ -109,6 +113,7 @@ class ForceLayout {
 
   std::vector<Cell> m_cells;                         // the current tick's tree; cell 0 is the root
   std::vector<std::pair<double, double>> m_corners;  // each cell's minX, minY
-  mutable std::vector<int> m_stack;                  // the walk's explicit stack
+  std::vector<int> m_stack;                          // the walks' explicit stack on this thread
   std::vector<int> m_order;
+  std::vector<GraphVec> m_forces;  // the tick's repulsion per place in m_order
 };

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QPointF>
+#include <initializer_list>
+
+class QPainter;
+
+// Soft round lights (node glows and halos, star glows, particles) painted once into small
+// images and copied unscaled onto the canvas: filling a radial gradient through the path
+// rasterizer for every node and star of every frame costs far more than blending pixels.
+// Radii are kept in steps of 2.5 % and the centre on whole device pixels, which the soft
+// edges hide. Main thread only.
+namespace GraphSprites {
+
+// A disc of radius `outer` less a hole of radius `inner`, filled with a radial gradient that
+// runs from the inner circle to the outer one through evenly spaced colour stops (at most
+// three), drawn at the painter's opacity times `opacity`.
+void ring(QPainter& ctx, QPointF centre, double inner, double outer,
+          std::initializer_list<QColor> stops, double opacity = 1);
+
+// The same shape painted directly, exactly: the sprites' source, and the way taken where the
+// painter turns or shears.
+void paintRing(QPainter& ctx, QPointF centre, double inner, double outer,
+               std::initializer_list<QColor> stops);
+
+// Sprites made since the start (each made once until the cache is emptied); for tests.
+qint64 made();
+
+}  // namespace GraphSprites

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <functional>
+
+#include "app/graph/GraphSprites.h"
+
+namespace {
+
+QImage painted(const std::function<void(QPainter&)>& paint, double scale = 1) {
+  QImage image(int(120 * scale), int(120 * scale), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(scale);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  paint(p);
+  return image;
+}
+
+// The largest difference of any channel of any pixel farther than `from` device pixels from
+// `centre`.
+int largestDifference(const QImage& a, const QImage& b, QPointF centre, double from) {
+  int worst = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      if (std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y()) <= from) continue;
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                        std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+    }
+  return worst;
+}
+
+}  // namespace
+
+// A light from the cache looks like the gradient painted in place, off whole pixels, with a
+// hole, through three stops, at an opacity, and on a display of twice the density; a second
+// light of the same look makes no new image.
+TEST(GraphSprites, CachedLightsMatchThePaintedGradient) {
+  const QColor accent(232, 32, 13);
+  struct Case {
+    QPointF centre;
+    double inner, outer, opacity, scale;
+    std::vector<QColor> stops;
+  };
+  const Case cases[] = {
+      {{60.3, 58.7}, 0, 24, 1, 1, {QColor(255, 255, 255, 200), QColor(255, 255, 255, 0)}},
+      {{61.5, 60.5}, 5.2, 31, 1, 1, {accent, QColor(232, 32, 13, 30), QColor(232, 32, 13, 0)}},
+      {{59.8, 60.2}, 0, 9, 0.4, 1, {QColor(200, 220, 255, 90), QColor(200, 220, 255, 0)}},
+      {{60.25, 60.75}, 3, 20, 1, 2, {accent, QColor(232, 32, 13, 0)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outer);
+    const auto stops = [&](auto&& draw) {
+      if (c.stops.size() == 2) return draw({c.stops[0], c.stops[1]});
+      return draw({c.stops[0], c.stops[1], c.stops[2]});
+    };
+    const QImage exact = painted(
+        [&](QPainter& p) {
+          p.setOpacity(c.opacity);
+          stops([&](std::initializer_list<QColor> s) {
+            GraphSprites::paintRing(p, c.centre, c.inner, c.outer, s);
+          });
+        },
+        c.scale);
+    const QImage cached = painted(
+        [&](QPainter& p) {
+          stops([&](std::initializer_list<QColor> s) {
+            GraphSprites::ring(p, c.centre, c.inner, c.outer, s, c.opacity);
+          });
+        },
+        c.scale);
+    // Half a pixel of shift and 2.5 % of radius move a soft gradient by a few levels only: the
+    // steepest here falls by 225 levels over 13 pixels
+    // (the hole's sharp rim is covered by the node's disc where it is used).
+    const double rim = c.inner > 0 ? (c.inner + 1.5) * c.scale : -1;
+    EXPECT_LE(largestDifference(exact, cached, c.centre * c.scale, rim), 16);
+    const qint64 before = GraphSprites::made();
+    painted(
+        [&](QPainter& p) {
+          stops([&](std::initializer_list<QColor> s) {
+            GraphSprites::ring(p, c.centre + QPointF(0.2, 0.1), c.inner, c.outer, s, c.opacity);
+          });
+        },
+        c.scale);
+    EXPECT_EQ(GraphSprites::made(), before);
+  }
+}
