@@ -12,6 +12,9 @@
 #include "core/text/Files.h"
 #include "tests/support/TestSupport.h"
 
+// This program only starts others; what Qt keeps until exit is no leak of ours.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
 // The real program in screenshot mode, started as a user would, with a home folder of its
 // own: it must write every image of its script and leave the user's settings alone.
 namespace {
