@@ -82,7 +82,9 @@ TEST(ShotsImage, CompositeCentresOnTheBaseColour) {
     EXPECT_EQ(canvas.pixel(inside), panel.pixel(inside - c.offset)) << c.scale;
     EXPECT_EQ(QColor(canvas.pixel(0, c.offset.y() - 1)), base);
     EXPECT_EQ(QColor(canvas.pixel(canvas.width() - 1, canvas.height() - 1)), base);
-    if (c.offset.x() > 0) EXPECT_EQ(QColor(canvas.pixel(c.offset.x() - 1, c.offset.y())), base);
+    if (c.offset.x() > 0) {
+      EXPECT_EQ(QColor(canvas.pixel(c.offset.x() - 1, c.offset.y())), base);
+    }
   }
   EXPECT_EQ(error(ShotsImage::composite(gradient(4, 4), QSizeF(0.9, 300), 2, base)),
             "render(\"canvas\")");
