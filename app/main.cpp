@@ -5,14 +5,19 @@
 #include <QLocale>
 #include <QProcessEnvironment>
 #include <QSessionManager>
+#include <QTimer>
 #include <QTranslator>
 #include <cstdio>
 
+#include "app/screenshot/ShotsRun.h"
+#include "app/screenshot/ShotsSetup.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MainWindowView.h"
 #include "app/shell/ShellPlugins.h"
 #include "app/state/AppServices.h"
+#include "app/state/ShotsMode.h"
 #include "app/tools/ToolScheme.h"
+#include "core/text/CanonicalPath.h"
 #include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
 
@@ -52,6 +57,14 @@ void handOver(AppServices& services, QWidget& window, const SingleInstance::Mess
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The screenshot mode's demo vault, state file and settings are in place before anything
+  // reads a setting; a refused output folder ends the program before it starts.
+  if (const auto refused = ShotsSetup::prepareIfNeeded()) {
+    ShotsSetup::report(QStringLiteral("ShotsMode: FEHLER ") + *refused);
+    return 1;
+  }
+  const std::optional<QString> shotsFolder = ShotsMode::outputDir();
+
   // Tool pages: their scheme and the web engine's shared contexts exist before the
   // application object, or the scheme handler is silently never asked.
   ToolScheme::registerScheme();
@@ -80,7 +93,9 @@ int main(int argc, char** argv) {
                             .toUtf8();
 
   std::unique_ptr<SingleInstance> instance;
-  if (const auto folder = SingleInstance::socketFolder(env, QDir::tempPath())) {
+  // A screenshot run is never handed to a running instance, nor takes over others' launches.
+  if (const auto folder = SingleInstance::socketFolder(env, QDir::tempPath());
+      folder && !shotsFolder) {
     instance = std::make_unique<SingleInstance>(*folder);
     switch (instance->start()) {
       case SingleInstance::Role::secondary:
@@ -117,7 +132,13 @@ int main(int argc, char** argv) {
       launch.startupToken.clear();
       handOver(services, window, launch);
     }
+    std::unique_ptr<ShotsRun> shots;
+    if (shotsFolder) {
+      shots = std::make_unique<ShotsRun>(services, LibraryMigration::canonical(*shotsFolder), env);
+      QTimer::singleShot(0, shots.get(), &ShotsRun::start);
+    }
     code = QApplication::exec();
+    if (shots && shots->exitStatus()) code = *shots->exitStatus();
   }
   return code;
 }

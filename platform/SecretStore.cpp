@@ -7,7 +7,10 @@
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
 #include <QEventLoop>
+#include <QHash>
+#include <QMutex>
 #include <QTimer>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -90,6 +93,24 @@ SecretStore::Result run(QKeychain::Job* job, int timeoutMs) {
 
 }  // namespace
 
+namespace {
+
+std::atomic<bool> g_memoryOnly{false};
+
+// The stand-in of each service name while the keychain is not to be touched. Reached from
+// the sync keychain's own thread as well, hence the lock.
+template <class F>
+SecretStore::Result inMemory(const QString& service, F&& call) {
+  static QMutex mutex;
+  static QHash<QString, MemorySecretStore> stores;
+  QMutexLocker lock(&mutex);
+  return call(stores[service]);
+}
+
+}  // namespace
+
+void SecretStore::useMemoryOnly() { g_memoryOnly = true; }
+
 SecretStore& SecretStore::standard() {
   static KeychainSecretStore store(kServiceName);
   return store;
@@ -99,6 +120,8 @@ KeychainSecretStore::KeychainSecretStore(QString service, int timeoutMs)
     : m_service(std::move(service)), m_timeoutMs(timeoutMs) {}
 
 SecretStore::Result KeychainSecretStore::read(const QString& name) {
+  if (g_memoryOnly)
+    return inMemory(m_service, [&](MemorySecretStore& store) { return store.read(name); });
   if (!serviceReachable()) return noService();
   auto* job = new QKeychain::ReadPasswordJob(m_service);
   job->setKey(name);
@@ -106,6 +129,8 @@ SecretStore::Result KeychainSecretStore::read(const QString& name) {
 }
 
 SecretStore::Result KeychainSecretStore::write(const QString& name, const QString& secret) {
+  if (g_memoryOnly)
+    return inMemory(m_service, [&](MemorySecretStore& store) { return store.write(name, secret); });
   if (!serviceReachable()) return noService();
   auto* job = new QKeychain::WritePasswordJob(m_service);
   job->setKey(name);
@@ -114,6 +139,8 @@ SecretStore::Result KeychainSecretStore::write(const QString& name, const QStrin
 }
 
 SecretStore::Result KeychainSecretStore::remove(const QString& name) {
+  if (g_memoryOnly)
+    return inMemory(m_service, [&](MemorySecretStore& store) { return store.remove(name); });
   if (!serviceReachable()) return noService();
   auto* job = new QKeychain::DeletePasswordJob(m_service);
   job->setKey(name);

@@ -32,6 +32,9 @@ class SecretStore {
 
   // The desktop keychain (Secret Service) under the application's service name.
   static SecretStore& standard();
+  // From now on every keychain store of the process keeps its secrets in memory only and
+  // never reaches the desktop keychain (the screenshot mode's demo). Cannot be undone.
+  static void useMemoryOnly();
 };
 
 // The desktop keychain through the Secret Service.

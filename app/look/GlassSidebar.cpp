@@ -1,5 +1,7 @@
 #include "app/look/GlassSidebar.h"
 
+#include "app/state/ShotsMode.h"
+
 #include <QtGlobal>
 #include <algorithm>
 
@@ -8,9 +10,7 @@ namespace SidebarGlass {
 bool flatForShots(bool shotsSet, bool shotsGlassSet) { return shotsSet && !shotsGlassSet; }
 
 bool flatForShots() {
-  static const bool value = flatForShots(qEnvironmentVariableIsSet("VELLASTRO_SHOTS"),
-                                         qEnvironmentVariableIsSet("VELLASTRO_SHOTS_GLASS"));
-  return value;
+  return flatForShots(ShotsMode::outputDir().has_value(), ShotsMode::glassKept());
 }
 
 bool isActive() {

@@ -9,7 +9,7 @@ class QWidget;
 // read so that the screenshot mode sees the same answer it would elsewhere.
 namespace SidebarGlass {
 
-// True when VELLASTRO_SHOTS is set (any value) and VELLASTRO_SHOTS_GLASS is not; read once.
+// True when the screenshot mode is on and does not keep the glass (ShotsMode).
 bool flatForShots();
 
 // Computed from the environment given (for tests); flatForShots() uses the process's own.

@@ -14,6 +14,7 @@
 #include "app/state/PaletteState.h"
 #include "app/state/SettingsNavigation.h"
 
+class QWidget;
 class RequestHub;
 
 // The one container of the application's long-lived services: it builds them in a fixed
@@ -98,6 +99,10 @@ class AppServices final : public QObject {
   // Installed by the main window: brings it back when it was closed; opens the settings.
   std::function<void()> openMainWindow;
   std::function<void()> openSettingsAction;
+  // The settings window's content and the onboarding shown at a step (0 to 5), as widgets
+  // a caller hosts in a window of its own (the screenshot run); filled with those views.
+  std::function<QWidget*()> makeSettingsView;
+  std::function<QWidget*(int step)> makeOnboardingView;
   // Run at quit, in the order added, after every editor has saved (the terminals end).
   void addQuitHook(std::function<void()> hook) { m_quitHooks.append(std::move(hook)); }
 

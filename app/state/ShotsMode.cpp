@@ -1,19 +1,23 @@
 #include "app/state/ShotsMode.h"
 
 #include <QDir>
-#include <QProcessEnvironment>
+
+namespace {
+const char* const kVariable = "VELLASTRO_SHOTS";
+}
 
 std::optional<QString> ShotsMode::outputDir() {
-  const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  if (!env.contains(QStringLiteral("VELLASTRO_SHOTS"))) return std::nullopt;
-  return outputDir(
-      {{QStringLiteral("VELLASTRO_SHOTS"), env.value(QStringLiteral("VELLASTRO_SHOTS"))}},
-      QDir::currentPath());
+  if (!qEnvironmentVariableIsSet(kVariable)) return std::nullopt;
+  return outputDir({{QString::fromLatin1(kVariable), qEnvironmentVariable(kVariable)}},
+                   QDir::currentPath());
 }
 
 std::optional<QString> ShotsMode::outputDir(const QMap<QString, QString>& environment,
                                             const QString& workingFolder) {
-  const auto it = environment.constFind(QStringLiteral("VELLASTRO_SHOTS"));
+  const auto it = environment.constFind(QString::fromLatin1(kVariable));
   if (it == environment.constEnd()) return std::nullopt;
-  return QDir::cleanPath(QDir(workingFolder).absoluteFilePath(it.value()));
+  const QString value = it.value().isEmpty() ? QStringLiteral("shots") : it.value();
+  return QDir::cleanPath(QDir(workingFolder).absoluteFilePath(value));
 }
+
+bool ShotsMode::glassKept() { return qEnvironmentVariableIsSet("VELLASTRO_SHOTS_GLASS"); }

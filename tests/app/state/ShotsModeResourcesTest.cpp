@@ -10,7 +10,7 @@ TEST(ShotsMode, TheVariableSwitchesTheModeAndNamesTheFolder) {
     std::optional<QString> dir;
   } cases[] = {
       {std::nullopt, std::nullopt},
-      {"", "/arbeit"},  // present but empty: on, the working folder
+      {"", "/arbeit/shots"},  // present but empty: on, "shots" in the working folder
       {"shots", "/arbeit/shots"},
       {"/tmp/bilder/", "/tmp/bilder"},
       {"../x", "/x"},
