@@ -55,16 +55,17 @@ namespace ProjectDialogs {
 
 SidebarPromptDialog* newProject(AppState& state, const std::optional<Project>& parent,
                                 QWidget* window) {
-  const QString title = parent ? QStringLiteral("Neues Subprojekt in „") + parent->name +
-                                     QStringLiteral("“")
-                               : QStringLiteral("Neues Projekt");
+  const QString title =
+      parent ? QStringLiteral("Neues Subprojekt in „") + parent->name + QStringLiteral("“")
+             : QStringLiteral("Neues Projekt");
   const QString message =
       state.usingFolderProjects()
           ? QStringLiteral("Erstellt einen Ordner unter „") +
                 QFileInfo(state.config().projectsRoot()).fileName() +
                 QStringLiteral("“ im Speicherort.")
-          : QStringLiteral("Nur in der App — die project-map.json bleibt unangetastet. Dateien "
-                           "landen unter Projects/{Name}/ im Vault.");
+          : QStringLiteral(
+                "Nur in der App — die project-map.json bleibt unangetastet. Dateien "
+                "landen unter Projects/{Name}/ im Vault.");
   auto* dialog = new SidebarPromptDialog(title, message, QStringLiteral("Projektname"),
                                          QStringLiteral("Anlegen"), window);
   dialog->setObjectName(QStringLiteral("newProjectDialog"));

@@ -16,8 +16,7 @@ void setUpTile(QAbstractButton* button) {
   button->setFocusPolicy(Qt::NoFocus);
   button->setAttribute(Qt::WA_Hover);
   button->setCursor(Qt::ArrowCursor);
-  QObject::connect(Theme::changes(), &ThemeChanges::changed, button,
-                   qOverload<>(&QWidget::update));
+  QObject::connect(Theme::changes(), &ThemeChanges::changed, button, qOverload<>(&QWidget::update));
 }
 
 bool hovered(const QWidget* w) { return w->testAttribute(Qt::WA_UnderMouse); }

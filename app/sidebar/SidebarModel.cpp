@@ -178,8 +178,7 @@ void appendPinned(QList<Entry>& out, const Input& in, const QStringList& pins) {
           }
         break;
       case SidebarItem::Kind::subpage:
-        if (const auto match = state.subpage(item.payload))
-          e = subpageRow(in, match->page, 0, key);
+        if (const auto match = state.subpage(item.payload)) e = subpageRow(in, match->page, 0, key);
         break;
       case SidebarItem::Kind::tool:
         if (const auto tool = state.tool(item.payload)) e = toolRow(in, *tool, key);
@@ -205,8 +204,8 @@ void appendGroups(QList<Entry>& out, const Input& in, const QStringList& pins,
     if (in.iconMode())
       out.append(gap(QStringLiteral("header|") + key, 12));
     else
-      out.append(groupHeader(key, Theme::projectTypeLabel(group.type), int(unpinned.size()),
-                             collapsed));
+      out.append(
+          groupHeader(key, Theme::projectTypeLabel(group.type), int(unpinned.size()), collapsed));
     for (const Project& p : unpinned) {
       const bool context = isProjectContext(in, p);
       if (collapsed ? !context : !visibleInTree(in.collapsedFolders, p)) continue;
@@ -227,8 +226,8 @@ void appendFiles(QList<Entry>& out, const Input& in, const QStringList& pins,
   if (in.iconMode())
     out.append(gap(QStringLiteral("header|") + SidebarGroups::files, 12));
   else
-    out.append(groupHeader(SidebarGroups::files, QStringLiteral("Dateien"), int(files.size()),
-                           collapsed));
+    out.append(
+        groupHeader(SidebarGroups::files, QStringLiteral("Dateien"), int(files.size()), collapsed));
   for (const QString& path : files) {
     Entry e = fileRow(in, path, QStringLiteral("f|") + path);
     if (collapsed && !e.active) continue;
@@ -427,8 +426,7 @@ QList<MenuItem> menu(const Input& in, const Entry& entry) {
       break;
     case MenuKind::file:
       out << pinItem(in, QStringLiteral("f:") + entry.subject) << kDivider
-          << item(Action::openInWindow, QStringLiteral("In eigenem Fenster öffnen"),
-                  entry.subject)
+          << item(Action::openInWindow, QStringLiteral("In eigenem Fenster öffnen"), entry.subject)
           << item(Action::reveal, QStringLiteral("Im Dateimanager zeigen"), entry.subject)
           << kDivider << item(Action::close, QStringLiteral("Schließen"), entry.subject);
       break;
@@ -445,13 +443,14 @@ QList<MenuItem> newItemMenu(const Input& in) {
   out << item(Action::newProject, QStringLiteral("Projekt …"));
   const std::optional<Project> current = in.state ? in.state->currentProject() : std::nullopt;
   if (current && in.state->usingFolderProjects() && current->type == kFolderType)
-    out << item(Action::newSubproject,
-                QStringLiteral("Subprojekt in „%1“ …").arg(current->name), current->slug);
+    out << item(Action::newSubproject, QStringLiteral("Subprojekt in „%1“ …").arg(current->name),
+                current->slug);
   if (current) {
     out << item(Action::newSubpage, QStringLiteral("Unterseite in „%1“ …").arg(current->name),
                 current->slug);
   } else {
-    MenuItem none = item(Action::newSubpage, QStringLiteral("Unterseite … (erst ein Projekt öffnen)"));
+    MenuItem none =
+        item(Action::newSubpage, QStringLiteral("Unterseite … (erst ein Projekt öffnen)"));
     none.enabled = false;
     out << none;
   }

@@ -27,7 +27,7 @@ inline bool iconMode(double width) { return width <= iconThreshold; }
 // it without a registry.
 struct Input {
   const AppState* state = nullptr;
-  const AppSettings* settings = nullptr;  // the board pages' names; the shared one if none
+  const AppSettings* settings = nullptr;        // the board pages' names; the shared one if none
   QString selection = QStringLiteral("start");  // "lastSelection"
   QString pinsJson = QStringLiteral("[]");      // "sidebarPinned"
   QString groupsJson = QStringLiteral("[]");    // "sidebarCollapsedGroups"
@@ -69,11 +69,11 @@ struct Entry {
   bool dimmed = false;
   TerminalAttention::Level attention = TerminalAttention::Level::none;
   bool terminalRunning = false;
-  QString symbol;             // the row icon's symbol; empty for a project badge
-  QString badgeName;          // the project badge's name when `symbol` is empty
-  QString tooltip;            // the file rows' path with "~"
-  bool collapsed = false;     // group headers
-  int height = 0;             // gaps
+  QString symbol;          // the row icon's symbol; empty for a project badge
+  QString badgeName;       // the project badge's name when `symbol` is empty
+  QString tooltip;         // the file rows' path with "~"
+  bool collapsed = false;  // group headers
+  int height = 0;          // gaps
 
   // What the entry does.
   QString target;              // navigation string written on click; empty: see `addSubpage`

@@ -82,12 +82,12 @@ QString SidebarNavRow::terminalTooltip(Level level) {
 SidebarNavRow::Layout SidebarNavRow::layout() const {
   Layout l;
   const bool badgeIcon = m_entry.symbol.isEmpty() && !m_entry.badgeName.isEmpty();
-  const QSizeF iconSize = badgeIcon ? QSizeF(ProjectBadgeIcon::frameSize(m_entry.iconMode))
-                                    : QSizeF(18, 18);
+  const QSizeF iconSize =
+      badgeIcon ? QSizeF(ProjectBadgeIcon::frameSize(m_entry.iconMode)) : QSizeF(18, 18);
   const qreal h = rowHeight;
   if (m_entry.iconMode) {
-    l.icon = QRectF(QPointF((width() - iconSize.width()) / 2, (h - iconSize.height()) / 2),
-                    iconSize);
+    l.icon =
+        QRectF(QPointF((width() - iconSize.width()) / 2, (h - iconSize.height()) / 2), iconSize);
     if (m_entry.count || m_entry.attention != Level::none)
       l.dot = QRectF(l.icon.right() - 6 + 3, l.icon.top() - 3, 6, 6);
     if (m_entry.terminalRunning)
@@ -163,8 +163,8 @@ void SidebarNavRow::paintEvent(QPaintEvent*) {
 
   if (m_entry.iconMode) {
     if (!l.dot.isEmpty()) {
-      const QColor c = m_entry.count || m_entry.attention == Level::alert ? Theme::accent()
-                                                                          : Theme::inkNS(0.55);
+      const QColor c =
+          m_entry.count || m_entry.attention == Level::alert ? Theme::accent() : Theme::inkNS(0.55);
       p.setPen(Qt::NoPen);
       p.setBrush(c);
       p.drawEllipse(l.dot);
@@ -177,8 +177,8 @@ void SidebarNavRow::paintEvent(QPaintEvent*) {
 
   p.setFont(Font::adhd(13));
   p.setPen(Theme::inkNS(m_entry.active ? 0.92 : m_entry.dimmed ? 0.3 : 0.55));
-  const QString title = QFontMetricsF(p.font()).elidedText(m_entry.title, Qt::ElideRight,
-                                                           l.title.width() + 1);
+  const QString title =
+      QFontMetricsF(p.font()).elidedText(m_entry.title, Qt::ElideRight, l.title.width() + 1);
   p.drawText(l.title, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, title);
   if (!l.dot.isEmpty()) {
     p.setPen(Qt::NoPen);
@@ -189,8 +189,8 @@ void SidebarNavRow::paintEvent(QPaintEvent*) {
     Icons::paint(p, l.glyph, QStringLiteral("terminal"), terminalColor(m_entry.attention));
   if (!l.badge.isEmpty()) CountBadge::paint(p, l.badge, *m_entry.count, m_entry.active);
 
-  if (m_targeted) fillRounded(p, QRectF(10, 0, std::max(0.0, r.width() - 20), 2), 1,
-                              Theme::accent());
+  if (m_targeted)
+    fillRounded(p, QRectF(10, 0, std::max(0.0, r.width() - 20), 2), 1, Theme::accent());
 }
 
 bool SidebarNavRow::event(QEvent* event) {
@@ -330,8 +330,8 @@ void BrandHeader::setIconMode(bool iconMode) {
 
 const std::optional<QImage>& BrandHeader::mascot() {
   static const std::optional<QImage> image = []() -> std::optional<QImage> {
-    const std::optional<QString> url = AppResources::url(QStringLiteral("MenuBarIcon"),
-                                                         QStringLiteral("png"));
+    const std::optional<QString> url =
+        AppResources::url(QStringLiteral("MenuBarIcon"), QStringLiteral("png"));
     if (!url) return std::nullopt;
     QImage loaded(*url);
     if (loaded.isNull()) return std::nullopt;
@@ -367,10 +367,10 @@ void BrandHeader::paintEvent(QPaintEvent*) {
       QPainter t(&tinted);
       t.setRenderHint(QPainter::SmoothPixmapTransform);
       const QSizeF fit = QSizeF(image->size()).scaled(QSizeF(tinted.size()), Qt::KeepAspectRatio);
-      t.drawImage(QRectF(QPointF((tinted.width() - fit.width()) / 2,
-                                 (tinted.height() - fit.height()) / 2),
-                         fit),
-                  *image);
+      t.drawImage(
+          QRectF(QPointF((tinted.width() - fit.width()) / 2, (tinted.height() - fit.height()) / 2),
+                 fit),
+          *image);
       t.setCompositionMode(QPainter::CompositionMode_SourceIn);
       t.fillRect(tinted.rect(), Theme::accent());
     }

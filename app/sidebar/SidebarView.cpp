@@ -445,9 +445,12 @@ SidebarModel::Input SidebarView::input() const {
 void SidebarView::schedule() {
   if (m_pending) return;
   m_pending = true;
-  QMetaObject::invokeMethod(this, [this] {
-    if (m_pending) reconcile();
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (m_pending) reconcile();
+      },
+      Qt::QueuedConnection);
 }
 
 void SidebarView::reconcileNow() { reconcile(); }
@@ -483,8 +486,7 @@ void SidebarView::reconcile() {
           w->setFixedHeight(e.height);
           break;
         case Entry::Kind::groupHeader:
-          static_cast<SidebarGroupHeader*>(w)->setHeader(e.title, e.count.value_or(0),
-                                                         e.collapsed);
+          static_cast<SidebarGroupHeader*>(w)->setHeader(e.title, e.count.value_or(0), e.collapsed);
           break;
         case Entry::Kind::hiddenHeader:
           static_cast<HiddenHeader*>(w)->set(e.title, !e.collapsed);
@@ -624,8 +626,8 @@ void SidebarView::wireRow(SidebarNavRow* row) {
   });
   connect(row, &SidebarNavRow::pinDropped, this,
           [this](const QString& dragged, const QString& target) {
-            setPins(SidebarModel::movePin(
-                m_defaults.string(kPins).value_or(QStringLiteral("[]")), dragged, target));
+            setPins(SidebarModel::movePin(m_defaults.string(kPins).value_or(QStringLiteral("[]")),
+                                          dragged, target));
           });
 }
 
@@ -721,14 +723,14 @@ void SidebarView::fillMenu(QMenu& menu, const QList<MenuItem>& items, const Entr
       continue;
     }
     if (*item.action == Action::toolEntries) {
-      if (const auto tool = m_state.tool(item.subject)) ToolContextMenu::append(menu, m_state, *tool);
+      if (const auto tool = m_state.tool(item.subject))
+        ToolContextMenu::append(menu, m_state, *tool);
       continue;
     }
     QAction* action = menu.addAction(item.text);
     action->setEnabled(item.enabled);
     action->setProperty("destructive", item.destructive);
-    connect(action, &QAction::triggered, this,
-            [this, item, entry] { runMenuItem(item, entry); });
+    connect(action, &QAction::triggered, this, [this, item, entry] { runMenuItem(item, entry); });
   }
 }
 

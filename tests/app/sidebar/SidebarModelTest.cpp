@@ -151,9 +151,8 @@ TEST_F(SidebarModelTest, IconModeFlattensTheTreeAndDropsHeadersAndSubpages) {
   state->setLastSelection("p:solo");
   in.selection = "p:solo";
   state->hideProject(project("kunden"));  // hidden projects are never listed here
-  EXPECT_EQ(describe(list(in)),
-            (QStringList{"gap 10", "Beta@0 pin", "gap 12", "Alpha@0 v", "Solo@0 *", "gap 12",
-                         "extern@0"}));
+  EXPECT_EQ(describe(list(in)), (QStringList{"gap 10", "Beta@0 pin", "gap 12", "Alpha@0 v",
+                                             "Solo@0 *", "gap 12", "extern@0"}));
   for (const Entry& e : list(in))
     if (e.kind == Entry::Kind::row) EXPECT_TRUE(e.iconMode) << e.title.toStdString();
 
@@ -189,7 +188,8 @@ TEST_F(SidebarModelTest, PinsShowWhileTheirTargetsExistAndLeaveTheirGroups) {
   // The hidden project and the closed file drop out of the pins but stay stored.
   state->hideProject(project("kunden"));
   state->closeFile(extern1);
-  EXPECT_EQ(visiblePins(*state, in.pinsJson), (QStringList{"t:" + uhr.slug, "s:" + plan, "p:solo"}));
+  EXPECT_EQ(visiblePins(*state, in.pinsJson),
+            (QStringList{"t:" + uhr.slug, "s:" + plan, "p:solo"}));
 }
 
 TEST_F(SidebarModelTest, DroppedPinsMoveInFrontOfTheTargetAmongInvisibleOnes) {
@@ -200,9 +200,9 @@ TEST_F(SidebarModelTest, DroppedPinsMoveInFrontOfTheTargetAmongInvisibleOnes) {
   const struct {
     QString dragged;
     bool accepted;
-  } drops[] = {{"p:c", true}, {"s:/x/y.md", true}, {"t:uhr", true}, {"f:/tmp/a.md", true},
-               {"p:a", false}, {"pg:work", false}, {"d:2024-01-01", false}, {"start", false},
-               {"", false}};
+  } drops[] = {{"p:c", true},           {"s:/x/y.md", true}, {"t:uhr", true},
+               {"f:/tmp/a.md", true},   {"p:a", false},      {"pg:work", false},
+               {"d:2024-01-01", false}, {"start", false},    {"", false}};
   for (const auto& d : drops)
     EXPECT_EQ(acceptsPinDrop(d.dragged, "p:a"), d.accepted) << d.dragged.toStdString();
 }
@@ -229,9 +229,8 @@ TEST_F(SidebarModelTest, OpenFilesHiddenProjectsAndTerminalState) {
   in.terminalRunning = [&](const QString& key) { return key == "tool/" + uhr.slug; };
   const QList<Entry> entries = list(in);
   // Collapsed files keep the shown one and the full count; the hidden section is folded.
-  EXPECT_EQ(describe(entries), (QStringList{"[Angeheftet]", "Uhr@0 pin", "== Projekte 1",
-                                            "Alpha@0", "== Dateien 2+", "plan@0 *",
-                                            "Ausgeblendet (1)"}));
+  EXPECT_EQ(describe(entries), (QStringList{"[Angeheftet]", "Uhr@0 pin", "== Projekte 1", "Alpha@0",
+                                            "== Dateien 2+", "plan@0 *", "Ausgeblendet (1)"}));
   EXPECT_EQ(entries[1].attention, TerminalAttention::Level::none);
   EXPECT_TRUE(entries[1].terminalRunning);
   EXPECT_EQ(entries[3].attention, TerminalAttention::Level::alert);
@@ -241,8 +240,8 @@ TEST_F(SidebarModelTest, OpenFilesHiddenProjectsAndTerminalState) {
   in.groupsJson = "[]";
   in.showHidden = true;
   const QList<Entry> open = list(in);
-  EXPECT_EQ(describe(open).mid(4), (QStringList{"== Dateien 2", "plan@0 *", "x@0",
-                                                "Ausgeblendet (1)", "hidden Beta"}));
+  EXPECT_EQ(describe(open).mid(4),
+            (QStringList{"== Dateien 2", "plan@0 *", "x@0", "Ausgeblendet (1)", "hidden Beta"}));
   EXPECT_EQ(open[6].tooltip, other);
 
   // No sync row without conflicts; three give a "Sync" row with the count.
@@ -269,9 +268,9 @@ TEST_F(SidebarModelTest, MenusPerRowTypeAndTheDock) {
     ADD_FAILURE() << "no entry " << key.toStdString();
     return QStringList{};
   };
-  EXPECT_EQ(menuOf("pin|p:kunden"), (QStringList{"Lösen", "--", "Neues Subprojekt…",
-                                                  "Neue Unterseite …", "Terminal öffnen",
-                                                  "Ausblenden"}));
+  EXPECT_EQ(menuOf("pin|p:kunden"),
+            (QStringList{"Lösen", "--", "Neues Subprojekt…", "Neue Unterseite …", "Terminal öffnen",
+                         "Ausblenden"}));
   EXPECT_EQ(menuOf("f|" + vault.path("../extern.md")),
             (QStringList{"Anheften", "--", "In eigenem Fenster öffnen", "Im Dateimanager zeigen",
                          "--", "Schließen"}));
@@ -304,7 +303,7 @@ TEST_F(SidebarModelTest, MenusPerRowTypeAndTheDock) {
     QString selection;
     QString active;
   } docks[] = {{"start", "start"}, {"d:2020-01-01", "daily"}, {"graph", "graph"},
-               {"t:uhr", "tools"}, {"tools", "tools"},       {"p:kunden", ""}};
+               {"t:uhr", "tools"}, {"tools", "tools"},        {"p:kunden", ""}};
   for (const auto& d : docks) {
     QStringList active;
     for (const DockItem& item : dockItems(input(d.selection)))

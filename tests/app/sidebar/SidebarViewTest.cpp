@@ -377,8 +377,8 @@ TEST_F(SidebarViewTest, PinnedRowsDragTheirStringAndTakeOnlyPinDrops) {
   EXPECT_EQ(pins(), R"(["p:c","p:a","p:x","p:b"])");
   settle();
   EXPECT_EQ(rowTitles(), (QStringList{"C", "A", "B"}));
-  for (const QString& refused : {QString("p:a"), QString("pg:work"), QString("d:2024-01-01"),
-                                 QString("start")}) {
+  for (const QString& refused :
+       {QString("p:a"), QString("pg:work"), QString("d:2024-01-01"), QString("start")}) {
     EXPECT_FALSE(dropOn(view->rowFor("pin|p:a"), textMime(refused))) << refused.toStdString();
     EXPECT_EQ(pins(), R"(["p:c","p:a","p:x","p:b"])");
   }
@@ -435,7 +435,8 @@ TEST_F(SidebarViewTest, ScreenshotsAtBothWidthsInBeigeAndDark) {
         const QPoint origin = row->mapTo(host.get(), QPoint(0, 0));
         QColor tint = Theme::accent();
         tint.setAlphaF(0.12f);
-        EXPECT_TRUE(near(pixel(origin + QPoint(row->width() - 6, 4)), Theme::composite(base, tint), 6))
+        EXPECT_TRUE(
+            near(pixel(origin + QPoint(row->width() - 6, 4)), Theme::composite(base, tint), 6))
             << l.name;
         EXPECT_TRUE(near(pixel(origin + QPoint(1, row->height() / 2)), Theme::accent(), 30))
             << l.name;
