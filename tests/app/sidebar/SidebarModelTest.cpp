@@ -58,6 +58,7 @@ class SidebarModelTest : public AppStateFixture {
     in.state = state.get();
     in.settings = settings.get();
     in.selection = selection;
+    in.home = home();
     return in;
   }
   Project project(const QString& slug) {
@@ -147,7 +148,7 @@ TEST_F(SidebarModelTest, IconModeFlattensTheTreeAndDropsHeadersAndSubpages) {
   in.collapsedFolders = {"kunden/alpha"};
   in.groupsJson = R"(["type:folder","files"])";
   in.pinsJson = R"(["p:kunden/beta"])";
-  state->openFile(vault.path("../extern.md"));
+  state->openFile(home() + "/extern.md");
   state->setLastSelection("p:solo");
   in.selection = "p:solo";
   state->hideProject(project("kunden"));  // hidden projects are never listed here
