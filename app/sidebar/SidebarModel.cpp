@@ -112,7 +112,7 @@ Entry fileRow(const Input& in, const QString& path, const QString& key) {
   e.active = item.kind == SidebarItem::Kind::file && item.payload == path;
   e.title = QFileInfo(path).completeBaseName();
   e.symbol = QStringLiteral("doc.text");
-  e.tooltip = HomePath::abbreviate(path);
+  e.tooltip = in.home.isEmpty() ? HomePath::abbreviate(path) : HomePath::abbreviate(path, in.home);
   e.target = QStringLiteral("f:") + path;
   e.menu = MenuKind::file;
   e.subject = path;

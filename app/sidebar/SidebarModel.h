@@ -32,6 +32,7 @@ struct Input {
   QString pinsJson = QStringLiteral("[]");      // "sidebarPinned"
   QString groupsJson = QStringLiteral("[]");    // "sidebarCollapsedGroups"
   double width = 270;
+  QString home;  // the folder shown as "~" in file tooltips; none: the user's
   QSet<QString> collapsedFolders;  // project slugs whose descendants are folded away
   bool showHidden = false;         // the section of hidden projects is expanded
   bool minimalSidebar = false;

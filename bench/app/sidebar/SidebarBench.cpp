@@ -83,7 +83,7 @@ struct Setup {
     const Project context = state.projects().at(1);
     key = context.slug;
     Files::writeText(vault + QStringLiteral("/Projekte/Kunde 0/Teil 0/Seite.md"), "x");
-    state.setLastSelection(QStringLiteral("p:kunde 0"));
+    state.setLastSelection(QStringLiteral("p:kunde-0"));
     terminals->session(state.projectTarget(context));
 
     view = std::make_unique<SidebarView>(*services);

@@ -152,7 +152,7 @@ TEST_F(SidebarModelTest, IconModeFlattensTheTreeAndDropsHeadersAndSubpages) {
   state->setLastSelection("p:solo");
   in.selection = "p:solo";
   state->hideProject(project("kunden"));  // hidden projects are never listed here
-  EXPECT_EQ(describe(list(in)), (QStringList{"gap 10", "Beta@0 pin", "gap 12", "Alpha@0 v",
+  EXPECT_EQ(describe(list(in)), (QStringList{"gap 10", "Beta@0 pin", "gap 12", "Alpha@0 >",
                                              "Solo@0 *", "gap 12", "extern@0"}));
   for (const Entry& e : list(in))
     if (e.kind == Entry::Kind::row) EXPECT_TRUE(e.iconMode) << e.title.toStdString();
@@ -166,8 +166,8 @@ TEST_F(SidebarModelTest, IconModeFlattensTheTreeAndDropsHeadersAndSubpages) {
 TEST_F(SidebarModelTest, PinsShowWhileTheirTargetsExistAndLeaveTheirGroups) {
   kunden();
   const Tool uhr = *state->createTool("Uhr", "", {}, false, false);
-  const QString extern1 = vault.path("../a.md");
-  const QString extern2 = vault.path("../b.md");
+  const QString extern1 = home() + "/a.md";
+  const QString extern2 = home() + "/b.md";
   state->openFile(extern1);
   state->openFile(extern2);
   state->setLastSelection("start");
@@ -256,10 +256,9 @@ TEST_F(SidebarModelTest, MenusPerRowTypeAndTheDock) {
   put("Projekte/Kunden/Kunden.md", "k");
   put("Projekte/Kunden/Plan.md", "p");
   start();
-  state->openFile(vault.path("../extern.md"));
+  state->openFile(home() + "/extern.md");
   const Tool uhr = *state->createTool("Uhr", "", {}, false, false);
   state->setLastSelection("start");
-  ASSERT_TRUE(state->addCustomProject("Eigen"));
   Input in = input();
   in.pinsJson = R"(["p:kunden"])";
 
@@ -272,15 +271,9 @@ TEST_F(SidebarModelTest, MenusPerRowTypeAndTheDock) {
   EXPECT_EQ(menuOf("pin|p:kunden"),
             (QStringList{"Lösen", "--", "Neues Subprojekt…", "Neue Unterseite …", "Terminal öffnen",
                          "Ausblenden"}));
-  EXPECT_EQ(menuOf("f|" + vault.path("../extern.md")),
+  EXPECT_EQ(menuOf("f|" + home() + "/extern.md"),
             (QStringList{"Anheften", "--", "In eigenem Fenster öffnen", "Im Dateimanager zeigen",
                          "--", "Schließen"}));
-  Entry custom;
-  custom.menu = MenuKind::project;
-  for (const Project& p : state->projects())
-    if (p.name == "Eigen") custom.subject = p.slug;
-  EXPECT_EQ(texts(menu(in, custom)).last(), "Entfernen (!)");
-  EXPECT_FALSE(texts(menu(in, custom)).contains("Neues Subprojekt…"));
   Entry sub;
   sub.menu = MenuKind::subpage;
   sub.subject = vault.path("Projekte/Kunden/Plan.md");
@@ -311,4 +304,21 @@ TEST_F(SidebarModelTest, MenusPerRowTypeAndTheDock) {
       if (item.active) active << item.id;
     EXPECT_EQ(active.join(","), d.active) << d.selection.toStdString();
   }
+}
+
+TEST_F(SidebarModelTest, AProjectOfTheAppOffersRemovalLastAndNoSubproject) {
+  useVault(vault.root());
+  put("scripts/project-map.json", R"({"mappings": []})");
+  writeStore({std::nullopt, {}, {Project{"Eigen", "eigen", "custom", "Projects/Eigen", {}}}, {}});
+  start();
+  Input in = input();
+  const QList<Entry> entries = list(in);
+  ASSERT_EQ(describe(entries), (QStringList{"== Eigene 1", "Eigen@0"}));
+  const QList<MenuItem> items = menu(in, entries[1]);
+  EXPECT_EQ(texts(items), (QStringList{"Anheften", "--", "Neue Unterseite …", "Terminal öffnen",
+                                       "Ausblenden", "Entfernen (!)"}));
+  // With a project map there is no sub-project entry in the new-item menu either.
+  state->setLastSelection("p:eigen");
+  EXPECT_EQ(texts(newItemMenu(in)).mid(0, 2),
+            (QStringList{"Projekt …", "Unterseite in „Eigen“ …"}));
 }

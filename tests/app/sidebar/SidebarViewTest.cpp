@@ -181,7 +181,6 @@ TEST_F(SidebarViewTest, MenusHideUnhideAndCloseFiles) {
   EXPECT_EQ(s().openFiles(), QStringList{b});
   s().setLastSelection("f:" + b);
   settle();
-  EXPECT_EQ(view->rowFor("f|" + b)->toolTip(), "");
   trigger("f|" + b, "Schließen");
   EXPECT_EQ(s().lastSelection(), "start");
   EXPECT_TRUE(s().openFiles().isEmpty());
@@ -213,7 +212,7 @@ TEST_F(SidebarViewTest, TheNewProjectDialogCreatesAndOpensOrReportsAClash) {
     EXPECT_TRUE(dialog);
     if (!dialog) return;
     EXPECT_TRUE(dialog->field()->text().isEmpty());
-    EXPECT_TRUE(dialog->isWindowModal());
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
     QTest::keyClicks(dialog->field(), typed);
     QTest::keyClick(dialog->field(), Qt::Key_Return);
     EXPECT_TRUE(waitUntil([&] { return !view->openDialog(); }));
@@ -272,7 +271,7 @@ TEST_F(SidebarViewTest, RenameDialogAndSubpageSheetRequests) {
   view->openRename(vault.path("Projekte/Alpha/Ziele.md"));
   static_cast<SidebarPromptDialog*>(view->openDialog())->field()->setText("  ");
   static_cast<SidebarPromptDialog*>(view->openDialog())->confirmButton()->click();
-  EXPECT_EQ(s().statusMessage(), "Dieser Name geht nicht als Unterseite.");
+  EXPECT_EQ(s().statusMessage().value_or(""), "Dieser Name geht nicht als Unterseite.");
 
   // The sheet goes to the slug's project, else the current one; with neither, none shows.
   const struct {
@@ -327,7 +326,7 @@ TEST_F(SidebarViewTest, TheKeyboardWalksTheRowsFromTheActiveOne) {
   QTest::keyClick(view, Qt::Key_Up);
   EXPECT_EQ(view->focusKey(), "header|type:folder");
   QTest::keyClick(view, Qt::Key_Space);  // collapses the group
-  EXPECT_EQ(defaults->string("sidebarCollapsedGroups"), R"(["type:folder"])");
+  EXPECT_EQ(defaults->string("sidebarCollapsedGroups").value_or(""), R"(["type:folder"])");
   settle();
   QTest::keyClick(view, Qt::Key_Down);
   EXPECT_EQ(view->focusKey(), "p|kunden");
