@@ -301,6 +301,7 @@ TEST_F(SidebarViewTest, TheKeyboardWalksTheRowsFromTheActiveOne) {
   page->setGeometry(300, 0, 100, 30);
   page->show();
   host->activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(host.get()));
   page->setFocus();
   s().setLastSelection("p:alpha");
   settle();
@@ -424,7 +425,7 @@ TEST_F(SidebarViewTest, ScreenshotsAtBothWidthsInBeigeAndDark) {
       ASSERT_TRUE(shot.save(screenshotPath(QString("sidebar-%1-%2").arg(l.name).arg(int(width)))));
       const qreal dpr = shot.devicePixelRatio();
       auto pixel = [&](QPoint p) { return shot.pixelColor(int(p.x() * dpr), int(p.y() * dpr)); };
-      const QColor base = pixel(QPoint(int(width) / 2, 700));
+      const QColor base = pixel(QPoint(int(width) - 3, 200));
 
       // The active row: 12 % accent over the background, the accent bar at its leading edge.
       const QString activeKey = width > 140 ? "p|kunden/alpha/x|s|" + notiz : "page|private";
