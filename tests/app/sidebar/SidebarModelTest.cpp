@@ -155,7 +155,9 @@ TEST_F(SidebarModelTest, IconModeFlattensTheTreeAndDropsHeadersAndSubpages) {
   EXPECT_EQ(describe(list(in)), (QStringList{"gap 10", "Beta@0 pin", "gap 12", "Alpha@0 >",
                                              "Solo@0 *", "gap 12", "extern@0"}));
   for (const Entry& e : list(in))
-    if (e.kind == Entry::Kind::row) EXPECT_TRUE(e.iconMode) << e.title.toStdString();
+    if (e.kind == Entry::Kind::row) {
+      EXPECT_TRUE(e.iconMode) << e.title.toStdString();
+    }
 
   EXPECT_EQ(describe(pageRows(input("pg:work"))), (QStringList{"Privat@0", "Arbeit@0 *"}));
   EXPECT_EQ(header(in), Header::brand);

@@ -456,8 +456,11 @@ TEST_F(SidebarViewTest, ScreenshotsAtBothWidthsInBeigeAndDark) {
         EXPECT_TRUE(ink) << l.name;
       } else {
         // Icon mode: the rows are icons only, nothing wider than the column.
-        for (const QString& key : view->listKeys())
-          if (auto* row = view->rowFor(key)) EXPECT_TRUE(row->entry().iconMode);
+        for (const QString& key : view->listKeys()) {
+          if (auto* row = view->rowFor(key)) {
+            EXPECT_TRUE(row->entry().iconMode);
+          }
+        }
         EXPECT_LE(view->dockButtons().first()->width(), int(width));
         EXPECT_FALSE(view->dockButtons().last()->isVisible());
       }
