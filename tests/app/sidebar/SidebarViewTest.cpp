@@ -361,6 +361,7 @@ TEST_F(SidebarViewTest, PinnedRowsDragTheirStringAndTakeOnlyPinDrops) {
     opened << paths;
   };
   EXPECT_EQ(rowTitles(), (QStringList{"A", "B", "C"}));
+  s().setLastSelection("start");
 
   // A press and a move past the drag distance start a drag with the pin string, no click.
   SidebarNavRow* c = view->rowFor("pin|p:c");
