@@ -326,6 +326,8 @@ SidebarView::SidebarView(AppServices& services, QWidget* parent)
     if (m_services.openFiles) m_services.openFiles(files, std::nullopt);
   };
   m_scroll->setWidget(m_list);
+  // The scroll area fills what it holds; the list lies on the sidebar's own surface.
+  m_list->setAutoFillBackground(false);
   column->addWidget(m_scroll, 1);
 
   column->addWidget(new Hairline(this));

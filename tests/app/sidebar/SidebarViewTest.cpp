@@ -426,7 +426,9 @@ TEST_F(SidebarViewTest, ScreenshotsAtBothWidthsInBeigeAndDark) {
       ASSERT_TRUE(shot.save(screenshotPath(QString("sidebar-%1-%2").arg(l.name).arg(int(width)))));
       const qreal dpr = shot.devicePixelRatio();
       auto pixel = [&](QPoint p) { return shot.pixelColor(int(p.x() * dpr), int(p.y() * dpr)); };
-      const QColor base = pixel(QPoint(int(width) - 3, 200));
+      const QColor base = pixel(QPoint(2, 4));
+      // The list lies on the sidebar's surface, not on a filled box of its own.
+      EXPECT_TRUE(near(pixel(QPoint(int(width) - 3, 600)), base, 2)) << l.name;
 
       // The active row: 12 % accent over the background, the accent bar at its leading edge.
       const QString activeKey = width > 140 ? "p|kunden/alpha/x|s|" + notiz : "page|private";
