@@ -12,12 +12,12 @@
 #include "app/look/GlassSidebar.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/PageRouter.h"
+#include "app/sidebar/SidebarModel.h"
 #include "app/shell/StatusLine.h"
 #include "app/state/AppServices.h"
 #include "app/state/AppState.h"
 #include "app/state/PaletteState.h"
 #include "app/state/RequestHub.h"
-#include "core/vault/SidebarPins.h"
 #include "platform/UserDefaults.h"
 
 namespace {
@@ -327,23 +327,7 @@ void MainWindowView::persistWidths() {
 QList<SidebarItem> MainWindowView::shortcutTargets(const AppState& state, const QString& pinsJson) {
   QList<SidebarItem> targets{SidebarItem::start(), SidebarItem::boardPage(BoardPage::privat),
                              SidebarItem::boardPage(BoardPage::work)};
-  auto visible = [&state](const QString& raw) {
-    const SidebarItem item = SidebarItem::fromRaw(raw);
-    switch (item.kind) {
-      case SidebarItem::Kind::project:
-        return std::any_of(state.projects().begin(), state.projects().end(),
-                           [&item](const Project& p) { return p.slug == item.payload; });
-      case SidebarItem::Kind::file:
-        return state.openFiles().contains(item.payload);
-      case SidebarItem::Kind::subpage:
-        return state.subpage(item.payload).has_value();
-      case SidebarItem::Kind::tool:
-        return state.tool(item.payload).has_value();
-      default:
-        return false;
-    }
-  };
-  const QStringList pins = SidebarPins::fromJson(pinsJson).pruned(visible).items();
+  const QStringList pins = SidebarModel::visiblePins(state, pinsJson);
   for (const QString& pin : pins) targets.append(SidebarItem::fromRaw(pin));
   for (const AppState::ProjectGroup& group : state.groupedProjects())
     for (const Project& project : group.projects)

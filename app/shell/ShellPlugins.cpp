@@ -1,5 +1,7 @@
 #include "app/shell/ShellPlugins.h"
 
+#include <QShortcut>
+
 #include "app/capture/CapturePanelController.h"
 #include "app/editor/AIReformatHeaderButton.h"
 #include "app/graph/GraphActions.h"
@@ -10,12 +12,12 @@
 #include "app/note/VozuzaDeze.h"
 #include "app/outside/ExternalFileOpener.h"
 #include "app/outside/ExternalFileView.h"
-#include "app/pages/NewSubpageSheet.h"
 #include "app/pages/NotePages.h"
 #include "app/palette/PaletteView.h"
 #include "app/shell/MainWindowView.h"
 #include "app/shell/PageRouter.h"
 #include "app/shell/StatusItemController.h"
+#include "app/sidebar/SidebarView.h"
 #include "app/state/AIReformatService.h"
 #include "app/state/DashboardStore.h"
 #include "app/state/RequestHub.h"
@@ -241,22 +243,23 @@ void installViews(MainWindowView& view) {
                        return page;
                      },
                      {}});
-  // The new-sub-page sheet for the project of that slug, else the shown project.
-  QPointer<MainWindowView> window = &view;
-  QObject::connect(&RequestHub::instance(), &RequestHub::addSubpageRequested, &view,
-                   [window](const QString& slug) {
-                     AppState& state = window->services().appState();
-                     std::optional<Project> project;
-                     for (const Project& p : state.allProjects()) {
-                       if (p.slug == slug) {
-                         project = p;
-                         break;
-                       }
-                     }
-                     if (!project) project = state.currentProject();
-                     if (!project) return;
-                     (new NewSubpageSheet(state, *project, window))->open();
-                   });
+  // The sidebar, with the window's project and sub-page dialogs; F6 moves the keyboard
+  // between it and the page.
+  view.setSidebarFactory([](MainWindowView& v, QWidget* parent) -> QWidget* {
+    auto* sidebar = new SidebarView(v.services(), parent);
+    sidebar->setSidebarWidth(v.sidebarWidth());
+    QObject::connect(&v, &MainWindowView::sidebarWidthChanged, sidebar,
+                     &SidebarView::setSidebarWidth);
+    auto* f6 = new QShortcut(QKeySequence(Qt::Key_F6), sidebar);
+    f6->setContext(Qt::WindowShortcut);
+    QObject::connect(f6, &QShortcut::activated, sidebar, [sidebar] {
+      if (sidebar->keyboardActive())
+        sidebar->leaveKeyboard();
+      else
+        sidebar->enterKeyboard();
+    });
+    return sidebar;
+  });
 }
 
 }  // namespace ShellPlugins

@@ -64,7 +64,10 @@ void AppState::renameSubpage(const SubPage& page, const Project& project, const 
   const QString clean = SubPages::sanitize(newName);
   if (clean == page.name) return;
   const std::optional<QString> target = SubPages::newURL(project, clean, m_config);
-  if (!target) return;
+  if (!target) {
+    setStatusMessage(QStringLiteral("Dieser Name geht nicht als Unterseite."));
+    return;
+  }
 
   flushEditor(page.url);
   Files::recordOwnChange(page.url);

@@ -218,6 +218,11 @@ void TerminalSessions::noteBell(const QString& key, std::optional<quint64> seria
   if (m_options.notifier) m_options.notifier->notify(key, s->target().name, bellBody);
 }
 
+bool TerminalSessions::running(const QString& key) const {
+  const TerminalSession* s = m_sessions.value(key);
+  return s && !s->exitCode().has_value();
+}
+
 void TerminalSessions::noteExit(const QString& key, quint64 serial, int code) {
   TerminalSession* s = m_sessions.value(key);
   // A late report of a replaced session must not mark the new one as ended.

@@ -57,6 +57,8 @@ class TerminalSessions : public QObject {
   TerminalSession* session(const TerminalTarget& target);
   // The key's session if there is one.
   TerminalSession* existing(const QString& key) const;
+  // The key has a session whose process has not ended.
+  bool running(const QString& key) const;
   QStringList keys() const { return m_sessions.keys(); }
   void restart(const QString& key);
   void end(const QString& key);

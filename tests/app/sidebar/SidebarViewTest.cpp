@@ -1,0 +1,474 @@
+#include "app/sidebar/SidebarView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDrag>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QUrl>
+
+#include "app/pages/NewSubpageSheet.h"
+#include "app/sidebar/ProjectDialogs.h"
+#include "app/sidebar/SidebarBlocks.h"
+#include "app/sidebar/SidebarRows.h"
+#include "app/state/RequestHub.h"
+#include "platform/FileReveal.h"
+#include "tests/app/look/ScopedLook.h"
+#include "tests/app/state/AppServicesFixture.h"
+
+namespace {
+
+QString screenshotPath(const QString& name) {
+  const QString dir = QCoreApplication::applicationDirPath() + "/screenshots";
+  QDir().mkpath(dir);
+  return dir + "/" + name + ".png";
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance = 4) {
+  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+         std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+QAction* actionNamed(QMenu* menu, const QString& text) {
+  for (QAction* a : menu->actions())
+    if (a->text() == text) return a;
+  return nullptr;
+}
+
+// Sends a real drag-and-drop sequence to a widget: enter, move, drop. True when accepted.
+bool dropOn(QWidget* target, QMimeData* mime) {
+  const QPoint at(target->width() / 2, target->height() / 2);
+  QDragEnterEvent enter(at, Qt::MoveAction | Qt::CopyAction, mime, Qt::LeftButton, {});
+  QApplication::sendEvent(target, &enter);
+  QDragMoveEvent move(at, Qt::MoveAction | Qt::CopyAction, mime, Qt::LeftButton, {});
+  QApplication::sendEvent(target, &move);
+  QDropEvent drop(QPointF(at), Qt::MoveAction | Qt::CopyAction, mime, Qt::LeftButton, {});
+  QApplication::sendEvent(target, &drop);
+  return drop.isAccepted();
+}
+
+QMimeData* textMime(const QString& text) {
+  auto* mime = new QMimeData;
+  mime->setText(text);
+  return mime;
+}
+
+// The sidebar's surface, as the main window's column paints it.
+class SidebarHost : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter(this).fillRect(rect(), Theme::sidebarBackground());
+  }
+};
+
+}  // namespace
+
+class SidebarViewTest : public AppServicesFixture {
+ protected:
+  SidebarView& makeView(double width = 270) {
+    startServices();
+    host = std::make_unique<SidebarHost>();
+    host->setObjectName("mainWindowHost");
+    host->resize(int(width), 720);
+    view = new SidebarView(*services, host.get());
+    view->setSidebarWidth(width);
+    view->setGeometry(0, 0, int(width), 720);
+    host->show();
+    view->reconcileNow();
+    return *view;
+  }
+  void TearDown() override {
+    host.reset();
+    AppServicesFixture::TearDown();
+  }
+  AppState& s() { return services->appState(); }
+  // Reconciles what the last change scheduled.
+  void settle() {
+    QTest::qWait(0);
+    view->reconcileNow();
+  }
+  void click(const QString& key, QPoint at = {}) {
+    QWidget* w = view->widgetFor(key);
+    ASSERT_TRUE(w) << key.toStdString();
+    if (at.isNull()) at = QPoint(w->width() - 20, w->height() / 2);
+    QTest::mouseClick(w, Qt::LeftButton, {}, at);
+    settle();
+  }
+  void trigger(const QString& key, const QString& text) {
+    std::unique_ptr<QMenu> menu(view->menuFor(key));
+    QAction* action = actionNamed(menu.get(), text);
+    ASSERT_TRUE(action) << text.toStdString();
+    action->trigger();
+    settle();
+  }
+  QString pins() const { return defaults->string("sidebarPinned").value_or("[]"); }
+  QStringList rowTitles() const {
+    QStringList out;
+    for (const QString& key : view->listKeys())
+      if (auto* row = view->rowFor(key)) out << row->entry().title;
+    return out;
+  }
+
+  std::unique_ptr<QWidget> host;
+  SidebarView* view = nullptr;
+};
+
+TEST_F(SidebarViewTest, ClicksRouteAndChevronsFoldWithoutRouting) {
+  put("Projekte/Kunden/Kunden.md", "k");
+  put("Projekte/Kunden/Alpha/Alpha.md", "a");
+  put("Projekte/Kunden/Beta/Beta.md", "b");
+  makeView();
+  EXPECT_EQ(rowTitles(), (QStringList{"Kunden", "Alpha", "Beta"}));
+  QWidget* alphaBefore = view->widgetFor("p|kunden/alpha");
+
+  click("p|kunden/alpha");
+  EXPECT_EQ(s().lastSelection(), "p:kunden/alpha");
+  // The same row object stays; it now shows the "Unterseite" row below it.
+  EXPECT_EQ(view->widgetFor("p|kunden/alpha"), alphaBefore);
+  EXPECT_EQ(rowTitles(), (QStringList{"Kunden", "Alpha", "Unterseite", "Beta"}));
+
+  SidebarNavRow* kunden = view->rowFor("p|kunden");
+  click("p|kunden", kunden->chevronRect().center());
+  EXPECT_EQ(s().lastSelection(), "p:kunden/alpha");
+  EXPECT_EQ(rowTitles(), QStringList{"Kunden"});
+  EXPECT_EQ(kunden->entry().chevron, false);
+  click("p|kunden", kunden->chevronRect().center());
+  EXPECT_EQ(kunden->entry().chevron, true);
+
+  // Board chips, the search field and the dock.
+  QTest::mouseClick(view->pageChips()->chip(BoardPage::work), Qt::LeftButton);
+  EXPECT_EQ(s().lastSelection(), "pg:work");
+  QTest::mouseClick(view->searchField(), Qt::LeftButton);
+  EXPECT_TRUE(services->palette().isPresented());
+  QTest::mouseClick(view->dockButtons().at(2), Qt::LeftButton);
+  EXPECT_EQ(s().lastSelection(), "graph");
+}
+
+TEST_F(SidebarViewTest, MenusHideUnhideAndCloseFiles) {
+  put("Projekte/Alpha/Alpha.md", "a");
+  put("Projekte/Beta/Beta.md", "b");
+  makeView();
+  s().setLastSelection("p:alpha");
+  settle();
+  trigger("p|alpha", "Ausblenden");
+  EXPECT_EQ(s().lastSelection(), "start");
+  EXPECT_EQ(rowTitles(), QStringList{"Beta"});
+  ASSERT_TRUE(view->widgetFor("hidden|header"));
+  EXPECT_EQ(view->widgetFor("hidden|header")->accessibleName(), "Ausgeblendet (1)");
+  QTest::mouseClick(static_cast<QAbstractButton*>(view->widgetFor("hidden|header")),
+                    Qt::LeftButton);
+  settle();
+  auto* unhide = view->widgetFor("hidden|alpha")->findChild<QAbstractButton*>("unhideButton");
+  ASSERT_TRUE(unhide);
+  QTest::mouseClick(unhide, Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(view->widgetFor("hidden|header"));
+  EXPECT_EQ(rowTitles(), (QStringList{"Alpha", "Beta"}));
+
+  // "Schließen" on a file that is not shown keeps the page; on the shown one goes to start.
+  const QString a = home() + "/a.md", b = home() + "/b.md";
+  s().openFile(a);
+  s().openFile(b);
+  s().setLastSelection("p:beta");
+  settle();
+  trigger("f|" + a, "Schließen");
+  EXPECT_EQ(s().lastSelection(), "p:beta");
+  EXPECT_EQ(s().openFiles(), QStringList{b});
+  s().setLastSelection("f:" + b);
+  settle();
+  trigger("f|" + b, "Schließen");
+  EXPECT_EQ(s().lastSelection(), "start");
+  EXPECT_TRUE(s().openFiles().isEmpty());
+
+  // Pin and reveal through a sub-page's menu.
+  put("Projekte/Beta/Plan.md", "p");
+  s().reload();
+  s().setLastSelection("p:beta");
+  settle();
+  QStringList revealed;
+  FileReveal::setHandler([&](const QString& path) { revealed << path; });
+  const QString plan = vault.path("Projekte/Beta/Plan.md");
+  trigger("p|beta|s|" + plan, "Im Dateimanager zeigen");
+  FileReveal::setHandler({});
+  EXPECT_EQ(revealed, QStringList{plan});
+  trigger("p|beta|s|" + plan, "Anheften");
+  EXPECT_EQ(pins(), QStringLiteral(R"(["s:%1"])").arg(plan));
+  trigger("pin|s:" + plan, "Lösen");
+  EXPECT_EQ(pins(), "[]");
+}
+
+TEST_F(SidebarViewTest, TheNewProjectDialogCreatesAndOpensOrReportsAClash) {
+  put("Projekte/Kunden/Kunden.md", "k");
+  put("Projekte/Alpha/Alpha.md", "a");
+  makeView();
+  auto create = [&](const std::optional<Project>& parent, const QString& typed) {
+    view->openAddProject(parent);
+    auto* dialog = qobject_cast<SidebarPromptDialog*>(view->openDialog());
+    EXPECT_TRUE(dialog);
+    if (!dialog) return;
+    EXPECT_TRUE(dialog->field()->text().isEmpty());
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    QTest::keyClicks(dialog->field(), typed);
+    QTest::keyClick(dialog->field(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return !view->openDialog(); }));
+  };
+  view->openAddProject();
+  EXPECT_EQ(view->openDialog()->findChild<QLabel*>()->text(), "Neues Projekt");
+  view->openDialog()->close();
+
+  create(std::nullopt, "  Neu  ");
+  EXPECT_EQ(s().lastSelection(), "p:neu");
+  // A sub-project named like a top-level project opens the sub-project.
+  Project kunden;
+  for (const Project& p : s().projects())
+    if (p.slug == "kunden") kunden = p;
+  create(kunden, "Alpha");
+  EXPECT_EQ(s().lastSelection(), "p:kunden/alpha");
+  // A clash closes the dialog, keeps the page and puts the message in the status line.
+  create(std::nullopt, "Alpha");
+  EXPECT_EQ(s().lastSelection(), "p:kunden/alpha");
+  EXPECT_TRUE(s().statusMessage().has_value());
+  // Blank: closed, nothing said.
+  s().setStatusMessage(std::nullopt);
+  create(std::nullopt, "   ");
+  EXPECT_FALSE(s().statusMessage().has_value());
+  // Escape cancels.
+  view->openAddProject();
+  QTest::keyClicks(static_cast<SidebarPromptDialog*>(view->openDialog())->field(), "Nie");
+  QTest::keyClick(static_cast<SidebarPromptDialog*>(view->openDialog())->field(), Qt::Key_Escape);
+  EXPECT_TRUE(waitUntil([&] { return !view->openDialog(); }));
+  EXPECT_EQ(s().projects().size(), 4);
+}
+
+TEST_F(SidebarViewTest, RenameDialogAndSubpageSheetRequests) {
+  put("Projekte/Alpha/Alpha.md", "a");
+  put("Projekte/Alpha/Plan.md", "p");
+  put("Projekte/Kunden/Kunden.md", "k");
+  put("Projekte/Kunden/Nest/Nest.md", "n");
+  makeView();
+  const QString plan = vault.path("Projekte/Alpha/Plan.md");
+  s().setLastSelection("s:" + plan);
+  settle();
+  trigger("p|alpha|s|" + plan, "Umbenennen …");
+  auto* rename = qobject_cast<SidebarPromptDialog*>(view->openDialog());
+  ASSERT_TRUE(rename);
+  EXPECT_EQ(rename->windowTitle(), "Unterseite umbenennen");
+  EXPECT_EQ(rename->messageLabel()->text(),
+            "Nur die Datei wird umbenannt. Links mit dem alten Namen zeigen danach ins Leere.");
+  EXPECT_EQ(rename->field()->text(), "Plan");
+  rename->field()->setText("Ziele");
+  QTest::keyClick(rename->field(), Qt::Key_Return);
+  EXPECT_TRUE(waitUntil([&] { return !view->openDialog(); }));
+  EXPECT_EQ(s().lastSelection(), "s:" + vault.path("Projekte/Alpha/Ziele.md"));
+
+  // A blank name is refused with the mended status line.
+  settle();
+  view->openRename(vault.path("Projekte/Alpha/Ziele.md"));
+  static_cast<SidebarPromptDialog*>(view->openDialog())->field()->setText("  ");
+  static_cast<SidebarPromptDialog*>(view->openDialog())->confirmButton()->click();
+  EXPECT_EQ(s().statusMessage().value_or(""), "Dieser Name geht nicht als Unterseite.");
+
+  // The sheet goes to the slug's project, else the current one; with neither, none shows.
+  const struct {
+    QString selection;
+    QString slug;
+    QString expected;
+  } cases[] = {{"p:alpha", "kunden/nest", "kunden/nest"},
+               {"p:alpha", "fehlt", "alpha"},
+               {"p:kunden", "", "kunden"},
+               {"start", "fehlt", ""}};
+  for (const auto& c : cases) {
+    s().setLastSelection(c.selection);
+    RequestHub::instance().requestAddSubpage(c.slug);
+    auto* sheet = qobject_cast<NewSubpageSheet*>(view->openDialog());
+    EXPECT_EQ(sheet ? sheet->project().slug : QString(), c.expected) << c.slug.toStdString();
+    if (view->openDialog()) view->openDialog()->close();
+    QTest::qWait(0);
+  }
+}
+
+TEST_F(SidebarViewTest, TheKeyboardWalksTheRowsFromTheActiveOne) {
+  put("Projekte/Alpha/Alpha.md", "a");
+  put("Projekte/Kunden/Kunden.md", "k");
+  put("Projekte/Kunden/Nest/Nest.md", "n");
+  makeView();
+  auto* page = new QLineEdit(host.get());
+  page->setGeometry(300, 0, 100, 30);
+  page->show();
+  host->activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(host.get()));
+  page->setFocus();
+  s().setLastSelection("p:alpha");
+  settle();
+
+  view->enterKeyboard();
+  EXPECT_TRUE(view->hasFocus());
+  EXPECT_EQ(view->focusKey(), "p|alpha");
+  EXPECT_TRUE(view->rowFor("p|alpha")->keyboardFocus());
+  QTest::keyClick(view, Qt::Key_Down);  // the "Unterseite" row
+  QTest::keyClick(view, Qt::Key_Down);
+  EXPECT_EQ(view->focusKey(), "p|kunden");
+  QTest::keyClick(view, Qt::Key_Left);  // folds Kunden
+  settle();
+  EXPECT_FALSE(view->widgetFor("p|kunden/nest"));
+  QTest::keyClick(view, Qt::Key_Right);
+  settle();
+  EXPECT_TRUE(view->widgetFor("p|kunden/nest"));
+  QTest::keyClick(view, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(s().lastSelection(), "p:kunden");
+  QTest::keyClick(view, Qt::Key_Up);
+  QTest::keyClick(view, Qt::Key_Up);
+  QTest::keyClick(view, Qt::Key_Up);
+  EXPECT_EQ(view->focusKey(), "header|type:folder");
+  QTest::keyClick(view, Qt::Key_Space);  // collapses the group
+  EXPECT_EQ(defaults->string("sidebarCollapsedGroups").value_or(""), R"(["type:folder"])");
+  settle();
+  QTest::keyClick(view, Qt::Key_Down);
+  EXPECT_EQ(view->focusKey(), "p|kunden");
+
+  // The Menu key opens the focused row's menu.
+  QTest::keyClick(view, Qt::Key_Menu);
+  QMenu* menu = nullptr;
+  EXPECT_TRUE(waitUntil([&] {
+    menu = view->findChild<QMenu*>("sidebarRowMenu");
+    return menu && menu->isVisible();
+  }));
+  ASSERT_TRUE(menu);
+  EXPECT_TRUE(actionNamed(menu, "Terminal öffnen"));
+  menu->close();
+
+  QTest::keyClick(view, Qt::Key_Escape);
+  EXPECT_FALSE(view->keyboardActive());
+  EXPECT_TRUE(page->hasFocus());
+  EXPECT_FALSE(view->rowFor("p|kunden")->keyboardFocus());
+}
+
+TEST_F(SidebarViewTest, PinnedRowsDragTheirStringAndTakeOnlyPinDrops) {
+  put("Projekte/A/A.md", "a");
+  put("Projekte/B/B.md", "b");
+  put("Projekte/C/C.md", "c");
+  defaults->setValue("sidebarPinned", QStringLiteral(R"(["p:a","p:x","p:b","p:c"])"));
+  makeView();
+  QStringList opened;
+  services->openFiles = [&](const QStringList& paths, std::optional<ExternalFileMode> mode) {
+    EXPECT_FALSE(mode);
+    opened << paths;
+  };
+  EXPECT_EQ(rowTitles(), (QStringList{"A", "B", "C"}));
+  s().setLastSelection("start");
+
+  // A press and a move past the drag distance start a drag with the pin string, no click.
+  SidebarNavRow* c = view->rowFor("pin|p:c");
+  QSignalSpy started(c, &SidebarNavRow::dragStarted);
+  QTest::mousePress(c, Qt::LeftButton, {}, QPoint(30, 19));
+  QTest::mouseMove(c, QPoint(30, 19 + QApplication::startDragDistance() + 4));
+  QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(30, 30));
+  ASSERT_EQ(started.count(), 1);
+  EXPECT_EQ(started.at(0).at(0).toString(), "p:c");
+  EXPECT_EQ(s().lastSelection(), "start");
+
+  SidebarNavRow* a = view->rowFor("pin|p:a");
+  EXPECT_TRUE(dropOn(a, textMime("p:c")));
+  EXPECT_EQ(pins(), R"(["p:c","p:a","p:x","p:b"])");
+  settle();
+  EXPECT_EQ(rowTitles(), (QStringList{"C", "A", "B"}));
+  for (const QString& refused :
+       {QString("p:a"), QString("pg:work"), QString("d:2024-01-01"), QString("start")}) {
+    EXPECT_FALSE(dropOn(view->rowFor("pin|p:a"), textMime(refused))) << refused.toStdString();
+    EXPECT_EQ(pins(), R"(["p:c","p:a","p:x","p:b"])");
+  }
+  EXPECT_TRUE(dropOn(view->rowFor("pin|p:a"), textMime("p:ghost")));
+  EXPECT_EQ(pins(), R"(["p:c","p:ghost","p:a","p:x","p:b"])");
+  settle();
+  EXPECT_EQ(rowTitles(), (QStringList{"C", "A", "B"}));
+
+  // Files dropped on a pin reach the list; only Markdown and text files open, in any case.
+  const QString md = home() + "/Plan.MD";
+  const QString pdf = home() + "/scan.pdf";
+  auto files = [](const QStringList& paths) {
+    auto* mime = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+    mime->setUrls(urls);
+    return mime;
+  };
+  EXPECT_TRUE(dropOn(view->rowFor("pin|p:a"), files({md, pdf})));
+  EXPECT_EQ(opened, QStringList{md});
+  EXPECT_FALSE(dropOn(view->listArea(), files({pdf})));
+  EXPECT_EQ(opened, QStringList{md});
+}
+
+TEST_F(SidebarViewTest, ScreenshotsAtBothWidthsInBeigeAndDark) {
+  put("Projekte/Kunden/Kunden.md", "k");
+  put("Projekte/Kunden/Alpha/Alpha.md", "a");
+  put("Projekte/Kunden/Alpha/X/X.md", "x");
+  put("Projekte/Kunden/Alpha/X/Notiz.md", "n");
+  put("Projekte/Kunden/Alpha/X/Ideen.md", "i");
+  put("Projekte/Solo/Solo.md", "s");
+  defaults->setValue("sidebarPinned", QStringLiteral(R"(["p:solo"])"));
+  const QString notiz = vault.path("Projekte/Kunden/Alpha/X/Notiz.md");
+  defaults->setValue("lastSelection", "s:" + notiz);
+  const struct {
+    const char* name;
+    LookPalette look;
+  } looks[] = {{"beige", ScopedLook::beige()}, {"dark", ScopedLook::dark()}};
+  for (const auto& l : looks) {
+    ScopedLook scoped(l.look);
+    for (double width : {270.0, 88.0}) {
+      makeView(width);
+      const QImage shot = host->grab().toImage();
+      ASSERT_TRUE(shot.save(screenshotPath(QString("sidebar-%1-%2").arg(l.name).arg(int(width)))));
+      const qreal dpr = shot.devicePixelRatio();
+      auto pixel = [&](QPoint p) { return shot.pixelColor(int(p.x() * dpr), int(p.y() * dpr)); };
+      const QColor base = pixel(QPoint(2, 4));
+      // The list lies on the sidebar's surface, not on a filled box of its own.
+      EXPECT_TRUE(near(pixel(QPoint(int(width) - 3, 600)), base, 2)) << l.name;
+
+      // The active row: 12 % accent over the background, the accent bar at its leading edge.
+      const QString activeKey = width > 140 ? "p|kunden/alpha/x|s|" + notiz : "page|private";
+      if (width > 140) {
+        QWidget* row = view->widgetFor(activeKey);
+        ASSERT_TRUE(row);
+        const QPoint origin = row->mapTo(host.get(), QPoint(0, 0));
+        QColor tint = Theme::accent();
+        tint.setAlphaF(0.12f);
+        EXPECT_TRUE(
+            near(pixel(origin + QPoint(row->width() - 6, 4)), Theme::composite(base, tint), 6))
+            << l.name;
+        EXPECT_TRUE(near(pixel(origin + QPoint(1, row->height() / 2)), Theme::accent(), 30))
+            << l.name;
+        // The guide line of the depth-2 context, inset 49 from the list's padding.
+        const QPoint guide = view->listArea()->mapTo(host.get(), QPoint(8 + 49, 0));
+        const QColor line = Theme::composite(base, Theme::inkNS(0.08));
+        EXPECT_TRUE(near(pixel(QPoint(guide.x(), origin.y() - 8)), line, 3)) << l.name;
+        EXPECT_TRUE(near(pixel(QPoint(guide.x() + 3, origin.y() - 8)), base, 3)) << l.name;
+        // "Angeheftet": some ink in the label's band.
+        QWidget* label = view->widgetFor("pinned|label");
+        ASSERT_TRUE(label);
+        const QPoint lo = label->mapTo(host.get(), QPoint(0, 0));
+        bool ink = false;
+        for (int x = lo.x() + 12; x < lo.x() + 80 && !ink; ++x)
+          for (int y = lo.y() + 16; y < lo.y() + label->height() - 6 && !ink; ++y)
+            ink = !near(pixel(QPoint(x, y)), base, 20);
+        EXPECT_TRUE(ink) << l.name;
+      } else {
+        // Icon mode: the rows are icons only, nothing wider than the column.
+        for (const QString& key : view->listKeys()) {
+          if (auto* row = view->rowFor(key)) {
+            EXPECT_TRUE(row->entry().iconMode);
+          }
+        }
+        EXPECT_LE(view->dockButtons().first()->width(), int(width));
+        EXPECT_FALSE(view->dockButtons().last()->isVisible());
+      }
+      host.reset();
+      services.reset();
+    }
+  }
+}
