@@ -13,6 +13,7 @@
 #include "app/shell/MainWindowView.h"
 #include "app/shell/PageRouter.h"
 #include "app/shell/StatusItemController.h"
+#include "app/settingswindow/SettingsView.h"
 #include "app/state/DashboardStore.h"
 #include "app/state/RequestHub.h"
 #include "app/state/TerminalSessions.h"
@@ -114,6 +115,20 @@ QList<AppServices::Plugin> services() {
                     s.addQuitHook([weak] {
                       if (weak) weak->terminateAll();
                     });
+                  }});
+  // The one settings window, built the first time it is asked for; closing only hides it.
+  plugins.append({AppServices::Step::services, [](AppServices& s) {
+                    auto window = std::make_shared<QPointer<SettingsView>>();
+                    QObject::connect(&s, &QObject::destroyed, [window] { delete window->data(); });
+                    QPointer<AppServices> services = &s;
+                    s.openSettingsAction = [services, window] {
+                      if (!services) return;
+                      if (!*window) *window = new SettingsView(*services);
+                      SettingsView* view = *window;
+                      view->show();
+                      view->raise();
+                      view->activateWindow();
+                    };
                   }});
   // Shell approvals follow the tool list: a removed or re-created tool loses its consent.
   plugins.append({AppServices::Step::services, [](AppServices& s) {
