@@ -37,8 +37,8 @@ PresetRow presetRow(const DesignPreset& preset, QWidget* parent) {
   button->row()->addLayout(texts, 1);
   button->row()->addSpacing(8);
   auto* checkColumn = new QVBoxLayout;
-  auto* check = new SymbolIcon(QStringLiteral("checkmark"), 11, [] { return Theme::accent(); },
-                               button);
+  auto* check = new SymbolIcon(
+      QStringLiteral("checkmark"), 11, [] { return Theme::accent(); }, button);
   checkColumn->addWidget(check);
   checkColumn->addStretch(1);
   button->row()->addLayout(checkColumn);
@@ -87,8 +87,9 @@ QWidget* design(SettingsView& view) {
 
   auto* minimal = new ToggleSwitch(look->card());
   minimal->setObjectName(QStringLiteral("minimalSidebar"));
-  minimal->setToolTip(QStringLiteral(
-      "Blendet das Maskottchen und den Schriftzug oben in der Seitenleiste des Hauptfensters aus."));
+  minimal->setToolTip(
+      QStringLiteral("Blendet das Maskottchen und den Schriftzug oben in der Seitenleiste des "
+                     "Hauptfensters aus."));
   look->addRow(QStringLiteral("Minimal"), minimal);
   QObject::connect(minimal, &QAbstractButton::toggled, page,
                    [&settings](bool on) { settings.setMinimalSidebar(on); });
@@ -96,8 +97,8 @@ QWidget* design(SettingsView& view) {
   auto* accentRow = new QWidget(look->card());
   auto* accentLine = new QHBoxLayout(accentRow);
   accentLine->setContentsMargins(0, 0, 0, 0);
-  auto* accentLabel = new InkLabel(QStringLiteral("Akzentfarbe"), 0.92, Face::system, 13,
-                                   QFont::Normal, accentRow);
+  auto* accentLabel =
+      new InkLabel(QStringLiteral("Akzentfarbe"), 0.92, Face::system, 13, QFont::Normal, accentRow);
   auto* well = new ColorWell(accentRow);
   well->setObjectName(QStringLiteral("accentWell"));
   well->setAccessibleName(QStringLiteral("Akzentfarbe"));

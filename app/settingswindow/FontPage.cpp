@@ -21,8 +21,10 @@ struct FamilyText {
 };
 // "System" is the desktop's own interface font here.
 const FamilyText familyTexts[] = {
-    {AppFont::system, "System", "Die Schrift des Desktops. Vertraut, weiche Formen, immer verfügbar."},
-    {AppFont::inter, "Inter", "Nüchterne Grotesk für Fließtext — der Dokument-Look, ruhig und dicht."},
+    {AppFont::system, "System",
+     "Die Schrift des Desktops. Vertraut, weiche Formen, immer verfügbar."},
+    {AppFont::inter, "Inter",
+     "Nüchterne Grotesk für Fließtext — der Dokument-Look, ruhig und dicht."},
     {AppFont::lexend, "Lexend", "Gegen Lese-Ermüdung entworfen: weite Laufweite, offene Formen."},
     {AppFont::atkinson, "Atkinson Hyperlegible",
      "Maximal unterscheidbare Zeichen — verwechselt nie I, l und 1."},
@@ -132,8 +134,8 @@ QWidget* font(SettingsView& view) {
     button->row()->addWidget(tile);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto* name = new InkLabel(QString::fromUtf8(t.name), 0.92, Face::editor, 13.5, QFont::Medium,
-                              button);
+    auto* name =
+        new InkLabel(QString::fromUtf8(t.name), 0.92, Face::editor, 13.5, QFont::Medium, button);
     name->setFontSource([family] { return Typography::font(family, 13.5, QFont::Medium); });
     auto* description = new InkLabel(QString::fromUtf8(t.description), 0.55, Face::editor, 11.5,
                                      QFont::Normal, button);

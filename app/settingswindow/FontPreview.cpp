@@ -141,9 +141,9 @@ void FontPreview::paintEvent(QPaintEvent*) {
         p.drawText(QPointF(r.left(), baseline), row.text);
         break;
       case Row::Kind::list: {
-        const QFont glyphFont = familyFont(
-            family, m.size, *row.role == MarkerRole::bullet ? QFont::Normal : QFont::Bold,
-            m.kerning);
+        const QFont glyphFont =
+            familyFont(family, m.size,
+                       *row.role == MarkerRole::bullet ? QFont::Normal : QFont::Bold, m.kerning);
         const QString glyph = markers[*row.role];
         const double x = r.left() + row.indent * m.indent;
         p.setFont(glyphFont);

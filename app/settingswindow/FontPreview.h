@@ -18,8 +18,8 @@ class FontPreview : public QWidget {
   // The sample's measures in points for a size, a line-spacing factor and a kerning.
   struct Metrics {
     double size = 15;
-    double rowGap = 5;         // between consecutive rows
-    double headingSize = 19;   // bold
+    double rowGap = 5;        // between consecutive rows
+    double headingSize = 19;  // bold
     double badgeDiameter = 20.25;
     double badgeGlyphSize = 11.25;
     double badgeBaselineInset = 3.3;  // from the badge's bottom to the row's baseline

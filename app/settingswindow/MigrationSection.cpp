@@ -59,7 +59,8 @@ QString resultText(const LibraryMigration::Result& result) {
     return text + u'.';
   }
   // A rollback that could not put everything back must not claim it did.
-  const QString head = QStringLiteral("Nicht umgestellt: ") + result.failed.join(QStringLiteral(", "));
+  const QString head =
+      QStringLiteral("Nicht umgestellt: ") + result.failed.join(QStringLiteral(", "));
   if (result.pathMap.isEmpty()) return head + QStringLiteral(" — alles ist wieder am alten Platz.");
   return head + QStringLiteral(" — nicht alles ist zurückverschoben, das Backup liegt bereit.");
 }

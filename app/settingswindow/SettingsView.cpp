@@ -140,6 +140,11 @@ void SettingsView::showEvent(QShowEvent* event) {
   consumeRequestedTab();
 }
 
+void SettingsView::closeEvent(QCloseEvent* event) {
+  emit closing();
+  QWidget::closeEvent(event);
+}
+
 void SettingsView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(QRect(0, 0, sidebarWidth, height()), Theme::sidebarBackground());

@@ -64,9 +64,12 @@ class SettingsView : public QWidget {
  signals:
   void tabChanged(SettingsTab tab);
   void migrationChanged();
+  // The window is being closed (hidden): fields commit what they hold.
+  void closing();
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
@@ -78,7 +81,7 @@ class SettingsView : public QWidget {
   SettingsSidebar* m_sidebar;
   InkLabel* m_heading;
   QStackedWidget* m_stack;
-  QHash<int, QWidget*> m_pages;   // the forms
+  QHash<int, QWidget*> m_pages;    // the forms
   QHash<int, QWidget*> m_scrolls;  // their scroll areas
   QPointer<QFileDialog> m_folderDialog;
   bool m_migrating = false;

@@ -137,8 +137,8 @@ QWidget* storage(SettingsView& view) {
   auto shownPlan = std::make_shared<std::optional<QList<LibraryMigration::Step>>>();
   auto shownOutcome = std::make_shared<std::optional<AppState::LibraryMigrationOutcome>>();
   auto shownMigrating = std::make_shared<bool>(false);
-  auto buildMigration = [window, &state, migrationBody, migrationColumn](
-                            const QList<LibraryMigration::Step>& plan) {
+  auto buildMigration = [window, &state, migrationBody,
+                         migrationColumn](const QList<LibraryMigration::Step>& plan) {
     while (QLayoutItem* item = migrationColumn->takeAt(0)) {
       delete item->widget();
       delete item;
@@ -148,13 +148,14 @@ QWidget* storage(SettingsView& view) {
     const auto green = [] { return SettingsParts::systemGreen(); };
     if (const auto& outcome = window->migrationOutcome()) {
       if (outcome->error) {
-        migrationColumn->addWidget(
-            iconLine(QStringLiteral("exclamationmark.triangle"), *outcome->error, orange, migrationBody, 12));
+        migrationColumn->addWidget(iconLine(QStringLiteral("exclamationmark.triangle"),
+                                            *outcome->error, orange, migrationBody, 12));
       } else if (outcome->result) {
         const bool completed = outcome->result->completed();
-        migrationColumn->addWidget(iconLine(
-            completed ? QStringLiteral("checkmark.circle") : QStringLiteral("exclamationmark.triangle"),
-            MigrationTexts::resultText(*outcome->result), completed ? green : orange, migrationBody, 12));
+        migrationColumn->addWidget(iconLine(completed ? QStringLiteral("checkmark.circle")
+                                                      : QStringLiteral("exclamationmark.triangle"),
+                                            MigrationTexts::resultText(*outcome->result),
+                                            completed ? green : orange, migrationBody, 12));
         for (const QString& skipped : outcome->result->skipped) {
           auto* line = new InkLabel(QStringLiteral("• ") + skipped, 0.55, Face::system, 11,
                                     QFont::Normal, migrationBody);
@@ -163,7 +164,8 @@ QWidget* storage(SettingsView& view) {
         }
       }
       if (outcome->backup && !outcome->error) {
-        auto* reveal = new QPushButton(QStringLiteral("Backup im Dateimanager zeigen"), migrationBody);
+        auto* reveal =
+            new QPushButton(QStringLiteral("Backup im Dateimanager zeigen"), migrationBody);
         reveal->setObjectName(QStringLiteral("revealBackup"));
         reveal->setAutoDefault(false);
         const QString backup = *outcome->backup;
@@ -177,10 +179,11 @@ QWidget* storage(SettingsView& view) {
     }
     if (plan.isEmpty()) return;
     auto* caption = new InkLabel(
-        QStringLiteral("Projekte wandern in den Ordner „Projekte“, Projekt-Dateien heißen danach wie "
-                       "das Projekt (statt „Vododi.md“). Vorher legt Tamblix ein ZIP-Backup des "
-                       "ganzen Ordners an; gelöscht wird nichts, Handy-Sync und ausgeblendete "
-                       "Projekte bleiben, wie sie sind."),
+        QStringLiteral(
+            "Projekte wandern in den Ordner „Projekte“, Projekt-Dateien heißen danach wie "
+            "das Projekt (statt „Vododi.md“). Vorher legt Tamblix ein ZIP-Backup des "
+            "ganzen Ordners an; gelöscht wird nichts, Handy-Sync und ausgeblendete "
+            "Projekte bleiben, wie sie sind."),
         0.55, Face::system, 11, QFont::Normal, migrationBody);
     caption->setWordWrap(true);
     migrationColumn->addWidget(caption);
@@ -212,8 +215,8 @@ QWidget* storage(SettingsView& view) {
       progress->setTextVisible(false);
       action->addWidget(progress);
     }
-    auto* run = new QPushButton(migrating ? QStringLiteral("Backup läuft …") : QStringLiteral("Umstellen"),
-                                migrationBody);
+    auto* run = new QPushButton(
+        migrating ? QStringLiteral("Backup läuft …") : QStringLiteral("Umstellen"), migrationBody);
     run->setObjectName(QStringLiteral("migrate"));
     run->setAutoDefault(false);
     const bool anyChange =
@@ -241,7 +244,8 @@ QWidget* storage(SettingsView& view) {
     library.path->setFullText(HomePath::abbreviate(
         settings.folderRootPath().value_or(home + u'/' + StorageDefaults::folderRoot), home));
     library.standard->setEnabled(settings.folderRootPath().has_value());
-    const QString vaultRoot = settings.vaultPathOverride().value_or(home + QStringLiteral("/root/vault"));
+    const QString vaultRoot =
+        settings.vaultPathOverride().value_or(home + QStringLiteral("/root/vault"));
     vault.path->setFullText(HomePath::abbreviate(vaultRoot, home));
     vault.standard->setEnabled(settings.vaultPathOverride().has_value());
     pages.label->setText(QStringLiteral("Seiten-Ordner (") + settings.privatePageName() +
@@ -255,13 +259,14 @@ QWidget* storage(SettingsView& view) {
         config.layout == StorageLayout::vaultMap
             ? QStringLiteral("Projektliste aus scripts/project-map.json (") +
                   QString::number(state.allProjects().size()) + QStringLiteral(" Projekte).")
-            : QStringLiteral("Projekte = Ordner in „Projects/“ (Unterordner = Subprojekte). Die Datei "
-                             "„{Projekt} - Vododi.md“ gehört Tamblix — eigene Notizen im "
-                             "Projektordner bleiben unberührt."));
+            : QStringLiteral(
+                  "Projekte = Ordner in „Projects/“ (Unterordner = Subprojekte). Die Datei "
+                  "„{Projekt} - Vododi.md“ gehört Tamblix — eigene Notizen im "
+                  "Projektordner bleiben unberührt."));
 
-    tree->setLines(StorageTreePreview::lines({config, state.projects(), state.allProjects(),
-                                              settings.privatePageName(), settings.workPageName(),
-                                              home}));
+    tree->setLines(
+        StorageTreePreview::lines({config, state.projects(), state.allProjects(),
+                                   settings.privatePageName(), settings.workPageName(), home}));
 
     const QList<LibraryMigration::Step> plan = state.libraryMigrationPlan();
     const auto& outcome = window->migrationOutcome();

@@ -46,7 +46,8 @@ QList<StorageTreePreview::Line> StorageTreePreview::lines(const Input& in) {
   }
   switch (config.layout) {
     case StorageLayout::libraryFlat:
-      out.append({1, projectName + u'/', QStringLiteral("Projekte direkt im Ordner (alter Aufbau)")});
+      out.append(
+          {1, projectName + u'/', QStringLiteral("Projekte direkt im Ordner (alter Aufbau)")});
       out.append({2, LibraryLayout::legacyVododiName, nz});
       break;
     case StorageLayout::vaultMap:
@@ -59,8 +60,9 @@ QList<StorageTreePreview::Line> StorageTreePreview::lines(const Input& in) {
       qsizetype topLevel = 0;
       for (const Project& p : in.allProjects)
         if (!p.parentSlug()) ++topLevel;
-      out.append({1, CanonicalPath::lastComponent(config.projectsRoot()) + u'/',
-                  QString::number(topLevel) + QStringLiteral(" Projekte, Unterordner = Subprojekte")});
+      out.append(
+          {1, CanonicalPath::lastComponent(config.projectsRoot()) + u'/',
+           QString::number(topLevel) + QStringLiteral(" Projekte, Unterordner = Subprojekte")});
       out.append({2, projectName + u'/', {}});
       out.append({3, LibraryLayout::vododiName(projectName, config.layout), nz});
       out.append({3, QStringLiteral("attachments/"), QStringLiteral("Bilder, Handschrift")});
@@ -68,7 +70,8 @@ QList<StorageTreePreview::Line> StorageTreePreview::lines(const Input& in) {
     }
   }
   if (config.layout == StorageLayout::library)
-    out.append({1, QStringLiteral(".tamblix/"), QStringLiteral("Kennzeichen der Bibliothek (unsichtbar)")});
+    out.append({1, QStringLiteral(".tamblix/"),
+                QStringLiteral("Kennzeichen der Bibliothek (unsichtbar)")});
   if (!inside) {
     out.append({0, HomePath::abbreviate(pages, in.home) + u'/', QStringLiteral("Seiten-Ordner")});
     out.append({1, QStringLiteral("Privat.md"), n1});

@@ -13,6 +13,7 @@
 #include "app/shell/MainWindowView.h"
 #include "app/shell/PageRouter.h"
 #include "app/shell/StatusItemController.h"
+#include "app/settingswindow/OnboardingView.h"
 #include "app/settingswindow/SettingsView.h"
 #include "app/state/DashboardStore.h"
 #include "app/state/RequestHub.h"
@@ -180,6 +181,9 @@ void installViews(MainWindowView& view) {
                             },
                             {}});
   AppServices* services = &view.services();
+  // The first-run sheet while the onboarding is not completed.
+  view.setOnboardingFactory(
+      [services](QWidget* parent) -> QWidget* { return new OnboardingView(*services, 0, parent); });
   // The command palette over the whole window while the palette state says it is shown.
   view.setPaletteFactory(
       [services](QWidget* parent) -> QWidget* { return new PaletteView(*services, parent); });

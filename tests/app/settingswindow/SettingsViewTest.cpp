@@ -26,7 +26,7 @@ TEST_F(SettingsViewTest, TabsHaveTheirRawValuesTitlesAndOrder) {
 }
 
 TEST_F(SettingsViewTest, ShowSettingsBuildsOneWindowAndTakesOverTheRequestedTab) {
-  AppServices& s = startServices(ShellPlugins::services());
+  AppServices& s = startServices(shellServices());
   // Closed: the request waits until the window appears, then is cleared.
   s.showSettings(SettingsTab::terminal);
   auto windows = [] {
@@ -100,7 +100,7 @@ TEST_F(SettingsViewTest, ChosenFolderIsStoredAsThePlainPathAndCancelKeepsTheSett
 }
 
 TEST_F(SettingsViewTest, PresetsAndManualLookChanges) {
-  SettingsView& v = openView(SettingsTab::design);
+  openView(SettingsTab::design);
   auto* footer = child<InkLabel>("presetFooter");
   EXPECT_EQ(footer->text(),
             "Eigene Einstellung — ein Preset setzt Schrift, Maße und Flächen auf einen Schlag.");
@@ -185,9 +185,8 @@ TEST_F(SettingsViewTest, MarkerChoicesChangeOneRoleAndResetAll) {
   openView(SettingsTab::font);
   settings->apply(DesignPreset::all()[3]);
   auto choice = [this](MarkerRole role, const QString& glyph) -> QAbstractButton* {
-    for (QAbstractButton* b :
-         view->findChild<QWidget*>("markerRow_" + QString::number(int(role)))
-             ->findChildren<QAbstractButton*>())
+    for (QAbstractButton* b : view->findChild<QWidget*>("markerRow_" + QString::number(int(role)))
+                                  ->findChildren<QAbstractButton*>())
       if (b->text() == glyph) return b;
     return nullptr;
   };
@@ -212,7 +211,8 @@ TEST_F(SettingsViewTest, MarkerChoicesChangeOneRoleAndResetAll) {
   settings->setMarkerSet(odd);
   EXPECT_TRUE(reset->isEnabled());
   for (const QString& glyph : LineMarkers::options(MarkerRole::done))
-    EXPECT_FALSE(choice(MarkerRole::done, glyph)->property("selected").toBool()) << glyph.toStdString();
+    EXPECT_FALSE(choice(MarkerRole::done, glyph)->property("selected").toBool())
+        << glyph.toStdString();
 }
 
 TEST_F(SettingsViewTest, PreviewMeasuresFollowSizeAndLineSpacing) {
@@ -240,7 +240,8 @@ TEST_F(SettingsViewTest, PreviewMeasuresFollowSizeAndLineSpacing) {
   ASSERT_TRUE(preview);
   const QList<QRectF> rows = preview->rowRects();
   ASSERT_EQ(rows.size(), 7);
-  for (int i = 1; i < rows.size(); ++i) EXPECT_NEAR(rows[i].top() - rows[i - 1].bottom(), 11.75, 1e-6);
+  for (int i = 1; i < rows.size(); ++i)
+    EXPECT_NEAR(rows[i].top() - rows[i - 1].bottom(), 11.75, 1e-6);
 }
 
 TEST_F(SettingsViewTest, EveryTabRendersInTheThreeLooks) {
@@ -257,8 +258,8 @@ TEST_F(SettingsViewTest, EveryTabRendersInTheThreeLooks) {
        QColor::fromRgbF(0.906f, 0.871f, 0.804f), QColor::fromRgbF(0.941f, 0.914f, 0.859f)},
       {"dark", [this] { settings->setAppearance(Appearance::dark); },
        QColor::fromRgbF(0.082f, 0.086f, 0.102f), QColor::fromRgbF(0.055f, 0.059f, 0.071f)},
-      {"dokument", [this] { settings->apply(DesignPreset::all().first()); }, QColor(0x19, 0x19, 0x19),
-       QColor(0x1E, 0x1E, 0x1E)},
+      {"dokument", [this] { settings->apply(DesignPreset::all().first()); },
+       QColor(0x19, 0x19, 0x19), QColor(0x1E, 0x1E, 0x1E)},
   };
   for (const LookCase& look : looks) {
     look.apply();
@@ -267,10 +268,12 @@ TEST_F(SettingsViewTest, EveryTabRendersInTheThreeLooks) {
       QApplication::processEvents();
       const QImage image = view->grab().toImage();
       ASSERT_EQ(image.size() / image.devicePixelRatio(), QSize(780, 600));
-      image.save(screenshotPath(QStringLiteral("settings-%1-%2").arg(SettingsTabs::toRaw(tab), look.name)));
+      image.save(screenshotPath(
+          QStringLiteral("settings-%1-%2").arg(SettingsTabs::toRaw(tab), look.name)));
       const std::string where = SettingsTabs::toRaw(tab).toStdString() + " " + look.name;
       EXPECT_TRUE(near(image.pixelColor(4, image.height() - 4), look.sidebar)) << where;
-      EXPECT_TRUE(near(image.pixelColor(image.width() - 4, image.height() - 4), look.content)) << where;
+      EXPECT_TRUE(near(image.pixelColor(image.width() - 4, image.height() - 4), look.content))
+          << where;
       // The selected row carries the accent.
       const QRect row = view->sidebar()->rowRect(tab);
       const QColor rowColor = image.pixelColor(row.right() - 4, row.center().y());

@@ -3,11 +3,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "app/settingswindow/SettingsParts.h"
 #include "app/settingswindow/SettingsView.h"
 #include "app/shell/ShellPlugins.h"
+#include "app/sync/SyncCoordinator.h"
 #include "tests/app/state/AppServicesFixture.h"
 
 // A service container with the shell's services over a temporary vault, and the settings
@@ -19,8 +22,30 @@ class SettingsWindowFixture : public AppServicesFixture {
     AppServicesFixture::TearDown();
   }
 
+  // The shell's services, with phone sync on the fixture's keychain and clock.
+  QList<AppServices::Plugin> shellServices() {
+    QList<AppServices::Plugin> plugins;
+    for (const AppServices::Plugin& p : ShellPlugins::services())
+      if (p.step != AppServices::Step::syncCoordinator) plugins.append(p);
+    plugins.prepend({AppServices::Step::syncCoordinator, [this](AppServices& s) {
+                       SyncCoordinator::Options o;
+                       o.settings = &s.settings();
+                       o.tokenStore = &secrets;
+                       o.now = clock.clock();
+                       auto* sync = s.install(new SyncCoordinator(s.appState(), o));
+                       QPointer<SyncCoordinator> weak = sync;
+                       s.startSync = [weak] {
+                         if (weak) weak->start();
+                       };
+                       s.stopSync = [weak] {
+                         if (weak) weak->stop();
+                       };
+                     }});
+    return plugins;
+  }
+
   SettingsView& openView(std::optional<SettingsTab> tab = std::nullopt) {
-    if (!services) startServices(ShellPlugins::services());
+    if (!services) startServices(shellServices());
     if (!view) {
       view = new SettingsView(*services);
     }
