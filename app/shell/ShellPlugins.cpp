@@ -17,6 +17,8 @@
 #include "app/shell/MainWindowView.h"
 #include "app/shell/PageRouter.h"
 #include "app/shell/StatusItemController.h"
+#include "app/settingswindow/OnboardingView.h"
+#include "app/settingswindow/SettingsView.h"
 #include "app/sidebar/SidebarView.h"
 #include "app/state/AIReformatService.h"
 #include "app/state/DashboardStore.h"
@@ -151,6 +153,20 @@ QList<AppServices::Plugin> services() {
                     ToolBuilder::shared().useService(
                         s.install(new AIReformatService(s.settings())));
                   }});
+  // The one settings window, built the first time it is asked for; closing only hides it.
+  plugins.append({AppServices::Step::services, [](AppServices& s) {
+                    auto window = std::make_shared<QPointer<SettingsView>>();
+                    QObject::connect(&s, &QObject::destroyed, [window] { delete window->data(); });
+                    QPointer<AppServices> services = &s;
+                    s.openSettingsAction = [services, window] {
+                      if (!services) return;
+                      if (!*window) *window = new SettingsView(*services);
+                      SettingsView* view = *window;
+                      view->show();
+                      view->raise();
+                      view->activateWindow();
+                    };
+                  }});
   // Shell approvals follow the tool list: a removed or re-created tool loses its consent.
   plugins.append({AppServices::Step::services, [](AppServices& s) {
                     ToolShellApproval::follow(s.appState(), s.defaults());
@@ -208,6 +224,9 @@ void installViews(MainWindowView& view) {
                             },
                             {}});
   AppServices* services = &view.services();
+  // The first-run sheet while the onboarding is not completed.
+  view.setOnboardingFactory(
+      [services](QWidget* parent) -> QWidget* { return new OnboardingView(*services, 0, parent); });
   // The command palette over the whole window while the palette state says it is shown.
   view.setPaletteFactory(
       [services](QWidget* parent) -> QWidget* { return new PaletteView(*services, parent); });

@@ -8,6 +8,18 @@
 // The eight tabs of the settings window, in their order.
 enum class SettingsTab { design, font, storage, behavior, start, ai, terminal, sync };
 
+namespace SettingsTabs {
+// Every tab in sidebar order.
+const QList<SettingsTab>& all();
+// "design", "font", … ; nothing for any other text.
+QString toRaw(SettingsTab tab);
+std::optional<SettingsTab> fromRaw(const QString& raw);
+// The German title of the sidebar row and the content heading.
+QString title(SettingsTab tab);
+// The symbol name of the sidebar row's icon.
+QString symbol(SettingsTab tab);
+}  // namespace SettingsTabs
+
 // Which settings tab to show next: whoever wants the settings window on a tab sets
 // `requested`; the settings window takes it over and clears it.
 class SettingsNavigation final : public QObject {
