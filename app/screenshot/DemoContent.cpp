@@ -163,7 +163,7 @@ const QString kMeetingTemplate = QStringLiteral(
     "→ Ergebnisse: \n"
     "? \n");
 
-const QString kDailyTemplate = QStringLiteral("## Fokus\n→ \n## Notizen");
+const QString kDailyTemplate = QStringLiteral("## Fokus\n→ \n## Notizen\n");
 
 const QString kLandingpage = QStringLiteral(
     "→ Texte für den Kopfbereich schreiben\n"

@@ -138,7 +138,7 @@ void checkRun(bool underXvfb) {
         expected = i;
         break;
       }
-    ASSERT_GT(expected, qsizetype(14))
+    ASSERT_GT(expected, 14)  // after "terminal.png": the screens built so far never fail
         << "only a screen that is not built yet may fail: " << errors.first().toStdString();
     std::cerr << "[ screens missing ] " << errors.first().toStdString() << "\n";
   } else {
