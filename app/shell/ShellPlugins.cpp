@@ -167,6 +167,16 @@ QList<AppServices::Plugin> services() {
                       view->activateWindow();
                     };
                   }});
+  // The screenshot run hosts the settings and onboarding views in windows of its own.
+  plugins.append({AppServices::Step::services, [](AppServices& s) {
+                    QPointer<AppServices> services = &s;
+                    s.makeSettingsView = [services]() -> QWidget* {
+                      return services ? new SettingsView(*services) : nullptr;
+                    };
+                    s.makeOnboardingView = [services](int step) -> QWidget* {
+                      return services ? new OnboardingView(*services, step) : nullptr;
+                    };
+                  }});
   // Shell approvals follow the tool list: a removed or re-created tool loses its consent.
   plugins.append({AppServices::Step::services, [](AppServices& s) {
                     ToolShellApproval::follow(s.appState(), s.defaults());
