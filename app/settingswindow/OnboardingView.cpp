@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -284,6 +285,10 @@ OnboardingView::OnboardingView(AppServices& services, int initialStep, QWidget* 
   setObjectName(QStringLiteral("onboardingView"));
   setWindowTitle(QStringLiteral("Willkommen"));
   setFixedSize(sheetWidth, sheetHeight);
+  // The sheet blocks the main window and its menu, but quitting must still quit.
+  auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+  connect(quit, &QShortcut::activated, this,
+          [this] { m_services.quit(AppServices::QuitReason::user); });
   m_vaultDetected = AppSettings::vaultDetected(std::nullopt, m_home);
   if (m_vaultDetected) {
     m_choice = StorageChoice::vault;

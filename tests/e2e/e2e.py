@@ -136,7 +136,11 @@ class App:
         return out[0] if out else None
 
     def focus(self):
-        run("xdotool", "windowfocus", "--sync", self.window, check=False)
+        # The first start's onboarding sheet blocks the main window: keys go to the sheet then.
+        sheet = run("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
+                    "--name", "^Willkommen$", check=False).stdout.split()
+        target = sheet[0] if sheet else self.window
+        run("xdotool", "windowfocus", "--sync", target, check=False)
 
     def key(self, *keys):
         self.focus()
@@ -241,8 +245,11 @@ def flow_hand_over():
         if app.process.poll() is not None:
             raise Failure("the first instance ended")
         # The running instance lists the file among its open files (kept in the settings file).
-        wait_for("the handed file among the open files",
-                 lambda: os.path.isfile(home.settings_file) and b"Aussen.md" in read(home.settings_file))
+        # It opens in a window of its own (the default) or among the main window's open files;
+        # either way it joins the recent documents.
+        recent = os.path.join(home.env["XDG_DATA_HOME"], "recently-used.xbel")
+        wait_for("the handed file among the recent documents",
+                 lambda: os.path.isfile(recent) and b"Aussen.md" in read(recent))
         app.shot("hand-over")
         if app.quit() != 0:
             raise Failure("quit with a failure code")
