@@ -287,6 +287,8 @@ OnboardingView::OnboardingView(AppServices& services, int initialStep, QWidget* 
   setFixedSize(sheetWidth, sheetHeight);
   // The sheet blocks the main window and its menu, but quitting must still quit.
   auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+  // Whichever window has the keyboard: the blocked main window's own Strg+Q does not fire.
+  quit->setContext(Qt::ApplicationShortcut);
   connect(quit, &QShortcut::activated, this,
           [this] { m_services.quit(AppServices::QuitReason::user); });
   m_vaultDetected = AppSettings::vaultDetected(std::nullopt, m_home);

@@ -139,10 +139,19 @@ QWidget* storage(SettingsView& view) {
   auto shownMigrating = std::make_shared<bool>(false);
   auto buildMigration = [window, &state, migrationBody,
                          migrationColumn](const QList<LibraryMigration::Step>& plan) {
-    while (QLayoutItem* item = migrationColumn->takeAt(0)) {
-      delete item->widget();
-      delete item;
-    }
+    // Nested rows too; widgets go later, since the clicked button itself may be among them.
+    const std::function<void(QLayout*)> clear = [&clear](QLayout* layout) {
+      while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+          w->hide();
+          w->deleteLater();
+        } else if (QLayout* inner = item->layout()) {
+          clear(inner);
+        }
+        delete item;
+      }
+    };
+    clear(migrationColumn);
     if (!window) return;
     const auto orange = [] { return SettingsParts::systemOrange(); };
     const auto green = [] { return SettingsParts::systemGreen(); };

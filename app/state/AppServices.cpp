@@ -134,6 +134,8 @@ bool AppServices::quit(QuitReason reason) {
   for (const auto& hook : std::as_const(m_quitHooks))
     if (hook) hook();
   emit quitting();
-  QCoreApplication::quit();
+  // exit, not quit: quit asks every window to close first, and a window that may not close
+  // (the onboarding sheet) would cancel a quit whose saving has already run.
+  QCoreApplication::exit(0);
   return true;
 }

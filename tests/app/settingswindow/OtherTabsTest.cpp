@@ -63,6 +63,7 @@ TEST_F(OtherTabsTest, StartPageNamesAndTiles) {
   greeting->clear();
   emit greeting->textEdited("");
   EXPECT_EQ(settings->greetingName(), "");
+  child<QLineEdit>("workPageName")->clear();
   QTest::keyClicks(child<QLineEdit>("workPageName"), "  ");
   EXPECT_EQ(settings->workPageName(), "  ");
   EXPECT_EQ(SettingsParts::greetingPlaceholder("  Anna Beispiel"), "Anna");
@@ -123,6 +124,8 @@ TEST_F(OtherTabsTest, PromptResetAndAMaskedKeyCommittedOnEnter) {
 
   // Without a keychain the key holds for the session and the notice says so.
   secrets.setAvailable(false);
+  key->deselect();
+  key->end(false);
   QTest::keyClicks(key, "d");
   view->close();
   EXPECT_EQ(settings->geminiApiKey(), "abcd");

@@ -272,7 +272,9 @@ TEST_F(SettingsViewTest, EveryTabRendersInTheThreeLooks) {
           QStringLiteral("settings-%1-%2").arg(SettingsTabs::toRaw(tab), look.name)));
       const std::string where = SettingsTabs::toRaw(tab).toStdString() + " " + look.name;
       EXPECT_TRUE(near(image.pixelColor(4, image.height() - 4), look.sidebar)) << where;
-      EXPECT_TRUE(near(image.pixelColor(image.width() - 4, image.height() - 4), look.content))
+      // Beside the sidebar, clear of the cards and of the vertical scroll bar at the edge.
+      const qreal dpr = image.devicePixelRatio();
+      EXPECT_TRUE(near(image.pixelColor(int(200 * dpr), image.height() - 4), look.content))
           << where;
       // The selected row carries the accent.
       const QRect row = view->sidebar()->rowRect(tab);
