@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QUrl>
+#include <memory>
 
 #include "app/pages/NewSubpageSheet.h"
 #include "app/sidebar/ProjectDialogs.h"
@@ -41,7 +42,9 @@ QAction* actionNamed(QMenu* menu, const QString& text) {
 }
 
 // Sends a real drag-and-drop sequence to a widget: enter, move, drop. True when accepted.
+// Takes the data: drop events never own theirs.
 bool dropOn(QWidget* target, QMimeData* mime) {
+  const std::unique_ptr<QMimeData> owned(mime);
   const QPoint at(target->width() / 2, target->height() / 2);
   QDragEnterEvent enter(at, Qt::MoveAction | Qt::CopyAction, mime, Qt::LeftButton, {});
   QApplication::sendEvent(target, &enter);
