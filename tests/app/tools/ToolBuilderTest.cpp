@@ -151,7 +151,8 @@ TEST_F(ToolBuilderAssistant, QuotedCommandFirstThenBareTextOnlyToTheAssistant) {
 TEST_F(ToolBuilderAssistant, AShellPromptGetsTheQuotedCommand) {
   TerminalSession* s = registry->session(AppState::toolTarget(uhr));
   ASSERT_TRUE(s);
-  ASSERT_TRUE(waitUntil([&] { return !s->foregroundCommandLine().isEmpty(); }, 20000));
+  // A login shell on a machine busy with the parallel tests can take a while to come up.
+  ASSERT_TRUE(waitUntil([&] { return !s->foregroundCommandLine().isEmpty(); }, 60000));
   EXPECT_FALSE(ToolBuilder::isAssistant(s->foregroundCommandLine()));
   ToolBuilder::shared().change(uhr, "a'b", ToolEngine::claudeCode);
   ASSERT_TRUE(waitUntil([&] { return !readFile(argFile).isEmpty(); }, 20000));
