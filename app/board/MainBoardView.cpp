@@ -133,7 +133,10 @@ MainBoardView::MainBoardView(AppState& state, DashboardStore& store, Options opt
   pageRow->setSpacing(0);
   m_column = new QWidget(page);
   m_column->setObjectName(QStringLiteral("startColumn"));
-  pageRow->addWidget(m_column, 1, Qt::AlignLeft | Qt::AlignTop);
+  // The column takes the width up to its cap; a stretch behind it keeps it leading.
+  m_column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  pageRow->addWidget(m_column, 1, Qt::AlignTop);
+  pageRow->addStretch(0);
   auto* stack = new QVBoxLayout(m_column);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(16);
