@@ -73,8 +73,9 @@ TEST_F(BoardRenderTest, ACardInMidDragOverItsDashedPreview) {
   const QPoint grip = c->header()->geometry().center();
   const QPoint start = c->mapTo(board(), grip);
   QTest::mousePress(c, Qt::LeftButton, {}, grip);
-  QTest::mouseMove(c, c->mapFrom(board(), start + QPoint(-120, 120)));
-  QTest::mouseMove(c, c->mapFrom(board(), start + QPoint(-170, 140)));
+  // Up and across towards the free third column, short of the cell it snaps to.
+  QTest::mouseMove(c, c->mapFrom(board(), start + QPoint(250, -100)));
+  QTest::mouseMove(c, c->mapFrom(board(), start + QPoint(500, -230)));
   const QImage img = shot("start-board-drag-beige");
   const QRect preview = board()->previewRect().toAlignedRect();
   ASSERT_FALSE(preview.isEmpty());
@@ -90,7 +91,7 @@ TEST_F(BoardRenderTest, ACardInMidDragOverItsDashedPreview) {
   }
   EXPECT_GT(dashes, 5);
   EXPECT_GT(gaps, 5);
-  QTest::mouseRelease(c, Qt::LeftButton, {}, c->mapFrom(board(), start + QPoint(-170, 140)));
+  QTest::mouseRelease(c, Qt::LeftButton, {}, c->mapFrom(board(), start + QPoint(500, -230)));
 }
 
 }  // namespace
