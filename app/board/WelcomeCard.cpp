@@ -8,6 +8,7 @@
 
 #include "app/look/SkyGradient.h"
 #include "app/look/Theme.h"
+#include "app/widgets/WidgetLook.h"
 #include "core/text/Dates.h"
 #include "core/text/Text.h"
 
@@ -131,7 +132,8 @@ void paint(QPainter& p, const QRectF& rect, const QDateTime& now, const WidgetIn
   } else if (bg == QLatin1String("plain")) {
     p.fillRect(rect, Theme::inkNS(0.04));
   } else {
-    SkyGradient::paint(p, rect, now, 0);
+    // The sky clips itself to its own shape, so it gets the card's corners.
+    SkyGradient::paint(p, rect, now, WidgetLook::cornerRadius(widget.style.radius));
   }
 }
 

@@ -46,6 +46,11 @@ TEST_F(BoardRenderTest, StandardPresetWithPagePilesAndADueProject) {
     WidgetChrome* welcome = card("welcome");
     const QColor sky = img.pixelColor(inHost(welcome, QPoint(welcome->width() - 30, 30)));
     EXPECT_NE(sky, img.pixelColor(inHost(board(), QPoint(0, 0)) - QPoint(10, 10)));
+    // ... and keeps to its rounded corners: the page shows through at the very corner.
+    const QColor corner = img.pixelColor(inHost(welcome, QPoint(1, 1)));
+    const QColor page = img.pixelColor(inHost(welcome, QPoint(-3, 1)));
+    EXPECT_TRUE(near(corner, page, 8)) << corner.name().toStdString() << " vs "
+                                       << page.name().toStdString();
   }
 }
 
