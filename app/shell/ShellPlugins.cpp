@@ -2,6 +2,7 @@
 
 #include <QShortcut>
 
+#include "app/board/MainBoardView.h"
 #include "app/capture/CapturePanelController.h"
 #include "app/editor/AIReformatHeaderButton.h"
 #include "app/graph/GraphActions.h"
@@ -242,6 +243,20 @@ void installViews(MainWindowView& view) {
       [services](QWidget* parent) -> QWidget* { return new PaletteView(*services, parent); });
   // The pages that put a note of the vault on the note page.
   PageRouter& router = view.router();
+  // The start page with its card board, over the container's layout store.
+  router.setFactory(SidebarItem::Kind::start,
+                    {[services, window = QPointer<QWidget>(view.window())](
+                         const Route&, AppState& s, QWidget* parent) -> QWidget* {
+                       DashboardStore* store = DashboardStore::shared();
+                       if (!store) return nullptr;
+                       MainBoardView::Options o;
+                       o.settings = &services->settings();
+                       o.defaults = &services->defaults();
+                       o.terminals = TerminalSessions::shared();
+                       o.dialogParent = window;
+                       return new MainBoardView(s, *store, o, parent);
+                     },
+                     {}});
   router.setFactory(SidebarItem::Kind::page,
                     {[services](const Route& r, AppState&, QWidget* parent) -> QWidget* {
                        return new PageView(*services, r.item.page, parent);

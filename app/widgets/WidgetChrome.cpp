@@ -408,6 +408,17 @@ void WidgetChrome::setDefaultTint(const std::optional<QColor>& tint) {
   refresh();
 }
 
+void WidgetChrome::setSymbol(const std::optional<QString>& symbol) {
+  if (m_config.symbol == symbol) return;
+  m_config.symbol = symbol;
+  refresh();
+}
+
+void WidgetChrome::setOnOpen(std::function<void()> onOpen) {
+  m_config.onOpen = std::move(onOpen);
+  refresh();
+}
+
 void WidgetChrome::setEditing(bool editing) {
   if (m_config.editing == editing) return;
   m_config.editing = editing;

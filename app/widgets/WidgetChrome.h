@@ -82,6 +82,9 @@ class WidgetChrome : public QWidget {
   void setWidget(const WidgetInstance& widget);
   void setTitle(const QString& title);
   void setDefaultTint(const std::optional<QColor>& tint);
+  void setSymbol(const std::optional<QString>& symbol);
+  // None hides the open button and makes a double-click do nothing.
+  void setOnOpen(std::function<void()> onOpen);
   void setEditing(bool editing);
   void setDropTargeted(bool targeted);
   void setFixedHeight(bool fixedHeight, bool scrolls);

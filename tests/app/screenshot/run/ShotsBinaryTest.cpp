@@ -177,6 +177,29 @@ TEST(ShotsBinary, XvfbRunWritesEveryImage) {
   checkRun(true);
 }
 
+// Held on the start page in edit mode, the first image shows the demo layout beside the
+// edit panel.
+TEST(ShotsBinary, AHeldRunShowsTheStartPageInEditMode) {
+  QTemporaryDir home;
+  prepareHome(home.path());
+  const QString output = home.path() + "/bilder";
+  const Result r = run(home.path(), output, false,
+                       {{"VELLASTRO_SHOTS_SELECT", "start"},
+                        {"VELLASTRO_SHOTS_HOLD", "0"},
+                        {"VELLASTRO_SHOTS_DASHBOARD_EDIT", "1"},
+                        // The demo's tool card runs a web view, whose Chromium refuses to
+                        // start with its sandbox under root (as on CI machines).
+                        {"QTWEBENGINE_DISABLE_SANDBOX", "1"}});
+  ASSERT_GE(r.status, 0) << "the run did not end";
+  const QImage image(output + "/hauptfenster.png");
+  ASSERT_FALSE(image.isNull()) << r.lines.join('\n').toStdString();
+  EXPECT_EQ(image.size(), QSize(960, 600));
+  EXPECT_GE(offShare(image), 0.02);
+  QDir().mkpath("screenshots");
+  QFile::remove("screenshots/shots-start-edit.png");
+  QFile::copy(output + "/hauptfenster.png", "screenshots/shots-start-edit.png");
+}
+
 TEST(ShotsBinary, AnUnmarkedDemoFolderIsLeftAlone) {
   QTemporaryDir home;
   const QString output = home.path() + "/bilder";
