@@ -6,9 +6,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <algorithm>
-#include <cmath>
 
 #include "core/text/CanonicalPath.h"
+#include "core/text/JsonReader.h"
 #include "core/text/Text.h"
 
 namespace ToolSync {
@@ -20,60 +20,6 @@ const QStringList& skippedNames() {
 }
 
 namespace {
-
-// Strict reading: a required key missing or of the wrong type rejects the record.
-struct Reader {
-  const QJsonObject& json;
-  bool ok = true;
-
-  QString text(const char* key) {
-    const QJsonValue v = json.value(QLatin1String(key));
-    if (!v.isString()) ok = false;
-    return v.toString();
-  }
-  qint64 integer(const char* key) {
-    const QJsonValue v = json.value(QLatin1String(key));
-    const double d = v.toDouble();
-    if (!v.isDouble() || d != std::floor(d) || std::fabs(d) >= 9.0e15) {
-      ok = false;
-      return 0;
-    }
-    return qint64(d);
-  }
-  QJsonArray array(const char* key) {
-    const QJsonValue v = json.value(QLatin1String(key));
-    if (!v.isArray()) ok = false;
-    return v.toArray();
-  }
-  QStringList texts(const char* key) {
-    QStringList out;
-    for (const QJsonValue& item : array(key)) {
-      if (!item.isString()) ok = false;
-      out.append(item.toString());
-    }
-    return out;
-  }
-  template <class Record>
-  QList<Record> records(const char* key) {
-    QList<Record> out;
-    for (const QJsonValue& item : array(key)) {
-      const auto record = item.isObject() ? Record::fromJson(item.toObject()) : std::nullopt;
-      if (!record) {
-        ok = false;
-        return {};
-      }
-      out.append(*record);
-    }
-    return out;
-  }
-};
-
-template <class Record>
-QJsonArray arrayOf(const QList<Record>& records) {
-  QJsonArray out;
-  for (const Record& r : records) out.append(r.toJson());
-  return out;
-}
 
 bool isAllowedPathChar(char32_t c) {
   if (c == u'.' || c == u'_' || c == u'-' || c == u' ') return true;
@@ -143,9 +89,9 @@ QJsonObject FileEntry::toJson() const {
 }
 
 std::optional<FileEntry> FileEntry::fromJson(const QJsonObject& json) {
-  Reader r{json};
-  FileEntry e{r.text("path"), r.text("hash"), r.integer("size")};
-  if (!r.ok) return std::nullopt;
+  JsonReader r(json);
+  FileEntry e{r.text("path"), r.text("hash"), r.integer("size", 9.0e15)};
+  if (!r.ok()) return std::nullopt;
   return e;
 }
 
@@ -157,11 +103,11 @@ QJsonObject ToolEntry::toJson() const {
           {"entry", entry},
           {"kind", kind},
           {"permissions", QJsonArray::fromStringList(permissions)},
-          {"files", arrayOf(files)}};
+          {"files", jsonArrayOf(files)}};
 }
 
 std::optional<ToolEntry> ToolEntry::fromJson(const QJsonObject& json) {
-  Reader r{json};
+  JsonReader r(json);
   ToolEntry e;
   e.slug = r.text("slug");
   e.name = r.text("name");
@@ -171,16 +117,16 @@ std::optional<ToolEntry> ToolEntry::fromJson(const QJsonObject& json) {
   e.kind = r.text("kind");
   e.permissions = r.texts("permissions");
   e.files = r.records<FileEntry>("files");
-  if (!r.ok) return std::nullopt;
+  if (!r.ok()) return std::nullopt;
   return e;
 }
 
-QJsonObject ToolList::toJson() const { return {{"tools", arrayOf(tools)}}; }
+QJsonObject ToolList::toJson() const { return {{"tools", jsonArrayOf(tools)}}; }
 
 std::optional<ToolList> ToolList::fromJson(const QJsonObject& json) {
-  Reader r{json};
+  JsonReader r(json);
   ToolList l{r.records<ToolEntry>("tools")};
-  if (!r.ok) return std::nullopt;
+  if (!r.ok()) return std::nullopt;
   return l;
 }
 

@@ -58,4 +58,19 @@ QDateTime local(int y, int m, int d, int hh, int mm, int ss) {
   return QDateTime(QDate(y, m, d), QTime(hh, mm, ss), Qt::LocalTime);
 }
 
+void isolateProcess(const QString& home) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  const QByteArray h = home.toLocal8Bit();
+  qputenv("HOME", h);
+  qputenv("XDG_CONFIG_HOME", h + "/.config");
+  qputenv("XDG_DATA_HOME", h + "/.local/share");
+  qputenv("XDG_CACHE_HOME", h + "/.cache");
+  qputenv("XDG_RUNTIME_DIR", h + "/.runtime");
+  qunsetenv("TAMBLIX_DEFAULTS");
+  qunsetenv("VELLASTRO_VAULT");
+  qunsetenv("VELLASTRO_MAINPAD");
+  qunsetenv("VELLASTRO_STATE");
+  Dates::setTimeZone("Europe/Berlin");
+}
+
 }  // namespace testing_support

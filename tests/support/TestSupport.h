@@ -75,4 +75,9 @@ class FixedClock {
 // Local moment in the current time zone.
 QDateTime local(int y, int m, int d, int hh = 12, int mm = 0, int ss = 0);
 
+// Sets a test program up before its application object: the offscreen platform, HOME and the
+// XDG folders inside `home` (so no test touches the developer's real files), none of the
+// program's location variables, and the time zone the tests' dates are written in.
+void isolateProcess(const QString& home);
+
 }  // namespace testing_support

@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 
 #include "app/tools/ToolScheme.h"
-#include "core/text/Dates.h"
+#include "tests/support/TestSupport.h"
 
 // Chromium frees some of its objects through a base of another size and keeps allocations
 // (its own, fontconfig's) for the life of the process; neither is a fault of ours, and the
@@ -18,22 +18,11 @@ extern "C" const char* __asan_default_options() {
 // application object, as in the application. Chromium's sandbox cannot run as root in a
 // container; it is off here only (the test's environment also sets it).
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir home;
+  testing_support::isolateProcess(home.path());
   qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-  QTemporaryDir home;
-  const QByteArray h = home.path().toLocal8Bit();
-  qputenv("HOME", h);
-  qputenv("XDG_CONFIG_HOME", h + "/.config");
-  qputenv("XDG_DATA_HOME", h + "/.local/share");
-  qputenv("XDG_CACHE_HOME", h + "/.cache");
-  qputenv("XDG_RUNTIME_DIR", h + "/.runtime");
-  qunsetenv("TAMBLIX_DEFAULTS");
-  qunsetenv("VELLASTRO_VAULT");
-  qunsetenv("VELLASTRO_MAINPAD");
-  qunsetenv("VELLASTRO_STATE");
-  Dates::setTimeZone("Europe/Berlin");
   ToolScheme::registerScheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
