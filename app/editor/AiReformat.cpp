@@ -22,21 +22,30 @@ AppSettings* DuroroVUViruRizo::commandSettings() const {
   return nullptr;
 }
 
+AIReformatService* DuroroVUViruRizo::aiService() const {
+  if (m_aiService) return m_aiService;
+  // The application's one service, shared with the tool builder.
+  if (AppServices* services = AppServices::shared()) return services->service<AIReformatService>();
+  return nullptr;
+}
+
 void DuroroVUViruRizo::reformatSelectionWithAI() {
   const TextRange range = selectedRange();
   if (aiTask || range.isEmpty()) {
     QApplication::beep();
     return;
   }
-  const QString sent = text().mid(range.location, range.length);
-  if (!m_aiService) {
-    AppSettings* settings = commandSettings();
-    m_aiService = new AIReformatService(settings ? *settings : AppSettings::shared(), this);
+  AIReformatService* service = aiService();
+  if (!service) {
+    QApplication::beep();
+    showAIChip(AIReformatError::of(AIReformatError::Kind::noProvider).description(), true);
+    return;
   }
+  const QString sent = text().mid(range.location, range.length);
   setReadOnly(true);
   hideFormatPill();
   showAIChip(QStringLiteral("KI formatiert …"), false);
-  AIReformatReply* reply = m_aiService->reformat(sent);
+  AIReformatReply* reply = service->reformat(sent);
   aiTask = reply;
   connect(reply, &AIReformatReply::finished, this, [this, range, sent](const AIResult& result) {
     setReadOnly(false);

@@ -247,7 +247,7 @@ class DuroroVUViruRizo : public QTextEdit {
   void showAIChip(const QString& message, bool autoDismiss);
   void hideAIChip();
   bool isReformatting() const { return !aiTask.isNull(); }
-  // The service the reformat asks; none: one over the application's settings, made on use.
+  // The service the reformat asks; none: the one the service container holds.
   void setAIService(AIReformatService* service) { m_aiService = service; }
   // The settings the commands read (the format bar switch); none: the application's.
   void setSettings(AppSettings* settings) { m_settings = settings; }
@@ -325,6 +325,7 @@ class DuroroVUViruRizo : public QTextEdit {
   QPointer<AIReformatService> m_aiService;
   AppSettings* m_settings = nullptr;
   AppSettings* commandSettings() const;
+  AIReformatService* aiService() const;
   QPointer<QWidget> m_pillWindow;  // the window whose changes hide the pill
   QPointer<QWidget> m_panelsWindow;
   QString m_suggestionKey;    // what the shown suggestions were computed from

@@ -4,6 +4,7 @@
 #include "app/editor/SuggestionList.h"
 #include "app/state/AIReformatService.h"
 #include "tests/app/editor/EditorCommandsSupport.h"
+#include "tests/app/state/AppServicesFixture.h"
 #include "tests/app/state/AppStateFixture.h"
 #include "tests/app/state/FakeGemini.h"
 
@@ -133,4 +134,46 @@ TEST_F(AiReformatTest, LeavingTheWindowAbortsAndHides) {
   QTest::qWait(200);
   EXPECT_EQ(w->view->text(), QStringLiteral("alt"));
   w->view->setParent(w->window.get());
+}
+
+namespace {
+
+class AiReformatServicesTest : public AppServicesFixture {
+ protected:
+  FakeGemini server;
+};
+
+}  // namespace
+
+// Without a service of its own the editor asks the container's, so the program runs one.
+TEST_F(AiReformatServicesTest, UsesTheContainersServiceOrReportsNone) {
+  startServices({{AppServices::Step::services, [this](AppServices& s) {
+                    AIReformatService::Options o;
+                    o.baseUrl = server.baseUrl();
+                    s.install(new AIReformatService(s.settings(), o));
+                  }}});
+  settings->setGeminiApiKey(QStringLiteral("test-key"));
+  server.answer(200, FakeGemini::candidate({QStringLiteral("neu")}));
+  {
+    EditorWindow w;
+    load(*w.view, QStringLiteral("«alt»"));
+    w.view->reformatSelectionWithAI();
+    ASSERT_TRUE(w.view->isReformatting());
+    ASSERT_TRUE(waitFor([&] { return !w.view->isReformatting(); }));
+    EXPECT_EQ(w.view->text(), QStringLiteral("neu"));
+    EXPECT_EQ(server.requests.size(), 1);
+    EXPECT_TRUE(w.view->findChildren<AIReformatService*>().isEmpty());
+  }
+  // A container without the service: the no-provider line, nothing sent, nothing changed.
+  startServices();
+  EditorWindow w;
+  load(*w.view, QStringLiteral("«alt»"));
+  w.view->reformatSelectionWithAI();
+  EXPECT_FALSE(w.view->isReformatting());
+  const auto* chip = dynamic_cast<const AIStatusChip*>(w.view->aiChipPanel.data());
+  ASSERT_TRUE(chip && chip->isVisible());
+  EXPECT_EQ(chip->message(),
+            QStringLiteral("Kein KI-Modell verfügbar — Gemini-Key hinterlegen (Strg+, → KI)"));
+  EXPECT_EQ(w.view->text(), QStringLiteral("alt"));
+  EXPECT_EQ(server.requests.size(), 1);
 }
