@@ -336,6 +336,12 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
   constexpr int levels = 16;
   // Qt counts the dashes of a pen thinner than a device pixel in device pixels.
   const double deviceScale = std::max(1e-6, std::abs(ctx.deviceTransform().m11()));
+  // A stroke of a device pixel or less takes the one-pixel line rasterizer either way; without
+  // antialiasing it fills one pixel per step instead of two partly covered ones, and at these
+  // faint alphas the steps do not show. Wider (lit) strokes keep their smooth edges.
+  const auto smoothFor = [&](double width) {
+    ctx.setRenderHint(QPainter::Antialiasing, width * deviceScale > 1);
+  };
   std::array<QList<QLineF>, levels + 1> pieces;
   for (size_t first = 0; first < blends.size();) {
     const Blend& group = blends[first];
@@ -359,6 +365,7 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
       }
     }
     const QColor from = QColor::fromRgba(group.from), to = QColor::fromRgba(group.to);
+    smoothFor(group.width);
     for (int level = 0; level <= levels; ++level) {
       QList<QLineF>& lines = pieces[size_t(level)];
       if (lines.isEmpty()) continue;
@@ -374,9 +381,11 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
   }
   for (const Batch& batch : batches) {
     const QColor c = QColor::fromRgba(batch.color);
+    smoothFor(batch.width);
     ctx.setPen(batch.dashed ? strokePen(c, batch.width, {4, 3}) : strokePen(c, batch.width));
     ctx.drawLines(batch.lines);
   }
+  ctx.setRenderHint(QPainter::Antialiasing);
   for (const Particle& p : sparks)
     GraphCosmos::drawParticle(ctx, p.a, p.b, p.worldLength, p.index, p.lit ? 3 : 1, t, p.lit,
                               m.hovering && !p.lit, p.color, m.scale);
