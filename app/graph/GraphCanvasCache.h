@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QColor>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPixmap>
 #include <QStaticText>
 #include <QString>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -13,9 +16,33 @@
 // What a canvas keeps between frames only to save work: each value is a function of inputs
 // it records, so the picture is the same as one drawn from scratch.
 struct GraphCanvas::Cache {
+  // Everything the edge strokes of a frame depend on (the particles are drawn apart).
+  struct EdgeInputs {
+    quint64 graph = 0;  // the installed graph's generation: its edges and their kinds
+    QSizeF size;
+    double devicePixelRatio = 1;
+    double scale = 1;
+    std::optional<QString> hoverId;
+    double lineWidth = 1;
+    bool arrows = false;
+    bool universe = false;
+    QRgb accent = 0;
+    QRgb ink = 0;
+    std::vector<QPointF> screen;
+    std::vector<char> placed;
+    std::vector<double> radius;
+    std::vector<QColor> colors;
+    bool operator==(const EdgeInputs&) const = default;
+  };
+  // The last frame's edge inputs, and the strokes drawn from them once two frames agreed.
+  EdgeInputs edgeInputs;
+  bool edgeInputsValid = false;
+  QImage edgeLayer;
+
   // The installed graph's node index by id and each edge's two node indices (-1 when an end
   // is not a node of the graph); rebuilt when the model installs another graph.
   bool graphDirty = true;
+  quint64 graphGeneration = 0;
   QHash<QString, int> indexOf;
   std::vector<std::pair<int, int>> edgeEnds;
   // The first matching colour group of each node under `groups` (-1 for none).

@@ -169,6 +169,7 @@ void GraphCanvas::draw(QPainter& ctx, QSizeF size, double t) {
   // The per-frame maps, built once; everything after reads them by index.
   if (cache.graphDirty) {
     cache.graphDirty = false;
+    ++cache.graphGeneration;
     cache.groupsValid = false;
     cache.indexOf.clear();
     cache.indexOf.reserve(graph.nodes.size());
@@ -337,62 +338,116 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
   // Qt counts the dashes of a pen thinner than a device pixel in device pixels.
   const double deviceScale = std::max(1e-6, std::abs(ctx.deviceTransform().m11()));
   std::array<QList<QLineF>, levels + 1> pieces;
-  for (size_t first = 0; first < blends.size();) {
-    const Blend& group = blends[first];
-    size_t end = first;
-    for (; end < blends.size(); ++end) {
-      const Blend& b = blends[end];
-      if (b.from != group.from || b.to != group.to || b.width != group.width) break;
-      const double length = b.line.length();
-      if (!(length > 0)) continue;
-      const auto add = [&](double from, double to) {
-        const int level = int(std::lround((from + to) / 2 / length * levels));
-        pieces[size_t(std::clamp(level, 0, levels))].append(
-            QLineF(b.line.pointAt(from / length), b.line.pointAt(to / length)));
-      };
-      if (b.dashed) {
-        const double unit = std::max(1.0, 1 / (b.width * deviceScale));
-        for (double at = 0; at < length; at += 7 * unit) add(at, std::min(length, at + 4 * unit));
-      } else {
-        const int count = std::clamp(int(std::ceil(length / 12)), 1, 64);
-        for (int k = 0; k < count; ++k) add(length * k / count, length * (k + 1) / count);
+  const auto stroke = [&](QPainter& dc) {
+    // A stroke of a device pixel or less takes the one-pixel line rasterizer either way;
+    // without antialiasing it fills one pixel per step instead of two partly covered ones, and
+    // at these faint alphas the steps do not show. Wider (lit) strokes keep their smooth edges.
+    const auto smoothFor = [&](double width) {
+      dc.setRenderHint(QPainter::Antialiasing, width * deviceScale > 1);
+    };
+    for (size_t first = 0; first < blends.size();) {
+      const Blend& group = blends[first];
+      size_t end = first;
+      for (; end < blends.size(); ++end) {
+        const Blend& b = blends[end];
+        if (b.from != group.from || b.to != group.to || b.width != group.width) break;
+        const double length = b.line.length();
+        if (!(length > 0)) continue;
+        const auto add = [&](double from, double to) {
+          const int level = int(std::lround((from + to) / 2 / length * levels));
+          pieces[size_t(std::clamp(level, 0, levels))].append(
+              QLineF(b.line.pointAt(from / length), b.line.pointAt(to / length)));
+        };
+        if (b.dashed) {
+          const double unit = std::max(1.0, 1 / (b.width * deviceScale));
+          for (double at = 0; at < length; at += 7 * unit) add(at, std::min(length, at + 4 * unit));
+        } else {
+          const int count = std::clamp(int(std::ceil(length / 12)), 1, 64);
+          for (int k = 0; k < count; ++k) add(length * k / count, length * (k + 1) / count);
+        }
       }
+      const QColor from = QColor::fromRgba(group.from), to = QColor::fromRgba(group.to);
+      smoothFor(group.width);
+      for (int level = 0; level <= levels; ++level) {
+        QList<QLineF>& lines = pieces[size_t(level)];
+        if (lines.isEmpty()) continue;
+        const double t = double(level) / levels;
+        const auto mix = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
+        dc.setPen(strokePen(QColor(mix(from.red(), to.red()), mix(from.green(), to.green()),
+                                   mix(from.blue(), to.blue()), mix(from.alpha(), to.alpha())),
+                            group.width));
+        dc.drawLines(lines);
+        lines.clear();
+      }
+      first = end;
     }
-    const QColor from = QColor::fromRgba(group.from), to = QColor::fromRgba(group.to);
-    for (int level = 0; level <= levels; ++level) {
-      QList<QLineF>& lines = pieces[size_t(level)];
-      if (lines.isEmpty()) continue;
-      const double t = double(level) / levels;
-      const auto mix = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
-      ctx.setPen(strokePen(QColor(mix(from.red(), to.red()), mix(from.green(), to.green()),
-                                  mix(from.blue(), to.blue()), mix(from.alpha(), to.alpha())),
-                           group.width));
-      ctx.drawLines(lines);
-      lines.clear();
+    for (const Batch& batch : batches) {
+      const QColor c = QColor::fromRgba(batch.color);
+      smoothFor(batch.width);
+      dc.setPen(batch.dashed ? strokePen(c, batch.width, {4, 3}) : strokePen(c, batch.width));
+      dc.drawLines(batch.lines);
     }
-    first = end;
+    // Arrow heads, filled.
+    dc.setRenderHint(QPainter::Antialiasing);
+    dc.setPen(Qt::NoPen);
+    for (const Arrow& arrow : arrows) {
+      const QPointF v = arrow.b - arrow.a;
+      const double length = std::max(0.001, std::hypot(v.x(), v.y()));
+      const QPointF u = v / length;
+      const QPointF tip = arrow.b - u * (arrow.radiusTo + 1);
+      const QPointF base = tip - u * arrowLength;
+      const QPointF side(-u.y(), u.x());
+      const QPointF triangle[3] = {tip, base + side * (arrowLength / 2),
+                                   base - side * (arrowLength / 2)};
+      dc.setBrush(arrow.color);
+      dc.drawPolygon(triangle, 3, Qt::WindingFill);
+    }
+  };
+
+  // A picture at rest draws the same edges frame after frame (the universe sky keeps the
+  // timeline running while the layout sleeps): once two frames in a row agree on everything
+  // the strokes depend on, they are drawn once into a layer and the layer is reused until
+  // something moves. A moving picture draws them directly, without the layer's extra pass.
+  Cache& keep = *m_cache;
+  const QTransform& device = ctx.deviceTransform();
+  const double dpr = ctx.device() ? ctx.device()->devicePixelRatioF() : 1.0;
+  const bool plainDevice = device.type() <= QTransform::TxScale && device.m11() == dpr &&
+                           device.m22() == dpr && keep.edgeInputsValid;
+  const Cache::EdgeInputs inputs{keep.graphGeneration,
+                                 m.size,
+                                 dpr,
+                                 m.scale,
+                                 m.hoverId,
+                                 s.lineWidth,
+                                 s.arrows,
+                                 m.universe,
+                                 m.accent.rgba(),
+                                 plainInk.rgba(),
+                                 m.screen,
+                                 m.placed,
+                                 m.radius,
+                                 m.colors};
+  const bool still = plainDevice && inputs == keep.edgeInputs;
+  if (!still) {
+    keep.edgeInputs = inputs;
+    keep.edgeInputsValid = true;
+    keep.edgeLayer = QImage();
+    stroke(ctx);
+  } else {
+    if (keep.edgeLayer.isNull()) {
+      const QSize pixels = (m.size * dpr).toSize();
+      keep.edgeLayer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+      keep.edgeLayer.setDevicePixelRatio(dpr);
+      keep.edgeLayer.fill(Qt::transparent);
+      QPainter layer(&keep.edgeLayer);
+      stroke(layer);
+    }
+    ctx.drawImage(QPointF(0, 0), keep.edgeLayer);
   }
-  for (const Batch& batch : batches) {
-    const QColor c = QColor::fromRgba(batch.color);
-    ctx.setPen(batch.dashed ? strokePen(c, batch.width, {4, 3}) : strokePen(c, batch.width));
-    ctx.drawLines(batch.lines);
-  }
+  ctx.setRenderHint(QPainter::Antialiasing);
   for (const Particle& p : sparks)
     GraphCosmos::drawParticle(ctx, p.a, p.b, p.worldLength, p.index, p.lit ? 3 : 1, t, p.lit,
                               m.hovering && !p.lit, p.color, m.scale);
-  ctx.setPen(Qt::NoPen);
-  for (const Arrow& arrow : arrows) {
-    const QPointF v = arrow.b - arrow.a;
-    const double length = std::max(0.001, std::hypot(v.x(), v.y()));
-    const QPointF u = v / length;
-    const QPointF tip = arrow.b - u * (arrow.radiusTo + 1);
-    const QPointF base = tip - u * arrowLength;
-    const QPointF side(-u.y(), u.x());
-    const QPointF triangle[3] = {tip, base + side * (arrowLength / 2),
-                                 base - side * (arrowLength / 2)};
-    ctx.setBrush(arrow.color);
-    ctx.drawPolygon(triangle, 3, Qt::WindingFill);
-  }
 }
 
 void GraphCanvas::drawNodes(QPainter& ctx, const FrameMaps& m, double t) {

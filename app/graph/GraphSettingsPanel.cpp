@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QColorDialog>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <cmath>
 
 #include "app/graph/GraphSettingsStore.h"
@@ -26,8 +28,10 @@ namespace {
 
 constexpr int sliderSteps = 1000;
 
+constexpr int sectionAnimationMs = 150;
+
 // A section's header: a chevron that points down while open, the title, and the whole row as
-// the click area.
+// the click area. The chevron turns with the section's opening (`turn` 0 closed, 1 open).
 class SectionHeader : public QAbstractButton {
  public:
   SectionHeader(const QString& title, QFont font, double scale, QWidget* parent)
@@ -53,7 +57,7 @@ class SectionHeader : public QAbstractButton {
     const QRectF box = Icons::glyphRect(QPointF(chevron / 2 + 1, height() / 2.0), chevron);
     p.save();
     p.translate(box.center());
-    if (isChecked()) p.rotate(90);
+    p.rotate(90 * m_turn);
     p.translate(-box.center());
     Icons::paint(p, box, QStringLiteral("chevron.right"), ink);
     p.restore();
@@ -68,8 +72,62 @@ class SectionHeader : public QAbstractButton {
     }
   }
 
+ public:
+  void setTurn(double turn) {
+    if (turn == m_turn) return;
+    m_turn = turn;
+    update();
+  }
+
  private:
   double m_scale;
+  double m_turn = 0;
+};
+
+// A section's body, shown to the fraction `shown` of its height: the body keeps its full height
+// and is clipped, so its rows do not squeeze while the section opens or closes. The gap above
+// the body belongs to the reveal, so a closed section takes no space at all.
+class SectionReveal : public QWidget {
+ public:
+  SectionReveal(QWidget* body, int gap, QWidget* parent)
+      : QWidget(parent), m_body(body), m_gap(gap) {
+    body->setParent(this);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+  double shown() const { return m_shown; }
+  void setShown(double shown) {
+    m_shown = shown;
+    updateGeometry();
+    place();
+  }
+  QSize sizeHint() const override {
+    const QSize body = m_body->sizeHint();
+    return {body.width(), int(std::lround((m_gap + body.height()) * m_shown))};
+  }
+  QSize minimumSizeHint() const override {
+    return {m_body->minimumSizeHint().width(), sizeHint().height()};
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    place();
+  }
+  bool event(QEvent* event) override {
+    // The body's rows changed (a group came or went): measure again.
+    if (event->type() == QEvent::LayoutRequest) {
+      updateGeometry();
+      place();
+    }
+    return QWidget::event(event);
+  }
+
+ private:
+  void place() { m_body->setGeometry(0, m_gap, width(), m_body->sizeHint().height()); }
+
+  QWidget* m_body;
+  int m_gap;
+  double m_shown = 1;
 };
 
 // The colour well of a group: a rounded swatch that opens the colour dialog.
@@ -380,18 +438,18 @@ QWidget* GraphSettingsPanel::section(Section which, const QString& title, QWidge
   auto* box = new QWidget(m_content);
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(0, px(2), 0, px(2));
-  v->setSpacing(px(8));
+  v->setSpacing(0);  // the 8 between header and body is the reveal's, so it opens with it
   auto* header = new SectionHeader(title, font(12.5, QFont::DemiBold), m_scale, box);
   header->setObjectName(sectionKey(which));
   header->setAccessibleName(title);
   connect(header, &QAbstractButton::clicked, this,
           [this, which] { setSectionOpen(which, !isSectionOpen(which)); });
   v->addWidget(header);
-  content->setParent(box);
   content->setContentsMargins(px(15), 0, 0, 0);
-  v->addWidget(content);
+  auto* reveal = new SectionReveal(content, px(8), box);
+  v->addWidget(reveal);
   m_sectionHeaders.insert(int(which), header);
-  m_sectionBodies.insert(int(which), content);
+  m_sectionBodies.insert(int(which), reveal);
   return box;
 }
 
@@ -588,15 +646,50 @@ void GraphSettingsPanel::sync() {
 }
 
 void GraphSettingsPanel::syncSections() {
+  // A visible panel opens and closes a section over 0.15 s (ease-out); a hidden one, or the
+  // first sync, jumps. The flag is the end state; the animation only shows the way there.
   bool changed = false;
   for (auto it = m_sectionBodies.cbegin(); it != m_sectionBodies.cend(); ++it) {
-    const bool open = isSectionOpen(Section(it.key()));
-    auto* header = static_cast<QAbstractButton*>(m_sectionHeaders.value(it.key()));
+    const int key = it.key();
+    const bool open = isSectionOpen(Section(key));
+    auto* header = static_cast<SectionHeader*>(m_sectionHeaders.value(key));
+    auto* reveal = static_cast<SectionReveal*>(it.value());
     if (header->isChecked() != open) header->setChecked(open);
-    if (it.value()->isVisibleTo(m_content) != open || it.value()->isHidden() == open) {
-      it.value()->setVisible(open);
-      changed = true;
+    const auto running = m_sectionAnimations.constFind(key);
+    const bool animating = running != m_sectionAnimations.cend() && !running->isNull();
+    if (animating && (*running)->endValue().toDouble() == (open ? 1.0 : 0.0)) continue;
+    if (!animating && reveal->isHidden() != open && reveal->shown() == (open ? 1.0 : 0.0)) {
+      header->setTurn(open ? 1 : 0);
+      continue;
     }
+    if (animating) (*running)->stop();
+
+    // An opening body is there at once (at no height yet), so its controls can be reached; a
+    // closing one goes when it has no height left.
+    const auto apply = [header, reveal, open](double shown) {
+      header->setTurn(shown);
+      reveal->setShown(shown);
+      reveal->setVisible(open || shown > 0);
+    };
+    const double from = reveal->isHidden() ? 0.0 : reveal->shown();
+    if (!isVisible() || from == (open ? 1.0 : 0.0)) {
+      apply(open ? 1 : 0);
+      changed = true;
+      continue;
+    }
+    apply(from);
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(from);
+    animation->setEndValue(open ? 1.0 : 0.0);
+    animation->setDuration(sectionAnimationMs);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, apply](const QVariant& v) {
+      apply(v.toDouble());
+      fitHeight();
+    });
+    m_sectionAnimations.insert(key, animation);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    changed = true;
   }
   if (changed) fitHeight();
 }

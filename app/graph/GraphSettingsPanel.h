@@ -16,6 +16,7 @@ class QScrollArea;
 class QSlider;
 class QSpinBox;
 class QVBoxLayout;
+class QVariantAnimation;
 class ToggleSwitch;
 class UserDefaults;
 
@@ -95,7 +96,8 @@ class GraphSettingsPanel : public QWidget {
 
   QScrollArea* m_scroll = nullptr;
   QWidget* m_content = nullptr;
-  QHash<int, QWidget*> m_sectionBodies;
+  QHash<int, QWidget*> m_sectionBodies;  // each section's reveal around its body
+  QHash<int, QPointer<QVariantAnimation>> m_sectionAnimations;
   QHash<int, QWidget*> m_sectionHeaders;
   QVBoxLayout* m_groupsLayout = nullptr;
   QStringList m_groupKeys;  // the rows shown, in order

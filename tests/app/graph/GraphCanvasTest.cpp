@@ -342,3 +342,47 @@ TEST_F(GraphCanvasTest, UniverseEdgesRunFromColourToColour) {
   EXPECT_GT(nearA.red(), nearA.green());  // the accent's red
   EXPECT_GT(nearT.green(), nearT.red());  // the tag's green
 }
+
+// A picture at rest keeps its edges in a layer: the same picture as drawn directly, and
+// redrawn as soon as a node moves or the graph's edges change under unmoved nodes.
+TEST_F(GraphCanvasTest, AStillPictureKeepsItsEdgesUntilSomethingChanges) {
+  ScopedLook look(ScopedLook::light());
+  fixedGraph = NoteGraph{{node("a"), node("b")}, {{"a", "b", GraphEdgeKind::link}}};
+  GraphCanvas& c = show(false, {{"a", {-150, -40.5}}, {"b", {150, -40.5}}});
+  const auto apart = [](const QImage& x, const QImage& y) {
+    int most = 0;
+    for (int j = 0; j < x.height(); ++j)
+      for (int i = 0; i < x.width(); ++i)
+        for (const int shift : {0, 8, 16, 24})
+          most = std::max(most, std::abs(int((x.pixel(i, j) >> shift) & 0xFF) -
+                                         int((y.pixel(i, j) >> shift) & 0xFF)));
+    return most;
+  };
+  const auto ink = [](const QImage& img, QPoint p) {  // the most alpha around p
+    int most = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) most = std::max(most, qAlpha(img.pixel(p + QPoint(dx, dy))));
+    return most;
+  };
+  const QImage moving = render(c);
+  const QImage layered = render(c);  // the second equal frame draws into the layer
+  const QImage reused = render(c);
+  EXPECT_LE(apart(moving, layered), 2);
+  EXPECT_EQ(reused, layered);
+  EXPECT_GT(ink(reused, screen(0, -41)), 60);
+
+  // A node moves: the edge follows at once, also on the next (still) frames.
+  place(*model, {{"b", {150, 39.5}}});
+  for (int frame = 0; frame < 3; ++frame) {
+    const QImage img = render(c);
+    EXPECT_LT(ink(img, screen(100, -41)), 5) << frame;
+    EXPECT_GT(ink(img, screen(0, 0)), 60) << frame;
+  }
+
+  // The edge goes while both nodes stay where they are.
+  fixedGraph = NoteGraph{{node("a"), node("b")}, {}};
+  model->refresh(*state);
+  ASSERT_TRUE(waitUntil([&] { return model->graph().edges.isEmpty(); }));
+  place(*model, {{"a", {-150, -40.5}}, {"b", {150, 39.5}}});
+  EXPECT_LT(ink(render(c), screen(0, 0)), 5);
+}

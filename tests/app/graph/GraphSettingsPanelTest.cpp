@@ -143,16 +143,42 @@ TEST_F(GraphSettingsPanelTest, SectionFlagsAreSharedAndSurvive) {
   GraphSettingsPanel& global = panel(false);
   GraphSettingsPanel& local = panel(true);
   const int closedHeight = global.height();
+  auto* centre = named<QSlider>(global, "Zentrum");
 
+  // A click flips the shared flag at once; both visible panels then open the section over
+  // their animation instead of jumping, and stand at the full height once it ends.
   QTest::mouseClick(named<QAbstractButton>(local, "graphPanelForces"), Qt::LeftButton);
   EXPECT_TRUE(global.isSectionOpen(GraphSettingsPanel::Section::forces));
-  EXPECT_TRUE(named<QSlider>(global, "Zentrum")->isVisible());
-  EXPECT_GT(global.height(), closedHeight);
-  EXPECT_LE(global.height(), GraphSettingsPanel::maxHeight);
+  EXPECT_EQ(global.height(), closedHeight);
+  GraphSettingsPanel jumped(*store, false, *defaults, {}, {});  // built open, never animated
+  ASSERT_GT(jumped.height(), closedHeight);
+  ASSERT_TRUE(waitUntil([&] { return centre->isVisible() && global.height() == jumped.height(); }))
+      << global.height() << " " << jumped.height();
+  EXPECT_TRUE(named<QAbstractButton>(global, "graphPanelForces")->isChecked());
+  // Its chevron has turned down like the open filter's, unlike the closed groups'.
+  const auto chevron = [&](const char* key) {
+    auto* header = named<QWidget>(global, key);
+    return header->grab(QRect(0, 0, 11, header->height())).toImage();  // left of the title
+  };
+  const auto apart = [](const QImage& a, const QImage& b) {
+    int most = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+      for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+        most = std::max(most, std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))));
+    return most;
+  };
+  EXPECT_LT(apart(chevron("graphPanelForces"), chevron("graphPanelFilter")), 12);
+  EXPECT_GT(apart(chevron("graphPanelGroups"), chevron("graphPanelFilter")), 40);
   EXPECT_EQ(global.width(), GraphSettingsPanel::panelWidth);
 
   UserDefaults reread(defaults->filePath());
   EXPECT_TRUE(GraphSettingsPanel::isOpen(reread, GraphSettingsPanel::Section::forces));
+
+  // Closing ends where it started: the body hidden, the first height back.
+  QTest::mouseClick(named<QAbstractButton>(global, "graphPanelForces"), Qt::LeftButton);
+  EXPECT_FALSE(local.isSectionOpen(GraphSettingsPanel::Section::forces));
+  ASSERT_TRUE(waitUntil([&] { return !centre->isVisible() && global.height() == closedHeight; }))
+      << global.height();
 }
 
 TEST_F(GraphSettingsPanelTest, RendersInTheThreeLooks) {
