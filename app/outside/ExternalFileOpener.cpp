@@ -1,7 +1,6 @@
 #include "app/outside/ExternalFileOpener.h"
 
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QUrl>
 
 #include "app/outside/FileWindowManager.h"
@@ -9,18 +8,15 @@
 #include "app/settings/AppSettings.h"
 #include "app/state/AppServices.h"
 #include "core/text/CanonicalPath.h"
+#include "core/vault/OutsideFileTypes.h"
 #include "platform/DefaultApp.h"
 
+// One list for every way outside files come in (the sidebar's drop takes the same).
 const QStringList& ExternalFileOpener::allowedExtensions() {
-  static const QStringList extensions{QStringLiteral("md"), QStringLiteral("markdown"),
-                                      QStringLiteral("mdown"), QStringLiteral("txt"),
-                                      QStringLiteral("text")};
-  return extensions;
+  return OutsideFileTypes::extensions();
 }
 
-bool ExternalFileOpener::isAllowed(const QString& path) {
-  return allowedExtensions().contains(QFileInfo(path).suffix().toLower());
-}
+bool ExternalFileOpener::isAllowed(const QString& path) { return OutsideFileTypes::accepts(path); }
 
 QStringList ExternalFileOpener::nameFilterPatterns() {
   QStringList patterns;

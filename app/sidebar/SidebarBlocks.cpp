@@ -206,8 +206,9 @@ SidebarGroupHeader::SidebarGroupHeader(QWidget* parent) : QAbstractButton(parent
   setFixedHeight(38);
 }
 
-void SidebarGroupHeader::setHeader(const QString& title, int count, bool collapsed) {
+void SidebarGroupHeader::setHeader(const QString& title, int count, bool collapsed, bool animate) {
   if (title == m_title && count == m_count && collapsed == m_collapsed) return;
+  m_angle.set(collapsed ? 0 : 90, animate && collapsed != m_collapsed);
   m_title = title;
   m_count = count;
   m_collapsed = collapsed;
@@ -237,7 +238,7 @@ void SidebarGroupHeader::paintEvent(QPaintEvent*) {
   const QPointF centre(content.left() + 5, content.center().y());
   p.save();
   p.translate(centre);
-  if (!m_collapsed) p.rotate(90);
+  p.rotate(m_angle.value());
   Icons::paint(p, QRectF(-4, -4, 8, 8), QStringLiteral("chevron.right"), chevron);
   p.restore();
   qreal x = content.left() + 10 + 6;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/settings/BoardPage.h"
+#include "app/sidebar/SidebarMotion.h"
 
 class QPainter;
 
@@ -107,10 +108,13 @@ class SidebarGroupHeader : public QAbstractButton {
   Q_OBJECT
  public:
   explicit SidebarGroupHeader(QWidget* parent = nullptr);
-  void setHeader(const QString& title, int count, bool collapsed);
+  // With `animate` the chevron turns to its new side.
+  void setHeader(const QString& title, int count, bool collapsed, bool animate = false);
   const QString& title() const { return m_title; }
   int count() const { return m_count; }
   bool collapsed() const { return m_collapsed; }
+  // The chevron's turn in degrees: 90 expanded, 0 collapsed, between while it turns.
+  double chevronAngle() const { return m_angle.value(); }
   void setKeyboardFocus(bool focused);
   QSize sizeHint() const override { return {160, 38}; }
 
@@ -122,4 +126,5 @@ class SidebarGroupHeader : public QAbstractButton {
   int m_count = 0;
   bool m_collapsed = false;
   bool m_keyboardFocus = false;
+  GlidingValue m_angle{this, 90};
 };

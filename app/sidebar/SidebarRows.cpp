@@ -52,8 +52,10 @@ SidebarNavRow::SidebarNavRow(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("sidebarRow"));
 }
 
-void SidebarNavRow::setEntry(const SidebarModel::Entry& entry) {
+void SidebarNavRow::setEntry(const SidebarModel::Entry& entry, bool animate) {
   if (entry == m_entry) return;
+  const bool turns = animate && m_entry.chevron && entry.chevron && m_entry.key == entry.key;
+  m_chevronAngle.set(entry.chevron.value_or(false) ? 90 : 0, turns);
   const bool wasPinned = m_entry.pin.has_value();
   m_entry = entry;
   setAccessibleName(entry.title);
@@ -152,7 +154,7 @@ void SidebarNavRow::paintEvent(QPaintEvent*) {
     const QRectF glyph(l.chevron.center() - QPointF(4, 4), QSizeF(8, 8));
     p.save();
     p.translate(glyph.center());
-    if (*m_entry.chevron) p.rotate(90);
+    p.rotate(m_chevronAngle.value());
     Icons::paint(p, QRectF(-4, -4, 8, 8), QStringLiteral("chevron.right"), Theme::inkNS(0.55));
     p.restore();
   }

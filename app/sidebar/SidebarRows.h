@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/sidebar/SidebarModel.h"
+#include "app/sidebar/SidebarMotion.h"
 
 class QMimeData;
 
@@ -23,8 +24,8 @@ class SidebarNavRow : public QWidget {
   explicit SidebarNavRow(QWidget* parent = nullptr);
 
   const SidebarModel::Entry& entry() const { return m_entry; }
-  // Repaints only when something shown changed.
-  void setEntry(const SidebarModel::Entry& entry);
+  // Repaints only when something shown changed; with `animate` the chevron turns.
+  void setEntry(const SidebarModel::Entry& entry, bool animate = false);
   void setKeyboardFocus(bool focused);
   bool keyboardFocus() const { return m_keyboardFocus; }
   bool hovering() const { return m_hover; }
@@ -35,6 +36,8 @@ class SidebarNavRow : public QWidget {
   // Where the chevron takes clicks (empty without a chevron), and the terminal glyph.
   QRect chevronRect() const;
   QRect terminalGlyphRect() const;
+  // The chevron's turn in degrees: 90 expanded, 0 collapsed, between while it turns.
+  double chevronAngle() const { return m_chevronAngle.value(); }
   // The tooltip of the terminal glyph for an attention level.
   static QString terminalTooltip(TerminalAttention::Level level);
 
@@ -80,6 +83,7 @@ class SidebarNavRow : public QWidget {
   bool m_targeted = false;
   bool m_keyboardFocus = false;
   std::optional<QPoint> m_pressPos;
+  GlidingValue m_chevronAngle{this, 0};
 };
 
 // The product mark at the top of the sidebar: the menu-bar icon tinted with the accent (else

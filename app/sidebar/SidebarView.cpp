@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -11,6 +12,8 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QUrl>
+#include <QVariantAnimation>
+#include <utility>
 
 #include "app/look/Controls.h"
 #include "app/look/Icons.h"
@@ -87,13 +90,15 @@ class HiddenHeader : public QAbstractButton {
     setFocusPolicy(Qt::NoFocus);
     setFixedHeight(30);
   }
-  void set(const QString& title, bool expanded) {
+  void set(const QString& title, bool expanded, bool animate = false) {
     if (title == text() && expanded == m_expanded) return;
     setText(title);
     setAccessibleName(title);
+    m_angle.set(expanded ? 90 : 0, animate && expanded != m_expanded);
     m_expanded = expanded;
     update();
   }
+  double chevronAngle() const { return m_angle.value(); }
   void setKeyboardFocus(bool focused) {
     m_focus = focused;
     update();
@@ -111,7 +116,7 @@ class HiddenHeader : public QAbstractButton {
     }
     p.save();
     p.translate(12 + 4, height() / 2.0);
-    if (m_expanded) p.rotate(90);
+    p.rotate(m_angle.value());
     Icons::paint(p, QRectF(-4, -4, 8, 8), QStringLiteral("chevron.right"), ink);
     p.restore();
     p.setFont(Font::adhd(12));
@@ -123,6 +128,7 @@ class HiddenHeader : public QAbstractButton {
  private:
   bool m_expanded = false;
   bool m_focus = false;
+  GlidingValue m_angle{this, 0};
 };
 
 // A plain text button in the accent colour.
@@ -189,21 +195,43 @@ class HiddenProjectRow : public QWidget {
 // The list's content: the entries' widgets stacked with 2 points between them, padded by 8 at
 // the sides and 12 at the bottom, with the guide lines of sub-page blocks drawn beneath. It
 // is also the sidebar's drop target for outside files.
+//
+// An animated layout glides the widgets that stay to their new places, fades new ones in and
+// lets removed ones fade out where they stood; any later layout first ends a running one.
 class SidebarListContent : public QWidget {
  public:
   explicit SidebarListContent(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("sidebarListContent"));
     setAcceptDrops(true);
   }
+  ~SidebarListContent() override { delete m_motion; }
   std::function<void(const QStringList&)> openFiles;
 
-  void setItems(const QList<QWidget*>& widgets, const QList<Entry>& entries) {
+  void setItems(const QList<QWidget*>& widgets, const QList<Entry>& entries, bool animate) {
     m_widgets = widgets;
     m_entries = entries;
-    relayout();
+    relayout(animate);
     update();
   }
-  void relayout() {
+  // A widget no longer listed: it fades out with the next animated layout and is deleted.
+  void leave(QWidget* widget) {
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_departing.append(widget);
+  }
+  bool moving() const { return m_motion != nullptr; }
+
+  void relayout(bool animate = false) {
+    // A new motion starts from where the running one stands.
+    endMotion(!animate);
+    for (const QPointer<QWidget>& w : std::exchange(m_departing, {}))
+      if (w && animate) {
+        m_leaving.append(w);
+      } else if (w) {
+        w->hide();
+        w->deleteLater();
+      }
+    QList<Move> moves;
+    QList<QWidget*> arriving;
     int y = 0;
     for (int i = 0; i < m_widgets.size(); ++i) {
       if (m_entries[i].kind == Entry::Kind::hiddenHeader) y += 20;
@@ -211,12 +239,21 @@ class SidebarListContent : public QWidget {
       const int h = w->height() > 0 && w->minimumHeight() == w->maximumHeight()
                         ? w->minimumHeight()
                         : w->sizeHint().height();
-      w->setGeometry(8, y, std::max(0, width() - 16), h);
-      if (!w->isVisible()) w->show();
+      const bool fresh = w->isHidden();
+      const int from = w->y();
+      w->setGeometry(8, animate && !fresh ? from : y, std::max(0, width() - 16), h);
+      if (animate && !fresh && from != y) moves.append({w, from, y});
+      if (animate && fresh) arriving.append(w);
+      if (fresh) w->show();
       y += h + 2;
     }
     const int total = m_widgets.isEmpty() ? 0 : y - 2 + 12;
     if (minimumHeight() != total) setMinimumHeight(total);
+    if (!animate || (moves.isEmpty() && arriving.isEmpty() && m_leaving.isEmpty())) {
+      endMotion(true);
+      return;
+    }
+    startMotion(moves, arriving);
   }
   // The files of a drag that the sidebar opens, in order.
   static QStringList acceptedFiles(const QMimeData* mime) {
@@ -229,7 +266,10 @@ class SidebarListContent : public QWidget {
   }
 
  protected:
-  void resizeEvent(QResizeEvent*) override { relayout(); }
+  // Only the width places the widgets; the height follows them.
+  void resizeEvent(QResizeEvent* event) override {
+    if (event->size().width() != event->oldSize().width()) relayout();
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     for (int i = 0; i < m_entries.size();) {
@@ -261,8 +301,79 @@ class SidebarListContent : public QWidget {
   }
 
  private:
+  struct Move {
+    QPointer<QWidget> widget;
+    int from, to;
+  };
+
+  static void fade(QWidget* w, qreal opacity) {
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+    if (!effect) {
+      effect = new QGraphicsOpacityEffect(w);
+      w->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+  }
+
+  void startMotion(const QList<Move>& moves, const QList<QWidget*>& arriving) {
+    m_moves = moves;
+    for (QWidget* w : arriving) {
+      fade(w, 0);
+      m_arriving.append(w);
+    }
+    for (const QPointer<QWidget>& w : std::as_const(m_leaving))
+      if (w) fade(w, 1);
+    m_motion = new QVariantAnimation(this);
+    m_motion->setDuration(SidebarMotion::durationMs);
+    m_motion->setEasingCurve(SidebarMotion::curve());
+    m_motion->setStartValue(0.0);
+    m_motion->setEndValue(1.0);
+    connect(m_motion, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+      const double t = v.toDouble();
+      for (const Move& m : std::as_const(m_moves))
+        if (m.widget) m.widget->move(m.widget->x(), qRound(m.from + (m.to - m.from) * t));
+      for (const QPointer<QWidget>& w : std::as_const(m_arriving))
+        if (w) fade(w, t);
+      for (const QPointer<QWidget>& w : std::as_const(m_leaving))
+        if (w) fade(w, 1 - t);
+      update();
+    });
+    connect(m_motion, &QVariantAnimation::finished, this, [this] { endMotion(true); });
+    m_motion->start();
+  }
+
+  // Stops the motion; with `snap` the moving widgets go where the last layout wants them.
+  // Arriving widgets show whole and leaving ones go at once.
+  void endMotion(bool snap) {
+    if (m_motion) {
+      m_motion->disconnect(this);
+      m_motion->stop();
+      m_motion->deleteLater();
+      m_motion = nullptr;
+    }
+    if (snap)
+      for (const Move& m : std::as_const(m_moves))
+        if (m.widget) m.widget->move(m.widget->x(), m.to);
+    for (const QPointer<QWidget>& w : std::as_const(m_arriving))
+      if (w) w->setGraphicsEffect(nullptr);
+    for (const QPointer<QWidget>& w : std::as_const(m_leaving))
+      if (w) {
+        w->hide();
+        w->deleteLater();
+      }
+    m_moves.clear();
+    m_arriving.clear();
+    m_leaving.clear();
+    update();
+  }
+
   QList<QWidget*> m_widgets;
   QList<Entry> m_entries;
+  QPointer<QVariantAnimation> m_motion;
+  QList<Move> m_moves;
+  QList<QPointer<QWidget>> m_arriving;
+  QList<QPointer<QWidget>> m_leaving;
+  QList<QPointer<QWidget>> m_departing;  // handed over since the last layout
 };
 
 // ---- Construction ----------------------------------------------------------------------
@@ -383,6 +494,8 @@ SidebarView::SidebarView(AppServices& services, QWidget* parent)
     connect(&m_state, signal, this, &SidebarView::schedule);
   connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
     if (key == kSelection || key == kPins || key == kGroups) schedule();
+    // Pins and folded groups move the list; a navigation does not.
+    if (key == kPins || key == kGroups) m_animate = true;
   });
   connect(&m_services.settings(), &AppSettings::changed, this, &SidebarView::schedule);
   connect(&m_services.palette(), &PaletteState::presentedChanged, this, &SidebarView::schedule);
@@ -460,6 +573,9 @@ void SidebarView::reconcileNow() { reconcile(); }
 void SidebarView::reconcile() {
   m_pending = false;
   const SidebarModel::Input in = input();
+  const bool animate =
+      std::exchange(m_animate, false) && isVisible() && in.iconMode() == m_shownIconMode;
+  m_shownIconMode = in.iconMode();
   m_entries.clear();
   m_entryIndex.clear();
   reconcileTop(in);
@@ -473,7 +589,7 @@ void SidebarView::reconcile() {
   for (const Entry& e : entries) {
     QWidget* w = old.take(e.key);
     if (w && w->property(kKind).toInt() != int(e.kind)) {
-      retire(w);
+      retire(w, animate);
       w = nullptr;
     }
     if (!w) {
@@ -482,16 +598,17 @@ void SidebarView::reconcile() {
     } else {
       switch (e.kind) {
         case Entry::Kind::row:
-          static_cast<SidebarNavRow*>(w)->setEntry(e);
+          static_cast<SidebarNavRow*>(w)->setEntry(e, animate);
           break;
         case Entry::Kind::gap:
           w->setFixedHeight(e.height);
           break;
         case Entry::Kind::groupHeader:
-          static_cast<SidebarGroupHeader*>(w)->setHeader(e.title, e.count.value_or(0), e.collapsed);
+          static_cast<SidebarGroupHeader*>(w)->setHeader(e.title, e.count.value_or(0), e.collapsed,
+                                                         animate);
           break;
         case Entry::Kind::hiddenHeader:
-          static_cast<HiddenHeader*>(w)->set(e.title, !e.collapsed);
+          static_cast<HiddenHeader*>(w)->set(e.title, !e.collapsed, animate);
           break;
         case Entry::Kind::hiddenProject:
           static_cast<HiddenProjectRow*>(w)->setName(e.title);
@@ -506,8 +623,8 @@ void SidebarView::reconcile() {
     m_entryIndex.insert(e.key, int(m_entries.size()));
     m_entries.append(e);
   }
-  for (QWidget* w : std::as_const(old)) retire(w);
-  m_list->setItems(ordered, entries);
+  for (QWidget* w : std::as_const(old)) retire(w, animate);
+  m_list->setItems(ordered, entries, animate);
   reconcileFooter(in);
   paintFocus();
 }
@@ -633,17 +750,24 @@ void SidebarView::wireRow(SidebarNavRow* row) {
           });
 }
 
-void SidebarView::retire(QWidget* widget) {
+void SidebarView::retire(QWidget* widget, bool animate) {
   if (!widget) return;
-  widget->hide();
   auto* row = qobject_cast<SidebarNavRow*>(widget);
   // A row inside its own drag lives until the drag is over.
   if (row && row->dragging()) {
+    widget->hide();
     connect(row, &SidebarNavRow::dragFinished, row, &QObject::deleteLater);
     return;
   }
+  if (animate && widget->parentWidget() == m_list && widget->isVisible()) {
+    m_list->leave(widget);
+    return;
+  }
+  widget->hide();
   widget->deleteLater();
 }
+
+bool SidebarView::listMoving() const { return m_list->moving(); }
 
 const Entry* SidebarView::entry(const QString& key) const {
   const auto it = m_entryIndex.constFind(key);
@@ -689,6 +813,7 @@ void SidebarView::activate(const QString& key) {
 void SidebarView::toggleFolder(const QString& slug) {
   if (slug.isEmpty()) return;
   if (!m_collapsedFolders.remove(slug)) m_collapsedFolders.insert(slug);
+  m_animate = true;
   schedule();
 }
 
@@ -700,6 +825,7 @@ void SidebarView::toggleGroup(const QString& key) {
 
 void SidebarView::toggleHidden() {
   m_showHidden = !m_showHidden;
+  m_animate = true;
   schedule();
 }
 

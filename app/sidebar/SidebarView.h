@@ -47,6 +47,8 @@ class SidebarView : public QWidget {
   void reconcileNow();
   bool reconcilePending() const { return m_pending; }
   int widgetsCreated() const { return m_created; }
+  // The list's widgets are still gliding to their places (folding, pinning, reordering).
+  bool listMoving() const;
 
   // The widget of an entry key of the list (or "page|…", "sync"), none when not shown.
   QWidget* widgetFor(const QString& key) const;
@@ -85,7 +87,7 @@ class SidebarView : public QWidget {
   void reconcileFooter(const SidebarModel::Input& in);
   QWidget* widgetForEntry(const SidebarModel::Entry& entry, QWidget* parent);
   void wireRow(SidebarNavRow* row);
-  void retire(QWidget* widget);
+  void retire(QWidget* widget, bool animate = false);
   const SidebarModel::Entry* entry(const QString& key) const;
 
   void activate(const QString& key);
@@ -109,6 +111,8 @@ class SidebarView : public QWidget {
   QSet<QString> m_collapsedFolders;
   bool m_showHidden = false;
   bool m_pending = false;
+  bool m_animate = false;  // the next reconcile shows its change with the sidebar's motion
+  bool m_shownIconMode = false;
   int m_created = 0;
 
   BrandHeader* m_brand;

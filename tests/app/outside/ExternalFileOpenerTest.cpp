@@ -24,6 +24,7 @@ TEST_F(ExternalFileOpenerTest, KeepsTheFiveExtensionsInAnyCase) {
       {outside("a.mdown"), true},   {outside("b.markdown"), true},
       {outside("c.txt"), true},     {outside("notes.md.bak"), false},
       {outside("bild.png"), false}, {"https://example.org/x.md", false},
+      {outside(".md"), false},  // a hidden file's name alone is no extension
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.toStdString());

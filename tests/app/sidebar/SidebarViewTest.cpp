@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <memory>
@@ -150,6 +151,64 @@ TEST_F(SidebarViewTest, ClicksRouteAndChevronsFoldWithoutRouting) {
   EXPECT_TRUE(services->palette().isPresented());
   QTest::mouseClick(view->dockButtons().at(2), Qt::LeftButton);
   EXPECT_EQ(s().lastSelection(), "graph");
+}
+
+// Folding, pinning and the hidden section change the model at once and glide on screen: right
+// after the change the widgets still stand where they were, then they reach their places.
+// A navigation moves nothing with the motion.
+TEST_F(SidebarViewTest, FoldsAndPinsGlideWhileNavigationJumps) {
+  put("Projekte/Kunden/Kunden.md", "k");
+  put("Projekte/Kunden/Alpha/Alpha.md", "a");
+  put("Projekte/Kunden/Beta/Beta.md", "b");
+  put("Projekte/Solo/Solo.md", "s");
+  makeView();
+  click("p|solo");
+  EXPECT_FALSE(view->listMoving());
+
+  // The folder's chevron: the rows below its children glide up, the children fade out.
+  SidebarNavRow* kunden = view->rowFor("p|kunden");
+  QWidget* solo = view->widgetFor("p|solo");
+  QPointer<QWidget> alpha = view->widgetFor("p|kunden/alpha");
+  const int soloBefore = solo->y();
+  QTest::mouseClick(kunden, Qt::LeftButton, {}, kunden->chevronRect().center());
+  view->reconcileNow();
+  EXPECT_EQ(kunden->entry().chevron, false);
+  EXPECT_EQ(rowTitles(), (QStringList{"Kunden", "Solo", "Unterseite"}));
+  EXPECT_TRUE(view->listMoving());
+  EXPECT_EQ(kunden->chevronAngle(), 90);
+  EXPECT_EQ(solo->y(), soloBefore);
+  const int soloAfter = kunden->y() + SidebarNavRow::rowHeight + 2;
+  EXPECT_TRUE(waitUntil([&] {
+    return !view->listMoving() && kunden->chevronAngle() == 0 && solo->y() == soloAfter && !alpha;
+  }));
+
+  // A group header's chevron turns with the motion too.
+  auto* group = qobject_cast<SidebarGroupHeader*>(view->widgetFor("header|type:folder"));
+  ASSERT_TRUE(group);
+  defaults->setValue("sidebarCollapsedGroups", QStringLiteral(R"(["type:folder"])"));
+  view->reconcileNow();
+  EXPECT_TRUE(group->collapsed());
+  EXPECT_EQ(group->chevronAngle(), 90);
+  EXPECT_TRUE(waitUntil([&] { return group->chevronAngle() == 0 && !view->listMoving(); }));
+  defaults->setValue("sidebarCollapsedGroups", QStringLiteral("[]"));
+  settle();
+
+  // Pinning: the pinned section fades in above the groups, which glide down.
+  kunden = view->rowFor("p|kunden");  // made anew when its folded group opened
+  ASSERT_TRUE(kunden);
+  const int kundenBefore = kunden->y();
+  defaults->setValue("sidebarPinned", QStringLiteral(R"(["p:solo"])"));
+  view->reconcileNow();
+  QWidget* pin = view->widgetFor("pin|p:solo");
+  ASSERT_TRUE(pin);
+  EXPECT_TRUE(view->listMoving());
+  EXPECT_EQ(kunden->y(), kundenBefore);
+  EXPECT_TRUE(waitUntil(
+      [&] { return !view->listMoving() && kunden->y() > pin->y() && !pin->graphicsEffect(); }));
+
+  // A selection that opens a project's sub-pages lays out at once.
+  click("p|kunden");
+  EXPECT_FALSE(view->listMoving());
 }
 
 TEST_F(SidebarViewTest, MenusHideUnhideAndCloseFiles) {
