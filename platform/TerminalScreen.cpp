@@ -1,17 +1,14 @@
 #include "platform/TerminalScreen.h"
 
+#include <QVarLengthArray>
 #include <algorithm>
 #include <climits>
-#include <vector>
+#include <cstdlib>
+#include <numeric>
 
 namespace {
 
-constexpr uint32_t kWideContinuation = 0xFFFFFFFF;
-
-VTermScreenCallbacks callbacksFor() {
-  VTermScreenCallbacks cb{};
-  return cb;
-}
+constexpr char32_t kWideContinuation = 0xFFFFFFFF;
 
 }  // namespace
 
@@ -20,20 +17,26 @@ TerminalScreen::TerminalScreen(int rows, int columns, int scrollbackLimit)
   m_vt = vterm_new(m_rows, m_columns);
   vterm_set_utf8(m_vt, 1);
   vterm_output_set_callback(m_vt, &TerminalScreen::cbOutput, this);
-  m_screen = vterm_obtain_screen(m_vt);
-  static const VTermScreenCallbacks callbacks = [] {
-    VTermScreenCallbacks cb = callbacksFor();
-    cb.damage = &TerminalScreen::cbDamage;
+  for (Buffer& rowsOf : m_buffers) {
+    rowsOf.resize(size_t(m_rows));
+    for (Row& row : rowsOf) row.cells.resize(size_t(m_columns));
+  }
+  m_state = vterm_obtain_state(m_vt);
+  static const VTermStateCallbacks callbacks = [] {
+    VTermStateCallbacks cb{};
+    cb.putglyph = &TerminalScreen::cbPutGlyph;
     cb.movecursor = &TerminalScreen::cbMoveCursor;
+    cb.scrollrect = &TerminalScreen::cbScrollRect;
+    cb.erase = &TerminalScreen::cbErase;
+    cb.setpenattr = &TerminalScreen::cbSetPenAttr;
     cb.settermprop = &TerminalScreen::cbTermProp;
     cb.bell = &TerminalScreen::cbBell;
-    cb.sb_pushline = &TerminalScreen::cbPushLine;
+    cb.resize = &TerminalScreen::cbResize;
     return cb;
   }();
-  vterm_screen_set_callbacks(m_screen, &callbacks, this);
-  vterm_screen_set_damage_merge(m_screen, VTERM_DAMAGE_SCROLL);
-  vterm_screen_enable_altscreen(m_screen, 1);
-  vterm_screen_reset(m_screen, 1);
+  vterm_state_set_callbacks(m_state, &callbacks, this);
+  vterm_state_reset(m_state, 1);
+  m_damaged = false;
 }
 
 TerminalScreen::~TerminalScreen() { vterm_free(m_vt); }
@@ -41,7 +44,6 @@ TerminalScreen::~TerminalScreen() { vterm_free(m_vt); }
 void TerminalScreen::feed(const QByteArray& bytes) {
   if (bytes.isEmpty()) return;
   vterm_input_write(m_vt, bytes.constData(), size_t(bytes.size()));
-  vterm_screen_flush_damage(m_screen);
   if (m_damaged) {
     m_damaged = false;
     if (onDamage) onDamage();
@@ -52,10 +54,8 @@ void TerminalScreen::resize(int rows, int columns) {
   rows = std::max(1, rows);
   columns = std::max(1, columns);
   if (rows == m_rows && columns == m_columns) return;
-  m_rows = rows;
-  m_columns = columns;
+  // The state calls back into cbResize, which reshapes the grid.
   vterm_set_size(m_vt, rows, columns);
-  vterm_screen_flush_damage(m_screen);
   m_damaged = false;
   if (onDamage) onDamage();
 }
@@ -187,54 +187,146 @@ void TerminalScreen::mouseButton(int button, bool pressed, bool shift, bool alt,
   vterm_mouse_button(m_vt, button, pressed, modifiers(shift, alt, ctrl));
 }
 
-TerminalScreen::Style TerminalScreen::styleOf(const VTermScreenCell& cell) const {
-  Style s;
-  const auto rgb = [this](VTermColor c) {
-    vterm_screen_convert_color_to_rgb(m_screen, &c);
-    return 0xFF000000u | (quint32(c.rgb.red) << 16) | (quint32(c.rgb.green) << 8) | c.rgb.blue;
-  };
-  if (!VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) s.fg = rgb(cell.fg);
-  if (!VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) s.bg = rgb(cell.bg);
-  if (cell.attrs.bold) s.flags |= Style::bold;
-  if (cell.attrs.italic) s.flags |= Style::italic;
-  if (cell.attrs.underline) s.flags |= Style::underline;
-  if (cell.attrs.strike) s.flags |= Style::strike;
-  if (cell.attrs.reverse) s.flags |= Style::reverse;
-  return s;
+// ---- The grid ------------------------------------------------------------------------
+
+void TerminalScreen::Buffer::resize(size_t rows) {
+  std::vector<Row> ordered;
+  ordered.reserve(rows);
+  for (size_t r = 0; r < std::min(rows, size()); ++r) ordered.push_back(std::move((*this)[r]));
+  ordered.resize(rows);
+  m_rows = std::move(ordered);
+  m_order.resize(rows);
+  std::iota(m_order.begin(), m_order.end(), 0);
 }
 
-TerminalScreen::Line TerminalScreen::fromCells(const VTermScreenCell* cells, int count) const {
-  Line line;
-  // Trailing blank cells of the default look are not stored.
-  while (count > 0 && (cells[count - 1].chars[0] == 0 || cells[count - 1].chars[0] == ' ') &&
-         VTERM_COLOR_IS_DEFAULT_BG(&cells[count - 1].bg) && !cells[count - 1].attrs.reverse)
-    --count;
-  line.text.reserve(count);
-  for (int x = 0; x < count; ++x) {
-    const VTermScreenCell& cell = cells[x];
-    if (cell.chars[0] == kWideContinuation) continue;
-    const Style style = styleOf(cell);
-    const int before = int(line.text.size());
-    if (cell.chars[0] == 0) {
-      line.text.append(u' ');
-    } else {
-      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i)
-        line.text.append(QString::fromUcs4(reinterpret_cast<const char32_t*>(&cell.chars[i]), 1));
-    }
-    const int chars = int(line.text.size()) - before;
-    const int width = std::max(1, int(cell.width));
-    if (chars == 1 && width == 1) {
-      if (!line.runs.isEmpty() && !line.runs.back().single && line.runs.back().style == style &&
-          line.runs.back().cells < 0xFFFF) {
-        ++line.runs.back().cells;
-        ++line.runs.back().chars;
-      } else {
-        line.runs.append({1, 1, false, style});
-      }
-    } else {
-      line.runs.append({quint16(width), quint16(chars), true, style});
-    }
+void TerminalScreen::Buffer::rotate(int first, int middle, int last) {
+  std::rotate(m_order.begin() + first, m_order.begin() + middle, m_order.begin() + last);
+}
+
+TerminalScreen::Cell TerminalScreen::blank() const {
+  // Erased cells take the pen's background only, as in xterm.
+  Cell cell;
+  cell.style.bg = m_pen.bg;
+  return cell;
+}
+
+void TerminalScreen::clearCell(Row& row, int column, const Cell& blank) {
+  Cell& cell = row.cells[size_t(column)];
+  // Overwriting one half of a wide character blanks the other half.
+  if (cell.chars[0] == kWideContinuation && column > 0) row.cells[size_t(column - 1)].chars[0] = 0;
+  if (column + 1 < m_columns && row.cells[size_t(column + 1)].chars[0] == kWideContinuation)
+    row.cells[size_t(column + 1)].chars[0] = 0;
+  cell = blank;
+}
+
+quint32 TerminalScreen::colorOf(VTermColor color) const {
+  vterm_state_convert_color_to_rgb(m_state, &color);
+  return 0xFF000000u | (quint32(color.rgb.red) << 16) | (quint32(color.rgb.green) << 8) |
+         color.rgb.blue;
+}
+
+void TerminalScreen::scrollRows(int top, int bottom, int downward) {
+  Buffer& rowsOf = buffer();
+  top = std::clamp(top, 0, m_rows);
+  bottom = std::clamp(bottom, top, m_rows);
+  const int n = std::min(std::abs(downward), bottom - top);
+  if (n == 0) return;
+  const Cell empty = blank();
+  int firstNew;
+  if (downward > 0) {
+    // Rows leaving the top of the main screen go to the scroll-back, also when only a region
+    // from the top scrolls (a status line below stays).
+    if (top == 0 && !m_altScreen)
+      for (int r = 0; r < n; ++r) pushToScrollback(rowsOf[size_t(r)]);
+    rowsOf.rotate(top, top + n, bottom);
+    firstNew = bottom - n;
+  } else {
+    rowsOf.rotate(top, bottom - n, bottom);
+    firstNew = top;
   }
+  for (int r = firstNew; r < firstNew + n; ++r) {
+    Row& row = rowsOf[size_t(r)];
+    std::fill(row.cells.begin(), row.cells.end(), empty);
+    row.fresh = false;
+  }
+}
+
+void TerminalScreen::pushToScrollback(Row& row) {
+  if (m_limit <= 0) return;
+  m_scrollback.push_back(lineOf(row));
+  while (int(m_scrollback.size()) > m_limit) {
+    m_scrollback.pop_front();
+    ++m_dropped;
+  }
+}
+
+TerminalScreen::Line TerminalScreen::lineOf(const Row& row) const {
+  if (row.fresh) return row.line;
+  const std::vector<Cell>& cells = row.cells;
+  const auto styleOf = [this](const Cell& cell) {
+    Style s = cell.style;
+    if (m_reverse) s.flags ^= Style::reverse;
+    return s;
+  };
+  Line line;
+  int count = int(cells.size());
+  // Trailing blank cells of the default look are not stored.
+  while (count > 0) {
+    const Cell& last = cells[size_t(count - 1)];
+    if ((last.chars[0] != 0 && last.chars[0] != U' ') || last.style.bg != defaultColor ||
+        (styleOf(last).flags & Style::reverse))
+      break;
+    --count;
+  }
+  // The text is gathered in a local buffer and copied once: appending cell by cell to a
+  // QString costs more than the rest of the conversion.
+  QVarLengthArray<char16_t, 512> text;
+  text.reserve(count);
+  const Cell* styled = nullptr;
+  Style style;
+  Run run;  // the run being gathered
+  for (int x = 0; x < count; ++x) {
+    const Cell& cell = cells[size_t(x)];
+    if (!styled || !(styled->style == cell.style)) {
+      style = styleOf(cell);
+      styled = &cell;
+    }
+    const bool wide = cell.chars[0] != kWideContinuation && x + 1 < int(cells.size()) &&
+                      cells[size_t(x + 1)].chars[0] == kWideContinuation;
+    const qsizetype before = text.size();
+    const char32_t first = cell.chars[0];
+    if (first == 0 || first == kWideContinuation) {
+      text.append(u' ');  // never written, or the orphaned half of a wide character
+    } else if (first < 0x10000 && (VTERM_MAX_CHARS_PER_CELL < 2 || cell.chars[1] == 0)) {
+      text.append(char16_t(first));
+    } else {
+      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) {
+        const char32_t c = cell.chars[i];
+        if (c < 0x10000) {
+          text.append(char16_t(c));
+        } else if (c <= 0x10FFFF) {
+          text.append(QChar::highSurrogate(c));
+          text.append(QChar::lowSurrogate(c));
+        } else {
+          text.append(char16_t(QChar::ReplacementCharacter));
+        }
+      }
+    }
+    const int chars = int(text.size() - before);
+    if (wide) ++x;
+    if (chars == 1 && !wide && !run.single && run.style == style && run.cells < 0xFFFF &&
+        run.cells > 0) {
+      ++run.cells;
+      ++run.chars;
+      continue;
+    }
+    if (run.cells > 0) line.runs.append(run);
+    run = {quint16(wide ? 2 : 1), quint16(chars), chars != 1 || wide, style};
+  }
+  if (run.cells > 0) line.runs.append(run);
+  line.text = QString(reinterpret_cast<const QChar*>(text.constData()), text.size());
+  row.line = line;
+  row.fresh = true;
   return line;
 }
 
@@ -243,9 +335,7 @@ TerminalScreen::Line TerminalScreen::line(int index) const {
   if (index < scrollbackCount()) return m_scrollback[size_t(index)];
   const int row = index - scrollbackCount();
   if (row >= m_rows) return {};
-  std::vector<VTermScreenCell> cells(static_cast<size_t>(m_columns));
-  for (int x = 0; x < m_columns; ++x) vterm_screen_get_cell(m_screen, {row, x}, &cells[size_t(x)]);
-  return fromCells(cells.data(), m_columns);
+  return lineOf(buffer()[size_t(row)]);
 }
 
 QString TerminalScreen::text(QPoint from, QPoint to) const {
@@ -275,8 +365,152 @@ QString TerminalScreen::text(QPoint from, QPoint to) const {
   return lines.join(u'\n');
 }
 
-int TerminalScreen::cbDamage(VTermRect, void* user) {
-  static_cast<TerminalScreen*>(user)->m_damaged = true;
+// ---- State callbacks -------------------------------------------------------------------
+
+int TerminalScreen::cbPutGlyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
+  auto* self = static_cast<TerminalScreen*>(user);
+  if (pos.row < 0 || pos.row >= self->m_rows || pos.col < 0 || pos.col >= self->m_columns) return 0;
+  Row& row = self->buffer()[size_t(pos.row)];
+  const int width = std::clamp(info->width, 1, 2);
+  for (int c = pos.col; c < std::min(pos.col + width, self->m_columns); ++c) {
+    Cell& cell = row.cells[size_t(c)];
+    // A half of another wide character being overwritten takes its other half along.
+    if (cell.chars[0] == kWideContinuation && c == pos.col && c > 0)
+      row.cells[size_t(c - 1)].chars[0] = 0;
+    if (c + 1 < self->m_columns && row.cells[size_t(c + 1)].chars[0] == kWideContinuation &&
+        c + 1 >= pos.col + width)
+      row.cells[size_t(c + 1)].chars[0] = 0;
+  }
+  Cell& cell = row.cells[size_t(pos.col)];
+  int i = 0;
+  for (; i < VTERM_MAX_CHARS_PER_CELL && info->chars[i]; ++i) cell.chars[i] = info->chars[i];
+  if (i < VTERM_MAX_CHARS_PER_CELL) cell.chars[i] = 0;
+  if (i == 0) cell.chars[0] = U' ';
+  cell.style = self->m_pen;
+  cell.protect = info->protected_cell;
+  for (int c = pos.col + 1; c < std::min(pos.col + width, self->m_columns); ++c) {
+    Cell& half = row.cells[size_t(c)];
+    half.chars[0] = kWideContinuation;
+    half.style = self->m_pen;
+    half.protect = info->protected_cell;
+  }
+  row.fresh = false;
+  self->m_damaged = true;
+  return 1;
+}
+
+int TerminalScreen::cbScrollRect(VTermRect rect, int downward, int rightward, void* user) {
+  auto* self = static_cast<TerminalScreen*>(user);
+  self->m_damaged = true;
+  if (rightward == 0 && rect.start_col <= 0 && rect.end_col >= self->m_columns) {
+    self->scrollRows(rect.start_row, rect.end_row, downward);
+    return 1;
+  }
+  // Part of rows (inserted and deleted characters, a left and right margin): move the cells.
+  const int top = std::max(0, rect.start_row), bottom = std::min(self->m_rows, rect.end_row);
+  const int left = std::max(0, rect.start_col), right = std::min(self->m_columns, rect.end_col);
+  if (top >= bottom || left >= right) return 1;
+  Buffer& rowsOf = self->buffer();
+  const int width = right - left;
+  std::vector<Cell> before(size_t((bottom - top) * width));
+  for (int r = top; r < bottom; ++r)
+    std::copy_n(rowsOf[size_t(r)].cells.begin() + left, width, before.begin() + (r - top) * width);
+  const Cell empty = self->blank();
+  for (int r = top; r < bottom; ++r) {
+    Row& row = rowsOf[size_t(r)];
+    const int from = r + downward;
+    for (int c = left; c < right; ++c) {
+      const int fromColumn = c + rightward;
+      row.cells[size_t(c)] =
+          from >= top && from < bottom && fromColumn >= left && fromColumn < right
+              ? before[size_t((from - top) * width + (fromColumn - left))]
+              : empty;
+    }
+    row.fresh = false;
+  }
+  return 1;
+}
+
+int TerminalScreen::cbErase(VTermRect rect, int selective, void* user) {
+  auto* self = static_cast<TerminalScreen*>(user);
+  const Cell empty = self->blank();
+  Buffer& rowsOf = self->buffer();
+  for (int r = std::max(0, rect.start_row); r < std::min(self->m_rows, rect.end_row); ++r) {
+    Row& row = rowsOf[size_t(r)];
+    for (int c = std::max(0, rect.start_col); c < std::min(self->m_columns, rect.end_col); ++c) {
+      if (selective && row.cells[size_t(c)].protect) continue;
+      self->clearCell(row, c, empty);
+    }
+    row.fresh = false;
+  }
+  self->m_damaged = true;
+  return 1;
+}
+
+int TerminalScreen::cbSetPenAttr(VTermAttr attr, VTermValue* value, void* user) {
+  auto* self = static_cast<TerminalScreen*>(user);
+  Style& pen = self->m_pen;
+  const auto flag = [&](quint8 f, bool on) { pen.flags = on ? (pen.flags | f) : (pen.flags & ~f); };
+  switch (attr) {
+    case VTERM_ATTR_BOLD:
+      flag(Style::bold, value->boolean);
+      break;
+    case VTERM_ATTR_UNDERLINE:
+      flag(Style::underline, value->number != 0);
+      break;
+    case VTERM_ATTR_ITALIC:
+      flag(Style::italic, value->boolean);
+      break;
+    case VTERM_ATTR_REVERSE:
+      flag(Style::reverse, value->boolean);
+      break;
+    case VTERM_ATTR_STRIKE:
+      flag(Style::strike, value->boolean);
+      break;
+    case VTERM_ATTR_FOREGROUND:
+      pen.fg =
+          VTERM_COLOR_IS_DEFAULT_FG(&value->color) ? defaultColor : self->colorOf(value->color);
+      break;
+    case VTERM_ATTR_BACKGROUND:
+      pen.bg =
+          VTERM_COLOR_IS_DEFAULT_BG(&value->color) ? defaultColor : self->colorOf(value->color);
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+int TerminalScreen::cbResize(int rows, int columns, VTermPos* delta, void* user) {
+  auto* self = static_cast<TerminalScreen*>(user);
+  // Fewer rows: lines below the cursor that hold text push the top lines into the
+  // scroll-back rather than being cut off.
+  if (!self->m_altScreen && rows < self->m_rows) {
+    VTermPos cursor{};
+    vterm_state_get_cursorpos(self->m_state, &cursor);
+    int last = self->m_rows - 1;
+    for (; last >= rows; --last) {
+      const Row& row = self->m_buffers[0][size_t(last)];
+      const bool empty = std::all_of(row.cells.begin(), row.cells.end(),
+                                     [](const Cell& c) { return c.chars[0] == 0; });
+      if (!empty || cursor.row == last) break;
+    }
+    const int up = last + 1 - rows;
+    if (up > 0) {
+      self->scrollRows(0, self->m_rows, up);
+      delta->row -= up;
+    }
+  }
+  for (Buffer& rowsOf : self->m_buffers) {
+    rowsOf.resize(size_t(rows));
+    for (Row& row : rowsOf) {
+      row.cells.resize(size_t(columns));
+      row.fresh = false;
+    }
+  }
+  self->m_rows = rows;
+  self->m_columns = columns;
+  self->m_damaged = true;
   return 1;
 }
 
@@ -295,7 +529,20 @@ int TerminalScreen::cbTermProp(VTermProp prop, VTermValue* value, void* user) {
       self->m_cursorVisible = value->boolean;
       break;
     case VTERM_PROP_ALTSCREEN:
-      self->m_altScreen = value->boolean;
+      if (bool(value->boolean) != self->m_altScreen) {
+        self->m_altScreen = value->boolean;
+        // The alternate screen starts empty each time.
+        if (self->m_altScreen)
+          for (Row& row : self->m_buffers[1]) {
+            std::fill(row.cells.begin(), row.cells.end(), Cell{});
+            row.fresh = false;
+          }
+      }
+      break;
+    case VTERM_PROP_REVERSE:
+      self->m_reverse = value->boolean;
+      for (Buffer& rowsOf : self->m_buffers)
+        for (Row& row : rowsOf) row.fresh = false;
       break;
     case VTERM_PROP_TITLE:
       self->m_title = QString::fromUtf8(value->string);
@@ -322,18 +569,6 @@ int TerminalScreen::cbTermProp(VTermProp prop, VTermValue* value, void* user) {
 int TerminalScreen::cbBell(void* user) {
   auto* self = static_cast<TerminalScreen*>(user);
   if (self->onBell) self->onBell();
-  return 1;
-}
-
-int TerminalScreen::cbPushLine(int cols, const VTermScreenCell* cells, void* user) {
-  auto* self = static_cast<TerminalScreen*>(user);
-  if (self->m_limit <= 0) return 1;
-  self->m_scrollback.push_back(self->fromCells(cells, cols));
-  while (int(self->m_scrollback.size()) > self->m_limit) {
-    self->m_scrollback.pop_front();
-    ++self->m_dropped;
-  }
-  self->m_damaged = true;
   return 1;
 }
 

@@ -7,12 +7,16 @@
 #include <QtGlobal>
 #include <deque>
 #include <functional>
+#include <vector>
 
 #include <vterm.h>
 
-// The emulated screen of one terminal: libvterm's grid plus a scroll-back of lines that left
-// its top. Scroll-back lines are stored compactly as text plus attribute runs (raw cells
-// would cost about 80 MB for 10 000 lines of a wide terminal). Main thread only.
+// The emulated screen of one terminal: our own grid over libvterm's state layer (which parses
+// and keeps cursor, modes and pen) plus a scroll-back of lines that left its top. Rows are
+// moved, not copied, when the screen scrolls (libvterm's own screen layer copies the whole
+// grid for every line), so output streams at the speed of the parser. Scroll-back lines are
+// stored compactly as text plus attribute runs (raw cells would cost about 80 MB for 10 000
+// lines of a wide terminal). Main thread only.
 class TerminalScreen {
  public:
   // The look of a run of cells. Colours are 0xAARRGGBB; `defaultColor` stands for the
@@ -109,22 +113,67 @@ class TerminalScreen {
   std::function<void(const QByteArray&)> onOutput;
 
  private:
-  static int cbDamage(VTermRect, void*);
+  // One cell of the grid. `chars[0]` is 0 for a cell never written or erased (unlike a written
+  // blank), `wideContinuation` for the right half of a wide character.
+  struct Cell {
+    char32_t chars[VTERM_MAX_CHARS_PER_CELL] = {};
+    Style style;
+    quint8 width = 1;
+    bool protect = false;
+  };
+  // A screen row with its line form, worked out when first asked for after a change.
+  struct Row {
+    std::vector<Cell> cells;
+    mutable Line line;
+    mutable bool fresh = false;
+  };
+  // Rows in screen order through an index, so that scrolling moves indices, not rows.
+  class Buffer {
+   public:
+    Row& operator[](size_t row) { return m_rows[size_t(m_order[row])]; }
+    const Row& operator[](size_t row) const { return m_rows[size_t(m_order[row])]; }
+    size_t size() const { return m_rows.size(); }
+    // In storage order: for work on every row.
+    std::vector<Row>::iterator begin() { return m_rows.begin(); }
+    std::vector<Row>::iterator end() { return m_rows.end(); }
+    void resize(size_t rows);  // new rows have no cells yet
+    void rotate(int first, int middle, int last);
+
+   private:
+    std::vector<Row> m_rows;
+    std::vector<int> m_order;
+  };
+
+  static int cbPutGlyph(VTermGlyphInfo* info, VTermPos pos, void* user);
   static int cbMoveCursor(VTermPos, VTermPos, int, void*);
+  static int cbScrollRect(VTermRect rect, int downward, int rightward, void* user);
+  static int cbMoveRect(VTermRect dest, VTermRect src, void* user);
+  static int cbErase(VTermRect rect, int selective, void* user);
+  static int cbSetPenAttr(VTermAttr attr, VTermValue* value, void* user);
   static int cbTermProp(VTermProp, VTermValue*, void*);
   static int cbBell(void*);
-  static int cbPushLine(int, const VTermScreenCell*, void*);
+  static int cbResize(int rows, int columns, VTermPos* delta, void* user);
   static void cbOutput(const char*, size_t, void*);
   static VTermModifier modifiers(bool shift, bool alt, bool ctrl);
 
-  Line fromCells(const VTermScreenCell* cells, int count) const;
-  Style styleOf(const VTermScreenCell& cell) const;
+  Buffer& buffer() { return m_buffers[m_altScreen ? 1 : 0]; }
+  const Buffer& buffer() const { return m_buffers[m_altScreen ? 1 : 0]; }
+  Cell blank() const;
+  void clearCell(Row& row, int column, const Cell& blank);
+  void scrollRows(int top, int bottom, int downward);
+  void pushToScrollback(Row& row);
+  Line lineOf(const Row& row) const;
+  quint32 colorOf(VTermColor color) const;
 
   VTerm* m_vt = nullptr;
-  VTermScreen* m_screen = nullptr;
+  VTermState* m_state = nullptr;
   int m_rows;
   int m_columns;
   int m_limit;
+  Buffer m_buffers[2];  // the main screen and the alternate one
+  Style m_pen;
+  bool m_penProtect = false;
+  bool m_reverse = false;  // the whole screen shown in reverse video
   std::deque<Line> m_scrollback;
   qint64 m_dropped = 0;
   QPoint m_cursor;

@@ -98,6 +98,12 @@ void TerminalView::setTerminalFont(const QFont& font) {
   m_font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferNoShaping | QFont::PreferAntialias));
   m_bold = m_font;
   m_bold.setBold(true);
+  for (int face = 0; face < 4; ++face) {
+    m_faces[face] = (face & 1) ? m_bold : m_font;
+    m_faces[face].setItalic(face & 2);
+    m_rawFaces[face] = QRawFont::fromFont(m_faces[face]);
+  }
+  m_painted.clear();
   const QFontMetricsF metrics(m_font);
   m_cellWidth = std::max<qreal>(1, metrics.horizontalAdvance(QLatin1Char('M')));
   m_cellHeight = std::max(1, qCeil(metrics.lineSpacing()));
@@ -109,6 +115,7 @@ void TerminalView::setTerminalFont(const QFont& font) {
 
 void TerminalView::setColors(const Colors& colors) {
   m_colors = colors;
+  m_painted.clear();
   update();
 }
 
@@ -183,55 +190,143 @@ void TerminalView::typed() {
 
 // ---- Painting -------------------------------------------------------------------------
 
+TerminalView::PaintedRow& TerminalView::paintedRow(int row, const TerminalScreen::Line& line) {
+  if (size_t(row) >= m_painted.size()) m_painted.resize(size_t(row) + 1);
+  PaintedRow& painted = m_painted[size_t(row)];
+  if (painted.valid && painted.line == line) return painted;
+  painted.line = line;
+  painted.valid = true;
+  painted.image = QImage();
+  painted.pieces.clear();
+  painted.pieces.reserve(size_t(line.runs.size()));
+  int cell = 0;
+  int offset = 0;
+  for (const TerminalScreen::Run& run : line.runs) {
+    Piece piece;
+    piece.cell = cell;
+    piece.cells = run.cells;
+    piece.style = run.style;
+    piece.face = ((run.style.flags & TerminalScreen::Style::bold) ? 1 : 0) |
+                 ((run.style.flags & TerminalScreen::Style::italic) ? 2 : 0);
+    piece.text = line.text.mid(offset, run.chars);
+    for (const QChar c : std::as_const(piece.text)) piece.blank = piece.blank && c == u' ';
+    if (!piece.blank && !run.single) {
+      // One UTF-16 unit per cell: each glyph goes to its own cell, without shaping.
+      const QRawFont& raw = m_rawFaces[piece.face];
+      const QList<quint32> glyphs =
+          raw.isValid() ? raw.glyphIndexesForString(piece.text) : QList<quint32>{};
+      if (glyphs.size() == piece.text.size() &&
+          std::none_of(glyphs.begin(), glyphs.end(), [](quint32 g) { return g == 0; })) {
+        QList<QPointF> positions;
+        positions.reserve(glyphs.size());
+        for (qsizetype i = 0; i < glyphs.size(); ++i) positions.append(QPointF(i * m_cellWidth, 0));
+        piece.glyphs.setRawFont(raw);
+        piece.glyphs.setGlyphIndexes(glyphs);
+        piece.glyphs.setPositions(positions);
+        piece.hasGlyphs = true;
+      }
+    }
+    painted.pieces.push_back(std::move(piece));
+    cell += run.cells;
+    offset += run.chars;
+  }
+  return painted;
+}
+
+void TerminalView::drawPieces(QPainter& p, const PaintedRow& row, qreal y) {
+  int currentFace = -1;  // the font is set only when a run needs another face
+  QColor lastPen;
+  for (const Piece& piece : row.pieces) {
+    const auto& s = piece.style;
+    QColor fg = s.fg == TerminalScreen::defaultColor ? m_colors.foreground : rgba(s.fg);
+    QColor bg = s.bg == TerminalScreen::defaultColor ? m_colors.background : rgba(s.bg);
+    if (s.flags & TerminalScreen::Style::reverse) std::swap(fg, bg);
+    const QRectF box(piece.cell * m_cellWidth, y, piece.cells * m_cellWidth, m_cellHeight);
+    if (bg != m_colors.background) p.fillRect(box, bg);
+    const bool lines = s.flags & (TerminalScreen::Style::underline | TerminalScreen::Style::strike);
+    if ((!piece.blank || lines) && fg != lastPen) {
+      p.setPen(fg);
+      lastPen = fg;
+    }
+    if (!piece.blank) {
+      if (piece.hasGlyphs) {
+        p.drawGlyphRun(QPointF(box.left(), y + m_ascent), piece.glyphs);
+      } else {
+        if (piece.face != currentFace) {
+          p.setFont(m_faces[piece.face]);
+          currentFace = piece.face;
+        }
+        p.drawText(QPointF(box.left(), y + m_ascent), piece.text);
+      }
+    }
+    if (lines) {
+      if (s.flags & TerminalScreen::Style::underline)
+        p.drawLine(QPointF(box.left(), y + m_ascent + 1.5),
+                   QPointF(box.right(), y + m_ascent + 1.5));
+      if (s.flags & TerminalScreen::Style::strike)
+        p.drawLine(QPointF(box.left(), y + m_cellHeight / 2.0),
+                   QPointF(box.right(), y + m_cellHeight / 2.0));
+    }
+  }
+}
+
 void TerminalView::paintEvent(QPaintEvent* event) {
   QPainter p(this);
-  p.fillRect(event->rect(), m_colors.background);
-  const int firstRow = std::max(0, event->rect().top() / m_cellHeight);
-  const int lastRow = std::min(m_screen->rows() - 1, event->rect().bottom() / m_cellHeight);
+  const QRect area = event->rect();
+  const int firstRow = std::max(0, area.top() / m_cellHeight);
+  const int lastRow = std::min(m_screen->rows() - 1, area.bottom() / m_cellHeight);
   const int top = topLine();
   const int dropped = int(m_screen->droppedLines());
+  const bool cacheRows = m_colors.background.alpha() == 255;
+  const qreal ratio = devicePixelRatioF();
+  const int rowWidth = qCeil(m_screen->columns() * m_cellWidth);
+  const QSize imageSize(qCeil(rowWidth * ratio), qCeil(m_cellHeight * ratio));
+  if (cacheRows) {
+    // Row images cover their rows; only the margins right and below need the background.
+    p.fillRect(QRect(rowWidth, area.top(), std::max(0, area.right() + 1 - rowWidth), area.height())
+                   .intersected(area),
+               m_colors.background);
+    const int below = m_screen->rows() * m_cellHeight;
+    p.fillRect(QRect(area.left(), below, area.width(), std::max(0, area.bottom() + 1 - below))
+                   .intersected(area),
+               m_colors.background);
+  } else {
+    p.fillRect(area, m_colors.background);
+  }
+  // Rows that moved up or down since the last paint (output scrolling, the scroll-back) keep
+  // what was drawn for them.
+  const qint64 absoluteTop = qint64(dropped) + top;
+  const qint64 moved = absoluteTop - m_paintedTop;
+  if (moved != 0 && std::abs(moved) < qint64(m_painted.size())) {
+    if (moved > 0)
+      std::rotate(m_painted.begin(), m_painted.begin() + moved, m_painted.end());
+    else
+      std::rotate(m_painted.begin(), m_painted.end() + moved, m_painted.end());
+  }
+  m_paintedTop = absoluteTop;
   std::optional<std::pair<QPoint, QPoint>> sel;
   if (m_selection) {
     QPoint a = m_selection->anchor, b = m_selection->end;
     if (b.y() < a.y() || (b.y() == a.y() && b.x() < a.x())) std::swap(a, b);
     sel = std::pair{a, b};
   }
-  QColor selectionColor = m_colors.selection;
+  const QColor selectionColor = m_colors.selection;
 
   for (int row = firstRow; row <= lastRow; ++row) {
     const int index = top + row;
-    const TerminalScreen::Line line = m_screen->line(index);
+    PaintedRow& painted = paintedRow(row, m_screen->line(index));
     const qreal y = row * m_cellHeight;
-    int cell = 0;
-    int offset = 0;
-    for (const TerminalScreen::Run& run : line.runs) {
-      const auto& s = run.style;
-      QColor fg = s.fg == TerminalScreen::defaultColor ? m_colors.foreground : rgba(s.fg);
-      QColor bg = s.bg == TerminalScreen::defaultColor ? m_colors.background : rgba(s.bg);
-      if (s.flags & TerminalScreen::Style::reverse) std::swap(fg, bg);
-      const QRectF box(cell * m_cellWidth, y, run.cells * m_cellWidth, m_cellHeight);
-      if (bg != m_colors.background) p.fillRect(box, bg);
-      const QStringView text = QStringView(line.text).mid(offset, run.chars);
-      bool blank = true;
-      for (const QChar c : text) blank = blank && c == u' ';
-      if (!blank) {
-        QFont font = (s.flags & TerminalScreen::Style::bold) ? m_bold : m_font;
-        if (s.flags & TerminalScreen::Style::italic) font.setItalic(true);
-        p.setFont(font);
-        p.setPen(fg);
-        p.drawText(QPointF(box.left(), y + m_ascent), text.toString());
+    if (cacheRows) {
+      if (painted.image.size() != imageSize || painted.image.devicePixelRatio() != ratio) {
+        painted.image = QImage(imageSize, QImage::Format_RGB32);
+        painted.image.setDevicePixelRatio(ratio);
+        painted.image.fill(m_colors.background);
+        QPainter rowPainter(&painted.image);
+        drawPieces(rowPainter, painted, 0);
       }
-      if (s.flags & (TerminalScreen::Style::underline | TerminalScreen::Style::strike)) {
-        p.setPen(fg);
-        if (s.flags & TerminalScreen::Style::underline)
-          p.drawLine(QPointF(box.left(), y + m_ascent + 1.5),
-                     QPointF(box.right(), y + m_ascent + 1.5));
-        if (s.flags & TerminalScreen::Style::strike)
-          p.drawLine(QPointF(box.left(), y + m_cellHeight / 2.0),
-                     QPointF(box.right(), y + m_cellHeight / 2.0));
-      }
-      cell += run.cells;
-      offset += run.chars;
+      p.drawImage(QPointF(0, y), painted.image);
+    } else {
+      drawPieces(p, painted, y);
     }
     if (sel) {
       const int absolute = dropped + index;

@@ -2,12 +2,18 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
+#include <QImage>
 #include <QPoint>
+#include <QRawFont>
 #include <QTimer>
 #include <QWidget>
+
+class QPainter;
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/PtyProcess.h"
 #include "platform/TerminalScreen.h"
@@ -107,8 +113,36 @@ class TerminalView : public QWidget {
   bool reportsMouse(Qt::KeyboardModifiers modifiers) const;
   void typed();
 
+  // A row's runs made ready to paint: glyphs looked up and placed on the cell grid once, kept
+  // while the row's line stays the same.
+  struct Piece {
+    int cell = 0;  // first column
+    int cells = 0;
+    TerminalScreen::Style style;
+    int face = 0;            // index into m_faces
+    bool blank = true;       // nothing but spaces
+    bool hasGlyphs = false;  // else `text` is drawn as text (wide or combined characters,
+                             // characters the font lacks)
+    QGlyphRun glyphs;
+    QString text;
+  };
+  struct PaintedRow {
+    TerminalScreen::Line line;
+    std::vector<Piece> pieces;
+    // The row drawn once, copied on later paints (focus changes, selection, expose and
+    // scrolling repaint whole screens of unchanged rows). Only on an opaque background.
+    QImage image;
+    bool valid = false;
+  };
+  PaintedRow& paintedRow(int row, const TerminalScreen::Line& line);
+  void drawPieces(QPainter& p, const PaintedRow& row, qreal y);
+
   QFont m_font;
   QFont m_bold;
+  QFont m_faces[4];  // regular, bold, italic, bold italic
+  QRawFont m_rawFaces[4];
+  std::vector<PaintedRow> m_painted;  // by screen row
+  qint64 m_paintedTop = 0;            // the line shown in their first row, counted from the start
   qreal m_cellWidth = 8;
   int m_cellHeight = 16;
   int m_ascent = 12;

@@ -28,6 +28,22 @@ QFont monoFont() {
   return f;
 }
 
+// 60 rows of 200 cells in runs of eight, each run another 24-bit colour, every third on a
+// coloured background.
+QByteArray mixedColourScreen() {
+  QByteArray screen;
+  for (int row = 0; row < 60; ++row) {
+    for (int col = 0; col < 200; col += 8) {
+      const int n = row * 200 + col;
+      screen += "\x1b[38;2;" + QByteArray::number(n % 256) + ";" + QByteArray::number(n * 7 % 256) +
+                ";" + QByteArray::number(n * 13 % 256) + "m";
+      if (n % 3 == 0) screen += "\x1b[48;5;" + QByteArray::number(n % 256) + "m";
+      screen += "abcdefgh\x1b[0m";
+    }
+  }
+  return screen;
+}
+
 }  // namespace
 
 // `cat` of a 50 MB file through a real pseudo-terminal into the emulator, with the event
@@ -77,18 +93,8 @@ static void BM_RepaintMixedColours(benchmark::State& state) {
   view.resize(cell.width() * 200 + 1, cell.height() * 60);
   view.setAttribute(Qt::WA_DontShowOnScreen);
   view.show();
-  QByteArray screen;
-  for (int row = 0; row < 60; ++row) {
-    for (int col = 0; col < 200; col += 8) {
-      const int n = row * 200 + col;
-      screen += "\x1b[38;2;" + QByteArray::number(n % 256) + ";" + QByteArray::number(n * 7 % 256) +
-                ";" + QByteArray::number(n * 13 % 256) + "m";
-      if (n % 3 == 0) screen += "\x1b[48;5;" + QByteArray::number(n % 256) + "m";
-      screen += "abcdefgh\x1b[0m";
-    }
-  }
   // Feed the screen through the emulator without a program.
-  view.display(screen);
+  view.display(mixedColourScreen());
   QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     QPainter p(&image);
@@ -96,6 +102,24 @@ static void BM_RepaintMixedColours(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RepaintMixedColours)->Unit(benchmark::kMillisecond);
+
+// The same screen drawn from nothing each time (new colours drop what earlier paints kept):
+// the cost when every row has changed.
+static void BM_RepaintMixedColoursFromScratch(benchmark::State& state) {
+  Harness view(monoFont());
+  const QSize cell = view.cellSize();
+  view.resize(cell.width() * 200 + 1, cell.height() * 60);
+  view.setAttribute(Qt::WA_DontShowOnScreen);
+  view.show();
+  view.display(mixedColourScreen());
+  QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    view.setColors(view.colors());
+    QPainter p(&image);
+    view.render(&p);
+  }
+}
+BENCHMARK(BM_RepaintMixedColoursFromScratch)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

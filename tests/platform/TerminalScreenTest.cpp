@@ -82,3 +82,60 @@ TEST(TerminalScreen, ReportsBellsTitleAndTheAlternateScreen) {
   s.feed("x");
   EXPECT_EQ(damages, 2);  // once per feed
 }
+
+// Screen contents after a sequence of writes: rows, scroll-back, cursor.
+TEST(TerminalScreen, EditsScrollRegionsAndScreensKeepTheRightCells) {
+  struct Case {
+    const char* name;
+    QByteArray input;
+    QString screen;  // all lines, scroll-back first
+    int scrollback = 0;
+  };
+  const Case cases[] = {
+      {"insert and delete characters", "abcdef\r\x1b[2C\x1b[2@XY\x1b[4G\x1b[1P", "abXcdef\n\n", 0},
+      {"erase to the end of the line", "abcdef\x1b[3D\x1b[K", "abc\n\n", 0},
+      // A status line below a scrolling region stays; the lines from the top still go back.
+      {"region from the top", "\x1b[3;1Hstatus\x1b[1;2r\x1b[1;1H1\r\n2\r\n3\r\n4",
+       "1\n2\n3\n4\nstatus", 2},
+      // A region lower down scrolls without feeding the scroll-back.
+      {"region below the top", "top\x1b[2;3r\x1b[2;1Ha\r\nb\r\nc", "top\nb\nc", 0},
+      {"insert and delete lines", "1\r\n2\r\n3\x1b[2;1H\x1b[L", "1\n\n2", 0},
+      {"reverse index at the top", "1\r\n2\x1b[1;1H\x1bM", "\n1\n2", 0},
+      // The alternate screen starts empty, keeps nothing, and gives the main screen back.
+      {"alternate screen", "main\x1b[?1049hfull\r\n\r\n\r\nscreen\x1b[?1049l", "main\n\n", 0},
+      // Overwriting half of a wide character blanks the other half.
+      {"wide character overwritten", "\xe4\xb8\xad\xe6\x96\x87\x1b[2Gx", " x文\n\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalScreen s(3, 10);
+    s.feed(c.input);
+    EXPECT_EQ(s.scrollbackCount(), c.scrollback);
+    EXPECT_EQ(s.text({0, 0}, {9, s.lineCount() - 1}), c.screen);
+  }
+}
+
+TEST(TerminalScreen, ErasingFillsWithTheBackgroundOnly) {
+  TerminalScreen s(2, 6);
+  s.feed("\x1b[1;4;41m\x1b[2K");
+  const auto line = s.line(0);
+  ASSERT_EQ(line.runs.size(), 1);
+  EXPECT_EQ(line.runs[0].cells, 6);
+  EXPECT_NE(line.runs[0].style.bg, TerminalScreen::defaultColor);
+  EXPECT_EQ(line.runs[0].style.flags, 0);
+}
+
+TEST(TerminalScreen, ShrinkingPushesTheTopIntoTheScrollbackAndKeepsTheCursorsLine) {
+  TerminalScreen s(4, 10);
+  s.feed("1\r\n2\r\n3\r\n4");
+  s.resize(2, 8);
+  EXPECT_EQ(s.scrollbackCount(), 2);
+  EXPECT_EQ(s.text({0, 0}, {9, 3}), "1\n2\n3\n4");
+  EXPECT_EQ(s.cursor(), QPoint(1, 1));
+  s.feed("x");
+  EXPECT_EQ(s.text({0, 3}, {9, 3}), "4x");
+  // Growing adds empty rows below; nothing comes back from the scroll-back.
+  s.resize(4, 8);
+  EXPECT_EQ(s.scrollbackCount(), 2);
+  EXPECT_EQ(s.text({0, 2}, {9, 5}), "3\n4x\n\n");
+}
