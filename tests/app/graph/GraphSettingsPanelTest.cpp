@@ -167,7 +167,9 @@ TEST_F(GraphSettingsPanelTest, SectionFlagsAreSharedAndSurvive) {
         most = std::max(most, std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))));
     return most;
   };
-  EXPECT_LT(apart(chevron("graphPanelForces"), chevron("graphPanelFilter")), 12);
+  // The panel can reach its height cap before the section ends its turn.
+  EXPECT_TRUE(waitUntil(
+      [&] { return apart(chevron("graphPanelForces"), chevron("graphPanelFilter")) < 12; }));
   EXPECT_GT(apart(chevron("graphPanelGroups"), chevron("graphPanelFilter")), 40);
   EXPECT_EQ(global.width(), GraphSettingsPanel::panelWidth);
 
