@@ -286,7 +286,10 @@ void StartBoard::place() {
   const QHash<QString, GridRect> rects = layout(m_drag);
   const QList<WidgetInstance> visible = dashboard().visible();
   QSet<QString> drawn;
-  const bool animate = m_animated && isVisible();
+  // A new width (the first real one when the page opens, a window resize) places every card
+  // at once; only changes of the layout itself glide.
+  const bool animate = m_animated && isVisible() && width() == m_placedWidth;
+  m_placedWidth = width();
   for (const WidgetInstance& w : visible) {
     const auto r = rects.constFind(w.id);
     if (r == rects.cend() || drawn.contains(w.id)) continue;

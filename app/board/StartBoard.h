@@ -132,6 +132,7 @@ class StartBoard : public QWidget {
   QRectF m_preview, m_previewTarget;
   QVariantAnimation* m_previewMotion = nullptr;
   qint64 m_columns = 0;
+  int m_placedWidth = -1;
   int m_cardsMade = 0;
   bool m_animated = true;
   bool m_active = false;

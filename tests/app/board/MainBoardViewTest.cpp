@@ -105,11 +105,18 @@ TEST_F(MainBoardViewTest, CardsSitAtTheComputedGeometry) {
   EXPECT_EQ(board()->width(), 1100 - 64);
   EXPECT_EQ(board()->columns(), 3);  // 1048 ÷ 292 = 3.6
   host->resize(1300, 720);
-  settle();
+  QApplication::processEvents();
+  EXPECT_FALSE(board()->animating());  // a new width places the cards at once
   EXPECT_EQ(board()->columns(), 4);
   const BoardMetrics m = board()->metrics();
   const GridRect work = board()->layout(std::nullopt)["page:work"];
   EXPECT_EQ(card("page:work")->geometry(), QRectF(m.origin(work), m.size(work)).toAlignedRect());
+  // One column moves every card to other cells, still without a glide.
+  host->resize(400, 720);
+  QApplication::processEvents();
+  EXPECT_EQ(board()->columns(), 1);
+  EXPECT_FALSE(board()->animating());
+  EXPECT_EQ(card("page:work")->x(), 0);
 }
 
 TEST_F(MainBoardViewTest, SelfSizingCardsTakeTheRowsTheirContentNeeds) {
