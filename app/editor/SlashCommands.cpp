@@ -16,6 +16,7 @@
 #include "core/notes/Templates.h"
 #include "core/text/CanonicalPath.h"
 #include "core/text/Text.h"
+#include "core/text/TextFold.h"
 
 namespace {
 
@@ -36,6 +37,26 @@ const QRegularExpression& partialCommandRegex() {
 const QRegularExpression& partialLinkRegex() {
   static const QRegularExpression re(QStringLiteral("(?<!!)\\[\\[([^\\]\\[\\n|#]*)$"));
   return re;
+}
+
+// The notes that matched the last "[[" query, as places in the index's list in its order.
+// A typed character only narrows a match (a text holding the longer query in order holds
+// the shorter one), so the next keystroke scores these alone instead of every note. Only
+// for queries whose folded characters are single code units, where that holds exactly;
+// places, not pointers, so a stale entry can never reach freed notes.
+struct LinkMatches {
+  const void* view = nullptr;
+  const void* notes = nullptr;
+  qsizetype noteCount = -1;
+  qint64 indexVersion = -1;
+  QString own;
+  QString folded;
+  QList<qsizetype> places;
+};
+
+LinkMatches& lastLinkMatches() {
+  static LinkMatches matches;
+  return matches;
 }
 
 }  // namespace
@@ -85,22 +106,59 @@ void DuroroVUViruRizo::updateCommandSuggestions() {
                         QString::number(m_appState ? m_appState->indexVersion() : -1) + u'|' +
                         query;
     if (key == m_suggestionKey && sameKindShown(SuggestionKind::link)) return;
-    QList<const IndexedNote*> candidates;
-    if (m_appState) {
-      const QString own = m_noteURL.isEmpty() ? QString() : LibraryMigration::canonical(m_noteURL);
-      const QList<IndexedNote>& notes = m_appState->index().notes();
-      candidates.reserve(notes.size());
-      for (const IndexedNote& note : notes) {
-        if (!own.isEmpty() && note.source.canonicalPath() == own) continue;
-        candidates.append(&note);
-      }
-    }
+    const QList<IndexedNote>* notes = m_appState ? &m_appState->index().notes() : nullptr;
+    const QString own =
+        m_noteURL.isEmpty() || !notes ? QString() : LibraryMigration::canonical(m_noteURL);
+    auto isOwn = [&own](const IndexedNote& note) {
+      return !own.isEmpty() && note.source.canonicalPath() == own;
+    };
     QList<IndexedNote> ordered;
     if (!Text::trimmed(query).isEmpty()) {
-      const QList<const IndexedNote*> ranked = FuzzyMatch::rank(
-          candidates, query, [](const IndexedNote* n) { return QStringView(n->source.title); });
-      for (qsizetype k = 0; k < ranked.size() && k < kMaxNotes; ++k) ordered.append(*ranked[k]);
+      const FuzzyMatch::Query q(query);
+      const QString folded = TextFold::fold(TextFold::trimmedBlanks(query));
+      LinkMatches& last = lastLinkMatches();
+      const bool narrows = notes && last.view == this && last.notes == notes->constData() &&
+                           last.noteCount == notes->size() &&
+                           last.indexVersion == m_appState->indexVersion() && last.own == own &&
+                           !last.folded.isEmpty() && folded.startsWith(last.folded) &&
+                           TextFold::isSimple(folded);
+      QList<qsizetype> places;
+      std::vector<std::pair<int, qsizetype>> scored;
+      auto consider = [&](qsizetype i) {
+        const IndexedNote& note = notes->at(i);
+        if (isOwn(note)) return;
+        if (const auto score = q.score(note.source.title)) {
+          scored.emplace_back(*score, i);
+          places.append(i);
+        }
+      };
+      if (narrows) {
+        for (qsizetype i : std::as_const(last.places)) {
+          if (i < notes->size()) consider(i);
+        }
+      } else if (notes) {
+        for (qsizetype i = 0; i < notes->size(); ++i) consider(i);
+      }
+      // Best first; equal scores keep the index order.
+      std::stable_sort(scored.begin(), scored.end(),
+                       [](const auto& a, const auto& b) { return a.first > b.first; });
+      for (size_t k = 0; k < scored.size() && k < size_t(kMaxNotes); ++k)
+        ordered.append(notes->at(scored[k].second));
+      if (notes && TextFold::isSimple(folded)) {
+        last =
+            LinkMatches{this,   notes->constData(), notes->size(), m_appState->indexVersion(), own,
+                        folded, std::move(places)};
+      } else {
+        last = LinkMatches{};
+      }
     } else {
+      QList<const IndexedNote*> candidates;
+      if (notes) {
+        candidates.reserve(notes->size());
+        for (const IndexedNote& note : *notes) {
+          if (!isOwn(note)) candidates.append(&note);
+        }
+      }
       // Recent notes first, in their order; the rest keeps the index order.
       const QStringList recent = m_appState ? m_appState->recentNotes() : QStringList();
       QList<std::pair<qsizetype, qsizetype>> keys;

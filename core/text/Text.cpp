@@ -135,6 +135,15 @@ QString fold(const QString& s) {
 
 int graphemeCount(QStringView s) {
   if (s.isEmpty()) return 0;
+  // Plain ASCII needs no boundary finder: every unit is a character of its own except that
+  // CR LF is one. Table rows and cells are counted this way on every styling and alignment.
+  int crlf = 0;
+  bool ascii = true;
+  for (qsizetype i = 0; i < s.size() && ascii; ++i) {
+    ascii = s[i].unicode() < 0x80;
+    if (s[i] == u'\n' && i > 0 && s[i - 1] == u'\r') ++crlf;
+  }
+  if (ascii) return static_cast<int>(s.size()) - crlf;
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s.data(), s.size());
   int count = 0;
   while (finder.toNextBoundary() > 0) ++count;

@@ -4,6 +4,7 @@
 
 #include "app/editor/SuggestionList.h"
 #include "app/look/Theme.h"
+#include "core/index/FuzzyMatch.h"
 #include "core/notes/Templates.h"
 #include "tests/app/editor/EditorCommandsSupport.h"
 #include "tests/app/look/ScopedLook.h"
@@ -187,6 +188,48 @@ TEST_F(NoteSuggestions, LinksInRecentOrderWithoutTheEditedNote) {
   load(*w.view, QStringLiteral("‸"));
   typeKeys(w.view, QStringLiteral("[[zzzq"));
   EXPECT_TRUE(titles(*w.view).isEmpty());
+}
+
+TEST_F(NoteSuggestions, EveryKeystrokeRanksLikeAFreshQuery) {
+  ScopedLook look(standardKeys());
+  for (const char* name : {"Alpha", "Alpaka", "Kalb", "Salbe", "Blau", "Lab"})
+    put(QString(name) + ".md", "t\n");
+  AppState& s = start();
+  waitForIndex(s);
+  auto expected = [&s](QStringView query) {
+    QList<const IndexedNote*> all;
+    for (const IndexedNote& n : s.index().notes()) all << &n;
+    QStringList out;
+    for (const IndexedNote* n : FuzzyMatch::rank(
+             all, query, [](const IndexedNote* n) { return QStringView(n->source.title); }))
+      out << n->source.title;
+    return out.mid(0, 8);
+  };
+  EditorWindow w(&s);
+  load(*w.view, QStringLiteral("‸"));
+  typeKeys(w.view, QStringLiteral("[[al"));
+  EXPECT_EQ(titles(*w.view), expected(u"al"));
+  typeKeys(w.view, QStringLiteral("b"));
+  EXPECT_EQ(titles(*w.view), expected(u"alb"));
+  EXPECT_FALSE(titles(*w.view).contains(QStringLiteral("Alpha")));
+  // Taking a character back widens the list again.
+  QTest::keyClick(w.view, Qt::Key_Backspace);
+  EXPECT_EQ(titles(*w.view), expected(u"al"));
+  EXPECT_TRUE(titles(*w.view).contains(QStringLiteral("Alpha")));
+  // A note the index gains between two keystrokes is ranked by the next one.
+  put("Alpenblick.md", "t\n");
+  s.scheduleIndexRebuild(std::chrono::milliseconds(0));
+  ASSERT_TRUE(waitFor(
+      [&s] {
+        const QList<IndexedNote>& notes = s.index().notes();
+        return std::any_of(notes.begin(), notes.end(), [](const IndexedNote& n) {
+          return n.source.title == QLatin1String("Alpenblick");
+        });
+      },
+      60000));
+  typeKeys(w.view, QStringLiteral("p"));
+  EXPECT_EQ(titles(*w.view), expected(u"alp"));
+  EXPECT_TRUE(titles(*w.view).contains(QStringLiteral("Alpenblick")));
 }
 
 TEST_F(NoteSuggestions, TemplatesInsertTheirBodyAndMergeTheirProperties) {

@@ -63,6 +63,8 @@ TEST(Text, GraphemesCountUserPerceivedCharacters) {
   EXPECT_EQ(graphemeCount(QString::fromUtf8("👍🏽x")), 2);
   EXPECT_EQ(graphemeCount(QString::fromUtf8("🇩🇪")), 1);
   EXPECT_EQ(graphemeCount(QString()), 0);
+  EXPECT_EQ(graphemeCount(u"| a |"), 5);
+  EXPECT_EQ(graphemeCount(u"a\r\nb\n\r"), 5);  // CR LF is one, LF CR two
   const QString s = QString::fromUtf8("👍🏽ab");
   EXPECT_EQ(graphemeOffset(s, 1), 4);
   EXPECT_EQ(graphemeOffset(s, 9), s.size());
