@@ -283,6 +283,33 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
   };
   std::vector<Particle> sparks;
 
+  // A picture at rest draws the same edges frame after frame (the universe sky keeps the
+  // timeline running while the layout sleeps): once two frames in a row agree on everything
+  // the strokes depend on, they are drawn once into a layer and the layer is reused until
+  // something moves. A moving picture draws them directly, without the layer's extra pass.
+  Cache& keep = *m_cache;
+  const QTransform& device = ctx.deviceTransform();
+  const double dpr = ctx.device() ? ctx.device()->devicePixelRatioF() : 1.0;
+  const bool plainDevice = device.type() <= QTransform::TxScale && device.m11() == dpr &&
+                           device.m22() == dpr && keep.edgeInputsValid;
+  const Cache::EdgeInputs inputs{keep.graphGeneration,
+                                 m.size,
+                                 dpr,
+                                 m.scale,
+                                 m.hoverId,
+                                 s.lineWidth,
+                                 s.arrows,
+                                 m.universe,
+                                 m.accent.rgba(),
+                                 plainInk.rgba(),
+                                 m.screen,
+                                 m.placed,
+                                 m.radius,
+                                 m.colors};
+  const bool still = plainDevice && inputs == keep.edgeInputs;
+  // Kept strokes: only the particles are gathered below.
+  const bool reuse = still && !keep.edgeLayer.isNull();
+
   for (qsizetype i = 0; i < graph.edges.size(); ++i) {
     const auto [from, to] = cache.edgeEnds[size_t(i)];
     if (from < 0 || to < 0 || !m.placed[size_t(from)] || !m.placed[size_t(to)]) continue;
@@ -303,7 +330,7 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
                std::abs(b.x() - a.x()) + 2 * reach, std::abs(b.y() - a.y()) + 2 * reach)
             .intersects(m.bounds);
 
-    if (onCanvas && width > 0) {
+    if (onCanvas && width > 0 && !reuse) {
       if (m.universe && !lit) {
         const QColor ca = alphaTimes(m.colors[size_t(from)], alpha);
         const QColor cb = alphaTimes(m.colors[size_t(to)], alpha);
@@ -322,7 +349,7 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
       sparks.push_back(
           {a, b, std::hypot(d.x, d.y), i, lit, lit ? m.accent : m.colors[size_t(from)]});
     }
-    if (arrow && onCanvas)
+    if (arrow && onCanvas && !reuse)
       arrows.push_back({a, b, m.radius[size_t(to)], alphaTimes(edgeColor, alpha + 0.1)});
   }
 
@@ -404,30 +431,6 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
     }
   };
 
-  // A picture at rest draws the same edges frame after frame (the universe sky keeps the
-  // timeline running while the layout sleeps): once two frames in a row agree on everything
-  // the strokes depend on, they are drawn once into a layer and the layer is reused until
-  // something moves. A moving picture draws them directly, without the layer's extra pass.
-  Cache& keep = *m_cache;
-  const QTransform& device = ctx.deviceTransform();
-  const double dpr = ctx.device() ? ctx.device()->devicePixelRatioF() : 1.0;
-  const bool plainDevice = device.type() <= QTransform::TxScale && device.m11() == dpr &&
-                           device.m22() == dpr && keep.edgeInputsValid;
-  const Cache::EdgeInputs inputs{keep.graphGeneration,
-                                 m.size,
-                                 dpr,
-                                 m.scale,
-                                 m.hoverId,
-                                 s.lineWidth,
-                                 s.arrows,
-                                 m.universe,
-                                 m.accent.rgba(),
-                                 plainInk.rgba(),
-                                 m.screen,
-                                 m.placed,
-                                 m.radius,
-                                 m.colors};
-  const bool still = plainDevice && inputs == keep.edgeInputs;
   if (!still) {
     keep.edgeInputs = inputs;
     keep.edgeInputsValid = true;
