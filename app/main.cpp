@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <cstdio>
+#include <unistd.h>
 
 #include "app/screenshot/ShotsRun.h"
 #include "app/screenshot/ShotsSetup.h"
@@ -68,6 +69,10 @@ int main(int argc, char** argv) {
   // Tool pages: their scheme and the web engine's shared contexts exist before the
   // application object, or the scheme handler is silently never asked.
   ToolScheme::registerScheme();
+  // Chromium will not start its sandbox for root and takes the program down with it; root
+  // has no user-level isolation to keep, so tool pages run without the sandbox there.
+  if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tamblix"));

@@ -186,10 +186,7 @@ TEST(ShotsBinary, AHeldRunShowsTheStartPageInEditMode) {
   const Result r = run(home.path(), output, false,
                        {{"VELLASTRO_SHOTS_SELECT", "start"},
                         {"VELLASTRO_SHOTS_HOLD", "0"},
-                        {"VELLASTRO_SHOTS_DASHBOARD_EDIT", "1"},
-                        // The demo's tool card runs a web view, whose Chromium refuses to
-                        // start with its sandbox under root (as on CI machines).
-                        {"QTWEBENGINE_DISABLE_SANDBOX", "1"}});
+                        {"VELLASTRO_SHOTS_DASHBOARD_EDIT", "1"}});
   ASSERT_GE(r.status, 0) << "the run did not end";
   const QImage image(output + "/hauptfenster.png");
   ASSERT_FALSE(image.isNull()) << r.lines.join('\n').toStdString();
