@@ -197,13 +197,16 @@ TEST_F(WorkshopTest, Screenshots) {
         tiles[0]->mapTo(&background, QPoint(tiles[0]->width() - 20, tiles[0]->height() - 6));
     const QPoint gap =
         tiles[0]->mapTo(&background, QPoint(tiles[0]->width() + 7, tiles[0]->height() - 6));
-    // The page lets the window's background through: the look's own, never the colour of
-    // the look the standard widgets were last given.
+    // The page lets the window's background through (the look's own, glows included),
+    // never the colour of the look the standard widgets were last given.
+    WindowBackground bare;
+    bare.resize(960, 640);
+    const QImage window = bare.grab().toImage();
     for (const QPoint at : {gap, QPoint(950, 630)}) {
       const QColor page = image.pixelColor(at);
-      const QColor content = Theme::contentBackground();
-      EXPECT_LE(std::abs(page.red() - content.red()) + std::abs(page.green() - content.green()) +
-                    std::abs(page.blue() - content.blue()),
+      const QColor behind = window.pixelColor(at);
+      EXPECT_LE(std::abs(page.red() - behind.red()) + std::abs(page.green() - behind.green()) +
+                    std::abs(page.blue() - behind.blue()),
                 3)
           << name.toStdString() << " " << page.name().toStdString();
     }
