@@ -66,10 +66,15 @@ class StepMark : public QWidget {
 // A screenshot filling its box, clipped to rounded corners with a faint outline.
 class Screenshot : public QWidget {
  public:
+  // The box is `height` tall where the page has the room; on a page whose texts wrap onto
+  // more lines it gives way (down to half) rather than run into the rows below it.
   Screenshot(QPixmap image, double height, QWidget* parent)
-      : QWidget(parent), m_image(std::move(image)) {
-    setFixedHeight(int(height));
+      : QWidget(parent), m_image(std::move(image)), m_height(int(height)) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    setMaximumHeight(m_height);
   }
+  QSize sizeHint() const override { return {0, m_height}; }
+  QSize minimumSizeHint() const override { return {0, m_height / 2}; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -91,6 +96,7 @@ class Screenshot : public QWidget {
 
  private:
   QPixmap m_image;
+  int m_height;
 };
 
 // The six page dots, the current one in the accent colour.

@@ -4,6 +4,7 @@
 #include <QStackedWidget>
 
 #include "app/look/BrandHeader.h"
+#include "app/look/Cards.h"
 #include "app/look/Controls.h"
 #include "app/look/Theme.h"
 #include "app/settingswindow/OnboardingView.h"
@@ -199,7 +200,13 @@ TEST_F(OnboardingViewTest, BrandRowAndTheScreenshotModesImages) {
     ASSERT_TRUE(page);
     QWidget* shot = page->findChild<QWidget*>("screenshot");
     ASSERT_TRUE(shot);
-    EXPECT_EQ(shot->size(), QSize(480, int(table.imageHeight)));
+    // Full width, as tall as the page leaves room for, and clear of the rows below.
+    EXPECT_EQ(shot->width(), 480);
+    EXPECT_LE(shot->height(), int(table.imageHeight));
+    EXPECT_GE(shot->height(), int(table.imageHeight) / 2);
+    int rowsTop = page->height();
+    for (QWidget* card : page->findChildren<FlatCard*>()) rowsTop = std::min(rowsTop, card->y());
+    EXPECT_LE(shot->geometry().bottom() + 24, rowsTop);
   }
 }
 
