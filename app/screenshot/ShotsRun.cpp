@@ -53,7 +53,8 @@ const ShotError* failed(const ShotResult<T>& result) {
 // The client area of `window` gets `size`, whatever its frame and menu bar take.
 void resizeClientArea(QWidget* window, QSize size) {
   QWidget* client = ShotsImage::clientArea(window);
-  const QSize extra = client == window ? QSize() : window->size() - client->size();
+  // QSize() is -1 × -1, not zero: the window itself is the client area, nothing is added.
+  const QSize extra = client == window ? QSize(0, 0) : window->size() - client->size();
   window->resize(size + extra);
   if (client != window) {
     // The layout settles the central widget once the window has its new size.

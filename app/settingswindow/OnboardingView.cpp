@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "app/look/BrandHeader.h"
 #include "app/look/Cards.h"
 #include "app/look/Controls.h"
 #include "app/look/Icons.h"
@@ -65,10 +66,15 @@ class StepMark : public QWidget {
 // A screenshot filling its box, clipped to rounded corners with a faint outline.
 class Screenshot : public QWidget {
  public:
+  // The box is `height` tall where the page has the room; on a page whose texts wrap onto
+  // more lines it gives way (down to half) rather than run into the rows below it.
   Screenshot(QPixmap image, double height, QWidget* parent)
-      : QWidget(parent), m_image(std::move(image)) {
-    setFixedHeight(int(height));
+      : QWidget(parent), m_image(std::move(image)), m_height(int(height)) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    setMaximumHeight(m_height);
   }
+  QSize sizeHint() const override { return {0, m_height}; }
+  QSize minimumSizeHint() const override { return {0, m_height / 2}; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -90,6 +96,7 @@ class Screenshot : public QWidget {
 
  private:
   QPixmap m_image;
+  int m_height;
 };
 
 // The six page dots, the current one in the accent colour.
@@ -301,19 +308,16 @@ OnboardingView::OnboardingView(AppServices& services, int initialStep, QWidget* 
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  m_brand = new QWidget(this);
-  m_brand->setObjectName(QStringLiteral("brandRow"));
-  auto* brandLine = new QHBoxLayout(m_brand);
+  // The brand row keeps its place on the first page but is not drawn there.
+  auto* brandRow = new QWidget(this);
+  auto* brandLine = new QHBoxLayout(brandRow);
   brandLine->setContentsMargins(40, 18, 40, 0);
-  brandLine->setSpacing(8);
-  auto* brandIcon = new QLabel(m_brand);
-  brandIcon->setPixmap(Look::appIcon(m_settings.appearance()).pixmap(22, 22));
-  brandLine->addWidget(brandIcon);
-  brandLine->addWidget(
-      new InkLabel(QStringLiteral("Tamblix!"), 0.92, Face::editor, 15, QFont::Bold, m_brand));
-  brandLine->addStretch(1);
-  m_brand->setFixedHeight(18 + 26);
-  column->addWidget(m_brand);
+  m_brand = new Look::BrandHeader(false, 0, brandRow);
+  QSizePolicy keep = m_brand->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  m_brand->setSizePolicy(keep);
+  brandLine->addWidget(m_brand);
+  column->addWidget(brandRow);
 
   m_pages = new QStackedWidget(this);
   for (int i = 0; i < steps().size(); ++i) m_pages->addWidget(buildFeaturePage(i));
@@ -496,8 +500,7 @@ void OnboardingView::setStep(int step) {
 
 void OnboardingView::refresh() {
   m_pages->setCurrentIndex(m_step);
-  // The brand row keeps its place on the first page but is not drawn there.
-  for (QWidget* w : m_brand->findChildren<QWidget*>()) w->setVisible(m_step > 0);
+  m_brand->setVisible(m_step > 0);
   m_back->setVisible(m_step > 0);
   m_next->setText(m_step >= storageStep ? QStringLiteral("Los geht's") : QStringLiteral("Weiter"));
   m_next->updateGeometry();

@@ -10,6 +10,9 @@
 class AppServices;
 class AppSettings;
 class PillButton;
+namespace Look {
+class BrandHeader;
+}
 class QStackedWidget;
 
 // The first-run sheet: five pages that introduce the application, then the choice where the
@@ -62,6 +65,7 @@ class OnboardingView : public QWidget {
 
   PillButton* backButton() const { return m_back; }
   PillButton* nextButton() const { return m_next; }
+  Look::BrandHeader* brandHeader() const { return m_brand; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -83,7 +87,7 @@ class OnboardingView : public QWidget {
   std::optional<QString> m_customFolder;
   std::optional<QString> m_vaultPath;
   bool m_finished = false;
-  QWidget* m_brand = nullptr;
+  Look::BrandHeader* m_brand = nullptr;
   QStackedWidget* m_pages = nullptr;
   PillButton* m_back = nullptr;
   PillButton* m_next = nullptr;

@@ -36,8 +36,6 @@ QColor systemGreen();
 // The colour of a line marker's role, as the editor draws it.
 QColor roleColor(MarkerRole role);
 
-// The account's full name from the password database; empty when it has none.
-QString accountFullName();
 // The greeting field's placeholder: the first word of the full name, else "Vorname".
 QString greetingPlaceholder(const QString& fullName);
 

@@ -1,5 +1,3 @@
-#include <pwd.h>
-#include <unistd.h>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,17 +11,11 @@
 #include "app/state/AppServices.h"
 #include "app/state/DashboardStore.h"
 #include "core/ai/AIPrompt.h"
+#include "platform/AccountName.h"
 
 using SettingsParts::Face;
 
 namespace SettingsParts {
-
-QString accountFullName() {
-  const passwd* entry = getpwuid(getuid());
-  if (!entry || !entry->pw_gecos) return {};
-  // The GECOS field: the full name, then comma-separated office and phone fields.
-  return QString::fromLocal8Bit(entry->pw_gecos).section(u',', 0, 0);
-}
 
 QString greetingPlaceholder(const QString& fullName) {
   const QStringList words = fullName.split(u' ', Qt::SkipEmptyParts);
@@ -59,7 +51,7 @@ QWidget* start(SettingsView& view) {
 
   SettingsSection* greeting = page->addSection(QStringLiteral("Begrüßung"));
   QLineEdit* name = addField(greeting, QStringLiteral("Name in der Begrüßung"), "greetingName");
-  name->setPlaceholderText(SettingsParts::greetingPlaceholder(SettingsParts::accountFullName()));
+  name->setPlaceholderText(SettingsParts::greetingPlaceholder(AccountName::fullName()));
   greeting->setFooter(QStringLiteral("Leer = Vorname deines Benutzerkontos."), Face::editor, 11);
   QObject::connect(name, &QLineEdit::textEdited, page,
                    [&settings](const QString& text) { settings.setGreetingName(text); });

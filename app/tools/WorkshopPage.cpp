@@ -229,7 +229,6 @@ WorkshopPage::WorkshopPage(AppState& state, QWidget* parent) : QWidget(parent), 
   scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
   scroll->viewport()->setAutoFillBackground(false);
   auto* holder = new QWidget;
-  holder->setAutoFillBackground(false);
   auto* across = new QHBoxLayout(holder);
   across->setContentsMargins(0, 0, 0, 0);
   m_column = new QWidget(holder);
@@ -292,6 +291,9 @@ WorkshopPage::WorkshopPage(AppState& state, QWidget* parent) : QWidget(parent), 
   column->addStretch(1);
 
   scroll->setWidget(holder);
+  // setWidget turns the fill on, which would paint the widget palette's window colour (the
+  // last applied look's, not the current one) over the window's own background.
+  holder->setAutoFillBackground(false);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(scroll);

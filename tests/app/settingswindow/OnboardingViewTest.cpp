@@ -1,7 +1,10 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QImage>
+#include <QStackedWidget>
 
+#include "app/look/BrandHeader.h"
+#include "app/look/Cards.h"
 #include "app/look/Controls.h"
 #include "app/look/Theme.h"
 #include "app/settingswindow/OnboardingView.h"
@@ -152,6 +155,59 @@ TEST_F(OnboardingViewTest, TheMainWindowPresentsItUntilItIsDone) {
   QApplication::processEvents();
   EXPECT_TRUE(settings->hasCompletedOnboarding());
   EXPECT_TRUE(waitUntil([&] { return !window.onboardingSheet(); }));
+}
+
+TEST_F(OnboardingViewTest, BrandRowAndTheScreenshotModesImages) {
+  // The feature pages show the screenshot mode's images of the same screens.
+  const QList<QSize> sizes = {{960, 600}, {600, 300}, {729, 364}, {600, 300}, {800, 400}};
+  int brandTop = -1;
+  int pagesTop = -1;
+  for (int step = 0; step <= 5; ++step) {
+    SCOPED_TRACE(step);
+    auto sheet = make(step);
+    // The brand row is hidden on the first page but keeps its place.
+    Look::BrandHeader* brand = sheet->brandHeader();
+    ASSERT_TRUE(brand);
+    EXPECT_EQ(brand->isVisible(), step > 0);
+    EXPECT_FALSE(brand->iconMode());
+    EXPECT_EQ(brand->trailingPadding(), 0);
+    const QRect at(brand->mapTo(sheet.get(), QPoint()), brand->size());
+    EXPECT_EQ(at.left(), 40);
+    EXPECT_EQ(at.right(), 560 - 40 - 1);
+    EXPECT_EQ(at.top(), 18);
+    auto* pages = sheet->findChild<QStackedWidget*>();
+    ASSERT_TRUE(pages);
+    if (step == 0) {
+      brandTop = at.top();
+      pagesTop = pages->y();
+    }
+    EXPECT_EQ(pages->y(), pagesTop);
+    EXPECT_EQ(at.top(), brandTop);
+    if (step > 0) {
+      // Its mascot takes the accent.
+      const QImage image = sheet->grab().toImage();
+      const QRect mark = brand->markRect().translated(at.topLeft()).toAlignedRect();
+      bool accent = false;
+      for (int y = mark.top(); y <= mark.bottom(); ++y)
+        for (int x = mark.left(); x <= mark.right(); ++x)
+          accent = accent || near(image.pixelColor(x, y), Theme::accent(), 40);
+      EXPECT_TRUE(accent);
+    }
+    if (step == 5) continue;
+    const OnboardingView::Step& table = OnboardingView::steps()[step];
+    EXPECT_EQ(QImage(":/Onboarding/" + table.image + ".png").size(), sizes[step]);
+    QWidget* page = sheet->findChild<QWidget*>(QStringLiteral("onboardingStep%1").arg(step));
+    ASSERT_TRUE(page);
+    QWidget* shot = page->findChild<QWidget*>("screenshot");
+    ASSERT_TRUE(shot);
+    // Full width, as tall as the page leaves room for, and clear of the rows below.
+    EXPECT_EQ(shot->width(), 480);
+    EXPECT_LE(shot->height(), int(table.imageHeight));
+    EXPECT_GE(shot->height(), int(table.imageHeight) / 2);
+    int rowsTop = page->height();
+    for (QWidget* card : page->findChildren<FlatCard*>()) rowsTop = std::min(rowsTop, card->y());
+    EXPECT_LE(shot->geometry().bottom() + 24, rowsTop);
+  }
 }
 
 TEST_F(OnboardingViewTest, EveryStepRendersInTheThreeLooks) {

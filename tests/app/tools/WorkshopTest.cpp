@@ -197,6 +197,19 @@ TEST_F(WorkshopTest, Screenshots) {
         tiles[0]->mapTo(&background, QPoint(tiles[0]->width() - 20, tiles[0]->height() - 6));
     const QPoint gap =
         tiles[0]->mapTo(&background, QPoint(tiles[0]->width() + 7, tiles[0]->height() - 6));
+    // The page lets the window's background through (the look's own, glows included),
+    // never the colour of the look the standard widgets were last given.
+    WindowBackground bare;
+    bare.resize(960, 640);
+    const QImage window = bare.grab().toImage();
+    for (const QPoint at : {gap, QPoint(950, 630)}) {
+      const QColor page = image.pixelColor(at);
+      const QColor behind = window.pixelColor(at);
+      EXPECT_LE(std::abs(page.red() - behind.red()) + std::abs(page.green() - behind.green()) +
+                    std::abs(page.blue() - behind.blue()),
+                3)
+          << name.toStdString() << " " << page.name().toStdString();
+    }
     const QColor expected = Theme::composite(image.pixelColor(gap), Theme::inkNS(0.04));
     const QColor seen = image.pixelColor(inside);
     EXPECT_LE(std::abs(seen.red() - expected.red()) + std::abs(seen.green() - expected.green()) +

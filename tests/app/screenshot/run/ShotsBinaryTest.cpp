@@ -152,14 +152,7 @@ void checkRun(bool underXvfb) {
     SCOPED_TRACE(shot.file.toStdString());
     const QImage image(output + "/" + shot.file);
     ASSERT_FALSE(image.isNull());
-    // The document window comes out one pixel short in each direction (800 × 400 asked);
-    // every other shot has its exact size.
-    if (shot.screen == "file") {
-      EXPECT_LE(std::abs(image.width() - shot.size.width()), 1);
-      EXPECT_LE(std::abs(image.height() - shot.size.height()), 1);
-    } else {
-      EXPECT_EQ(image.size(), shot.size);
-    }
+    EXPECT_EQ(image.size(), shot.size);
     EXPECT_GE(offShare(image), 0.02);
   }
   EXPECT_EQ(Files::read(home.path() + "/.config/Tamblix/defaults.json"),
