@@ -135,6 +135,12 @@ class App:
                   "--name", "Tamblix", check=False).stdout.split()
         return out[0] if out else None
 
+    def visible_window(self, name):
+        """A shown window of this process whose title is `name` exactly, else None."""
+        out = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
+                  "--name", "^%s$" % name, check=False).stdout.split()
+        return out[0] if out else None
+
     def focus(self):
         # The first start's onboarding sheet blocks the main window: keys go to the sheet then.
         sheet = run("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
@@ -333,6 +339,74 @@ def flow_quit_keeps_typing():
         home.remove()
 
 
+def flow_sidebar():
+    """F6 puts the keyboard into the sidebar, Up walks from the shown project to the one
+    above, Return opens it; a line typed into its note is saved byte for byte, and Strg+Z
+    brings the saved note back."""
+    home = Home("sidebar")
+    try:
+        home.project("Werft", "# Werft\n")
+        original = "# Leuchtturm\n\nDas Seezeichen blinkt.\n"
+        note = os.path.join(home.library, "Leuchtturm", "Vododi.md")
+        write(note, original.encode())
+        app = App(home)
+        wait_for("the Werft page", lambda: home.selection() == "p:werft")
+        # The projects stand in name order: Leuchtturm above Werft, the shown one.
+        app.key("F6")
+        app.key("Up")
+        app.key("Return")
+        wait_for("the Leuchtturm page", lambda: home.selection() == "p:leuchtturm")
+        app.shot("sidebar-keyboard")
+        app.click_text_area()
+        app.key("ctrl+End")
+        app.type("Neue Zeile")
+        typed = original + "Neue Zeile"
+        wait_for("the typed line saved", lambda: read(note).decode(errors="replace") == typed)
+        app.shot("sidebar-typed")
+        # More undo steps than typing made: the surplus ones find nothing left to undo.
+        for _ in range(4):
+            app.key("ctrl+z")
+        wait_for("the note restored by undo and autosave", lambda: read(note) == original.encode())
+        if app.quit() != 0:
+            raise Failure("quit with a failure code")
+    finally:
+        home.remove()
+
+
+def flow_capture():
+    """`tamblix --capture` beside the running program shows the capture panel; text typed
+    there and Return lands in today's daily note."""
+    home = Home("capture")
+    try:
+        home.project("Werft", "# Werft\n")
+        app = App(home)
+        second = subprocess.run([BINARY, "--capture"], env=home.env, cwd=home.home, timeout=60,
+                                capture_output=True)
+        if second.returncode != 0:
+            raise Failure("tamblix --capture exited %d: %s" % (second.returncode, second.stderr.decode(errors="replace")))
+        panel = wait_for("the capture panel", lambda: app.visible_window("Schnellerfassung"))
+        # No window manager: the panel gets the keyboard by hand, as a desktop would give it.
+        run("xdotool", "windowfocus", "--sync", panel, check=False)
+        app.shot("capture-panel")
+        run("xdotool", "type", "--delay", "40", "Milch holen e2e")
+        run("xdotool", "key", "--clearmodifiers", "Return")
+        name = datetime.date.today().isoformat() + ".md"
+
+        def daily_note():
+            for folder, _, files in os.walk(home.home):
+                if name in files:
+                    path = os.path.join(folder, name)
+                    if any("Milch holen e2e" in line for line in read(path).decode(errors="replace").split("\n")):
+                        return path
+            return None
+        wait_for("the captured line in today's daily note", daily_note)
+        app.shot("capture-saved")
+        if app.quit() != 0:
+            raise Failure("quit with a failure code")
+    finally:
+        home.remove()
+
+
 def flow_palette():
     """Strg+K with part of a note's name and Return shows that note; Strg+Umschalt+F with a
     word of its text finds it too."""
@@ -373,6 +447,8 @@ FLOWS = {
     "terminal": flow_terminal,
     "quit_keeps_typing": flow_quit_keeps_typing,
     "palette": flow_palette,
+    "sidebar": flow_sidebar,
+    "capture": flow_capture,
 }
 
 

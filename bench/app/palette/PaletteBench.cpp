@@ -3,56 +3,27 @@
 // that matches no title), the empty switcher and the command list (0.5 ms), the full-text
 // and tag search (25 ms, one key-repeat interval) and a keystroke to the painted panel
 // (16 ms).
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
-#include <QLineEdit>
-#include <QTemporaryDir>
 #include <QKeyEvent>
-#include <random>
+#include <QLineEdit>
 
 #include "app/palette/PaletteRows.h"
 #include "app/palette/PaletteView.h"
-#include "app/settings/AppSettings.h"
-#include "app/state/AppServices.h"
+#include "bench/support/BenchApp.h"
 #include "bench/support/GeneratedVault.h"
 #include "core/index/NoteIndex.h"
-#include "core/vault/LibraryLayout.h"
-#include "platform/SecretStore.h"
-#include "platform/UserDefaults.h"
 
 namespace {
 
 struct Setup {
-  QTemporaryDir dir;
-  QString vault = dir.path() + "/vault";
-  std::unique_ptr<UserDefaults> defaults;
-  MemorySecretStore secrets;
-  std::unique_ptr<AppSettings> settings;
-  std::unique_ptr<AppServices> services;
+  bench::BenchApp app;
+  AppServices& services = app.start();
+  QString vault = app.vault;
   NoteIndex index;
   std::unique_ptr<PaletteRows> rows;
 
   Setup() {
-    LibraryLayout::writeMarker(vault);
-    defaults = std::make_unique<UserDefaults>(dir.path() + "/defaults.json");
-    settings = std::make_unique<AppSettings>(*defaults, secrets,
-                                             AppSettings::Environment{dir.path(), {}, {}});
-    settings->setStorageSystem(StorageSystem::folder);
-    settings->setFolderRootPath(vault);
-    settings->setHasCompletedOnboarding(true);
-    AppServices::Options o;
-    o.state.settings = settings.get();
-    o.state.defaults = defaults.get();
-    o.state.environment = QMap<QString, QString>{{"VELLASTRO_VAULT", vault},
-                                                 {"VELLASTRO_STATE", dir.path() + "/state.json"}};
-    o.state.home = dir.path();
-    o.hotkeyBackend = [] {
-      return std::make_unique<GlobalHotkey>(QString(), QMap<QString, QString>{});
-    };
-    services = std::make_unique<AppServices>(o);
     for (int t = 0; t < 20; ++t)
-      services->appState().createTool(QStringLiteral("Werkzeug %1").arg(t), {}, {}, false, false);
+      services.appState().createTool(QStringLiteral("Werkzeug %1").arg(t), {}, {}, false, false);
 
     // 10 000 notes in memory, the generator's German titles and texts.
     bench::VaultShape shape;
@@ -68,9 +39,9 @@ struct Setup {
       notes.append({source, n.text});
     }
     index = NoteIndex::build(notes);
-    rows = std::make_unique<PaletteRows>(*services);
+    rows = std::make_unique<PaletteRows>(services);
     rows->setIndexSource({[this]() -> const NoteIndex& { return index; }, [] { return 1; }});
-    for (int i = 0; i < 12; ++i) services->appState().rememberRecent(index.notes()[i * 97].id());
+    for (int i = 0; i < 12; ++i) services.appState().rememberRecent(index.notes()[i * 97].id());
   }
 };
 
@@ -130,8 +101,8 @@ void BM_KeystrokeToPaintedPanel(benchmark::State& state) {
   Setup& s = setup();
   QWidget window;
   window.resize(1100, 720);
-  s.services->palette().show(PaletteMode::switcher, QString());
-  auto* view = new PaletteView(*s.services, &window);
+  s.services.palette().show(PaletteMode::switcher, QString());
+  auto* view = new PaletteView(s.services, &window);
   view->rows().setIndexSource({[&s]() -> const NoteIndex& { return s.index; }, [] { return 1; }});
   view->setGeometry(window.rect());
   window.show();
@@ -147,17 +118,10 @@ void BM_KeystrokeToPaintedPanel(benchmark::State& state) {
     type = !type;
     benchmark::DoNotOptimize(view->grab(view->panel()->geometry()));
   }
-  s.services->palette().setPresented(false);
+  s.services.palette().setPresented(false);
 }
 BENCHMARK(BM_KeystrokeToPaintedPanel)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run(argc, argv); }

@@ -1,35 +1,21 @@
 // The sidebar re-reads on every change of what it shows. Over 200 folder projects on three
 // levels, 60 sub-pages of the project in context and 20 pins: one terminal's attention
 // change (target 1 ms, no widget created) and a reload of the project list (target 8 ms).
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
-#include <QTemporaryDir>
-
-#include "app/settings/AppSettings.h"
 #include "app/sidebar/SidebarView.h"
-#include "app/state/AppServices.h"
 #include "app/state/TerminalSessions.h"
+#include "bench/support/BenchApp.h"
 #include "core/text/Files.h"
-#include "core/vault/LibraryLayout.h"
-#include "platform/SecretStore.h"
-#include "platform/UserDefaults.h"
 
 namespace {
 
 struct Setup {
-  QTemporaryDir dir;
-  QString vault = dir.path() + "/vault";
-  std::unique_ptr<UserDefaults> defaults;
-  MemorySecretStore secrets;
-  std::unique_ptr<AppSettings> settings;
-  std::unique_ptr<AppServices> services;
+  bench::BenchApp app;
   TerminalSessions* terminals = nullptr;
   std::unique_ptr<SidebarView> view;
   QString key;
 
   Setup() {
-    LibraryLayout::writeMarker(vault);
+    const QString& vault = app.vault;
     // 10 top-level folders, each with 4 children with 4 grandchildren: 10 + 40 + 160 = 210.
     int made = 0;
     for (int a = 0; a < 10 && made < 200; ++a) {
@@ -50,43 +36,27 @@ struct Setup {
     for (int s = 0; s < 60; ++s)
       Files::writeText(vault + QStringLiteral("/Projekte/Kunde 0/Seite %1.md").arg(s), "x");
 
-    defaults = std::make_unique<UserDefaults>(dir.path() + "/defaults.json");
-    settings = std::make_unique<AppSettings>(*defaults, secrets,
-                                             AppSettings::Environment{dir.path(), {}, {}});
-    settings->setStorageSystem(StorageSystem::folder);
-    settings->setFolderRootPath(vault);
-    settings->setHasCompletedOnboarding(true);
-    AppServices::Options o;
-    o.state.settings = settings.get();
-    o.state.defaults = defaults.get();
-    o.state.environment = QMap<QString, QString>{{"VELLASTRO_VAULT", vault},
-                                                 {"VELLASTRO_STATE", dir.path() + "/state.json"}};
-    o.state.home = dir.path();
-    o.hotkeyBackend = [] {
-      return std::make_unique<GlobalHotkey>(QString(), QMap<QString, QString>{});
-    };
-    o.plugins.append({AppServices::Step::services, [this](AppServices& s) {
-                        TerminalSessions::Options t;
-                        t.state = &s.appState();
-                        t.defaults = &s.defaults();
-                        t.applicationActive = [] { return false; };
-                        t.beep = [] {};
-                        terminals = s.install(new TerminalSessions(t));
-                      }});
-    services = std::make_unique<AppServices>(o);
-    AppState& state = services->appState();
+    AppServices& services = app.start({{AppServices::Step::services, [this](AppServices& s) {
+                                          TerminalSessions::Options t;
+                                          t.state = &s.appState();
+                                          t.defaults = &s.defaults();
+                                          t.applicationActive = [] { return false; };
+                                          t.beep = [] {};
+                                          terminals = s.install(new TerminalSessions(t));
+                                        }}});
+    AppState& state = services.appState();
 
     QStringList pins;
     for (int i = 0; i < 20 && i < state.projects().size(); ++i)
       pins << QStringLiteral("\"p:%1\"").arg(state.projects().at(i * 10).slug);
-    defaults->setValue("sidebarPinned", "[" + pins.join(',') + "]");
+    app.defaults->setValue("sidebarPinned", "[" + pins.join(',') + "]");
     const Project context = state.projects().at(1);
     key = context.slug;
     Files::writeText(vault + QStringLiteral("/Projekte/Kunde 0/Teil 0/Seite.md"), "x");
     state.setLastSelection(QStringLiteral("p:kunde-0"));
     terminals->session(state.projectTarget(context));
 
-    view = std::make_unique<SidebarView>(*services);
+    view = std::make_unique<SidebarView>(services);
     view->setSidebarWidth(270);
     view->resize(270, 720);
     view->show();
@@ -123,7 +93,7 @@ BENCHMARK(BM_AttentionChange)->Unit(benchmark::kMicrosecond);
 
 void BM_ProjectReload(benchmark::State& bench) {
   Setup& s = setup();
-  AppState& state = s.services->appState();
+  AppState& state = s.app.state();
   const Project some = state.projects().at(57);
   bool hidden = false;
   for (auto _ : bench) {
@@ -141,11 +111,4 @@ BENCHMARK(BM_ProjectReload)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run(argc, argv); }

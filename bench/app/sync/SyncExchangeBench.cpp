@@ -2,32 +2,21 @@
 // round (2 000 notes hashed; target 150 ms) and a conflict card of 4 000 lines expanded and
 // painted in a page-sized view (target 16 ms; the diff itself is worked out once, when the
 // card is made, and reported apart).
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
-#include <QTemporaryDir>
 
-#include "app/settings/AppSettings.h"
-#include "app/state/AppState.h"
 #include "app/sync/ConflictCard.h"
 #include "app/sync/SyncCoordinator.h"
+#include "bench/support/BenchApp.h"
 #include "core/text/Files.h"
-#include "core/vault/LibraryLayout.h"
-#include "platform/SecretStore.h"
-#include "platform/UserDefaults.h"
 
 namespace {
 
 struct Vault {
-  QTemporaryDir dir;
-  QString root = dir.path() + "/vault";
-  std::unique_ptr<UserDefaults> defaults;
-  MemorySecretStore secrets;
-  std::unique_ptr<AppSettings> settings;
+  bench::BenchApp app;
+  QString root = app.vault;
   std::unique_ptr<AppState> state;
   std::unique_ptr<SyncCoordinator> coordinator;
 
@@ -44,23 +33,10 @@ struct Vault {
         Files::writeText(folder + QStringLiteral("/Notiz %1.md").arg(n), text);
       }
     }
-    LibraryLayout::writeMarker(root);
-    defaults = std::make_unique<UserDefaults>(dir.path() + "/defaults.json");
-    settings = std::make_unique<AppSettings>(*defaults, secrets,
-                                             AppSettings::Environment{dir.path(), {}, {}});
-    settings->setStorageSystem(StorageSystem::folder);
-    settings->setFolderRootPath(root);
-    settings->setHasCompletedOnboarding(true);
-    AppState::Options o;
-    o.settings = settings.get();
-    o.defaults = defaults.get();
-    o.environment = QMap<QString, QString>{{"VELLASTRO_VAULT", root},
-                                           {"VELLASTRO_STATE", dir.path() + "/state.json"}};
-    o.home = dir.path();
-    state = std::make_unique<AppState>(o);
+    state = std::make_unique<AppState>(app.stateOptions());
     SyncCoordinator::Options co;
-    co.settings = settings.get();
-    co.tokenStore = &secrets;
+    co.settings = app.settings.get();
+    co.tokenStore = &app.secrets;
     coordinator = std::make_unique<SyncCoordinator>(*state, co);
   }
 };
@@ -120,11 +96,4 @@ BENCHMARK(BM_ConflictExpandAndPaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run(argc, argv); }
