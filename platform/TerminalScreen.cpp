@@ -371,6 +371,21 @@ int TerminalScreen::cbPutGlyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
   auto* self = static_cast<TerminalScreen*>(user);
   if (pos.row < 0 || pos.row >= self->m_rows || pos.col < 0 || pos.col >= self->m_columns) return 0;
   Row& row = self->buffer()[size_t(pos.row)];
+  self->m_damaged = true;
+  row.fresh = false;
+  // Most glyphs are one plain character over a narrow cell.
+  if (info->width == 1 && info->chars[1] == 0) {
+    Cell& cell = row.cells[size_t(pos.col)];
+    if (cell.chars[0] != kWideContinuation &&
+        (pos.col + 1 >= self->m_columns ||
+         row.cells[size_t(pos.col + 1)].chars[0] != kWideContinuation)) {
+      cell.chars[0] = info->chars[0];
+      cell.chars[1] = 0;
+      cell.style = self->m_pen;
+      cell.protect = info->protected_cell;
+      return 1;
+    }
+  }
   const int width = std::clamp(info->width, 1, 2);
   for (int c = pos.col; c < std::min(pos.col + width, self->m_columns); ++c) {
     Cell& cell = row.cells[size_t(c)];
