@@ -223,8 +223,11 @@ def flow_first_start():
     home = Home("first")
     try:
         app = App(home)
-        shot = app.shot("first-start")
-        if colours(shot) < 8:
+        # Mapped is not yet painted: the start page may take a moment on a busy machine.
+        shot = os.path.join(SHOTS, "first-start.png")
+        try:
+            wait_for("a painted first window", lambda: colours(app.shot("first-start")) >= 8)
+        except Failure:
             raise Failure("the first window is (nearly) one colour: " + shot)
         if app.quit() != 0:
             raise Failure("quit with a failure code")
