@@ -85,25 +85,3 @@ class SidebarNavRow : public QWidget {
   std::optional<QPoint> m_pressPos;
   GlidingValue m_chevronAngle{this, 0};
 };
-
-// The product mark at the top of the sidebar: the menu-bar icon tinted with the accent (else
-// the "bird.fill" symbol) and, in full mode, "Tamblix!" against the trailing edge.
-class BrandHeader : public QWidget {
-  Q_OBJECT
- public:
-  explicit BrandHeader(bool iconMode, double trailingPadding = 0, QWidget* parent = nullptr);
-  void setIconMode(bool iconMode);
-  bool iconMode() const { return m_iconMode; }
-  // The mascot's image, loaded once per process; none without the resource.
-  static const std::optional<QImage>& mascot();
-  // Where the mark is drawn.
-  QRectF markRect() const;
-  QSize sizeHint() const override { return {120, 28}; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  bool m_iconMode;
-  double m_trailingPadding;
-};

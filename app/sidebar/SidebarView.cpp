@@ -15,6 +15,7 @@
 #include <QVariantAnimation>
 #include <utility>
 
+#include "app/look/BrandHeader.h"
 #include "app/look/Controls.h"
 #include "app/look/Icons.h"
 #include "app/look/Theme.h"
@@ -389,7 +390,10 @@ SidebarView::SidebarView(AppServices& services, QWidget* parent)
   column->setContentsMargins(0, 2, 0, 0);
   column->setSpacing(0);
 
-  m_brand = new BrandHeader(false, 14, this);
+  m_brand = new Look::BrandHeader(false, 14, this);
+  // The sidebar's own row height; the width follows the sidebar, down to the icon mode's.
+  m_brand->setFixedHeight(28);
+  m_brand->setMinimumWidth(0);
   m_headerSpace = new Gap(28, this);
   column->addWidget(m_brand);
   column->addWidget(m_headerSpace);

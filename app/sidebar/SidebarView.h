@@ -9,9 +9,11 @@
 
 #include "app/sidebar/SidebarModel.h"
 
+namespace Look {
+class BrandHeader;
+}
 class AppServices;
 class AppState;
-class BrandHeader;
 class DockIconButton;
 class QMenu;
 class QScrollArea;
@@ -115,7 +117,7 @@ class SidebarView : public QWidget {
   bool m_shownIconMode = false;
   int m_created = 0;
 
-  BrandHeader* m_brand;
+  Look::BrandHeader* m_brand;
   QWidget* m_headerSpace;
   SidebarSearchField* m_search;
   QWidget* m_pageArea;
