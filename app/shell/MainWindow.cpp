@@ -78,7 +78,7 @@ void MainWindow::buildMenus() {
     QKeySequence::StandardKey keys;
     const char* slot;
   } commands[] = {
-      {"Widerrufen", QKeySequence::Undo, "undo"},
+      {"Rückgängig", QKeySequence::Undo, "undo"},
       {"Wiederholen", QKeySequence::Redo, "redo"},
       {nullptr, QKeySequence::UnknownKey, nullptr},
       {"Ausschneiden", QKeySequence::Cut, "cut"},
@@ -101,7 +101,7 @@ void MainWindow::buildMenus() {
     QWidget* focus = QApplication::focusWidget();
     if (focus && focus->metaObject()->indexOfMethod("undoActionName()") >= 0)
       QMetaObject::invokeMethod(focus, "undoActionName", Q_RETURN_ARG(QString, name));
-    undo->setText(name.isEmpty() ? QStringLiteral("Widerrufen")
+    undo->setText(name.isEmpty() ? QStringLiteral("Rückgängig")
                                  : QStringLiteral("Rückgängig: ") + name);
   });
 

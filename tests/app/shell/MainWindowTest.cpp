@@ -31,7 +31,7 @@ TEST_F(MainWindowTest, MenusCarryTheirCommands) {
                               "  Einstellungen… Ctrl+,",
                               "  Beenden Ctrl+Q",
                               "&Bearbeiten",
-                              "  Widerrufen " + keys(QKeySequence::Undo),
+                              "  Rückgängig " + keys(QKeySequence::Undo),
                               "  Wiederholen " + keys(QKeySequence::Redo),
                               "  Ausschneiden " + keys(QKeySequence::Cut),
                               "  Kopieren " + keys(QKeySequence::Copy),
