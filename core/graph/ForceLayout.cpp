@@ -229,6 +229,16 @@ void ForceLayout::step() {
   std::vector<GraphVec>& pos = m_positions;
   std::vector<GraphVec>& vel = m_velocities;
 
+  // The tree reads the positions only, which no force of this tick moves: it grows on a free
+  // pool thread while the springs below change the velocities.
+  const bool repel = forces.repel > 0;
+  const bool tree = repel && forceBarnesHut.value_or(n >= size_t(barnesHutThreshold));
+  QSemaphore built;
+  const bool building = tree && QThreadPool::globalInstance()->tryStart([this, &built] {
+    buildTree();
+    built.release();
+  });
+
   // Springs along the links, each seeing the velocities the earlier links left.
   if (forces.link > 0 && !m_links.empty()) {
     for (const auto& [s, t] : m_links) {
@@ -245,11 +255,13 @@ void ForceLayout::step() {
   }
 
   // Repulsion between every pair: exact for small graphs, by the tree for large ones.
-  if (forces.repel > 0) {
+  if (repel) {
     const double k = -30.0 * forces.repel * m_alpha;
-    const bool tree = forceBarnesHut.value_or(n >= size_t(barnesHutThreshold));
     if (tree) {
-      buildTree();
+      if (building)
+        built.acquire();
+      else
+        buildTree();
       treeForces(k);
     } else {
       for (size_t i = 0; i < n; ++i) {
@@ -310,22 +322,22 @@ void ForceLayout::buildTree() {
   m_order.clear();
   m_bodies[0].resize(size_t(n));
   m_bodies[1].resize(size_t(n));
-  for (int i = 0; i < n; ++i)
-    m_bodies[0][size_t(i)] = {m_positions[size_t(i)].x, m_positions[size_t(i)].y, i};
-  buildCell(0, n, 0, minX, minY, std::max(1.0, std::max(maxX - minX, maxY - minY)) * 1.01, 0);
+  double comX = 0, comY = 0;
+  for (int i = 0; i < n; ++i) {
+    const GraphVec p = m_positions[size_t(i)];
+    m_bodies[0][size_t(i)] = {p.x, p.y, i};
+    comX = (comX * i + p.x) / (i + 1);
+    comY = (comY * i + p.y) / (i + 1);
+  }
+  buildCell(0, n, 0, minX, minY, std::max(1.0, std::max(maxX - minX, maxY - minY)) * 1.01, 0,
+            {comX, comY});
 }
 
 void ForceLayout::buildCell(int from, int to, int buffer, double minX, double minY, double size,
-                            int depth) {
+                            int depth, GraphVec com) {
   const Body* in = m_bodies[buffer].data();
-  double comX = 0, comY = 0, mass = 0;
-  for (int at = from; at < to; ++at) {
-    comX = (comX * mass + in[at].x) / (mass + 1);
-    comY = (comY * mass + in[at].y) / (mass + 1);
-    mass += 1;
-  }
   const size_t cell = m_cells.size();
-  m_cells.push_back({comX, comY, size * size, to - from, 0});
+  m_cells.push_back({com.x, com.y, size * size, to - from, 0});
   if (to - from == 1 || depth > maxTreeDepth) {
     // A leaf; below the depth limit its further points count in its mass only.
     m_cells[cell].link = ~in[from].index;
@@ -333,13 +345,21 @@ void ForceLayout::buildCell(int from, int to, int buffer, double minX, double mi
     return;
   }
   // Split: the points go to their quadrants, each keeping index order; quadrant 3 first, as
-  // the walk takes it first.
+  // the walk takes it first. The quadrants' running means are taken in the same pass, four
+  // chains of divisions side by side rather than one after the other.
   const double half = size / 2;
-  int count[4] = {0, 0, 0, 0};
   const auto quadrantOf = [minX, minY, half](const Body& b) {
     return (b.x >= minX + half ? 1 : 0) | (b.y >= minY + half ? 2 : 0);
   };
-  for (int at = from; at < to; ++at) ++count[quadrantOf(in[at])];
+  int count[4] = {0, 0, 0, 0};
+  double comX[4] = {0, 0, 0, 0}, comY[4] = {0, 0, 0, 0};
+  for (int at = from; at < to; ++at) {
+    const int q = quadrantOf(in[at]);
+    const double mass = count[q];
+    comX[q] = (comX[q] * mass + in[at].x) / (mass + 1);
+    comY[q] = (comY[q] * mass + in[at].y) / (mass + 1);
+    ++count[q];
+  }
   int start[4];
   start[3] = from;
   for (int q = 2; q >= 0; --q) start[q] = start[q + 1] + count[q + 1];
@@ -349,7 +369,7 @@ void ForceLayout::buildCell(int from, int to, int buffer, double minX, double mi
   for (int q = 3; q >= 0; --q) {
     if (count[q] == 0) continue;
     buildCell(start[q], start[q] + count[q], buffer ^ 1, minX + ((q & 1) ? half : 0),
-              minY + ((q & 2) ? half : 0), half, depth + 1);
+              minY + ((q & 2) ? half : 0), half, depth + 1, {comX[q], comY[q]});
   }
   m_cells[cell].link = int(m_cells.size());
 }
@@ -391,8 +411,9 @@ void ForceLayout::treeForces(double k) {
 
 GraphVec ForceLayout::treeForce(int i, double k) const {
   // The cells come in the order an explicit stack would give them, quadrant 3 first, so the
-  // sum adds up in that order too.
-  GraphVec force;
+  // sum adds up in that order too. Only the opening of a cell branches; which cell follows an
+  // acting one and how much of a leaf acts are picked without a jump.
+  double sx = 0, sy = 0;
   const double px = m_positions[size_t(i)].x, py = m_positions[size_t(i)].y;
   const double theta2 = theta * theta;
   const Cell* cells = m_cells.data();
@@ -401,37 +422,22 @@ GraphVec ForceLayout::treeForce(int i, double k) const {
   int at = 0;
   while (at < end) {
     const Cell& c = cells[at];
-    const double m = c.mass;
-    double acting = m;
-    if (c.link < 0) {
-      ++at;
-      if (!(m > 0)) continue;
-      if (c.link == self) {
-        if (m <= 1) continue;
-        acting = m - 1;  // the node's own share of a merged leaf
-      }
-    } else if (!(m > 0)) {
-      at = c.link;
-      continue;
-    }
     const double ex = c.comX - px, ey = c.comY - py;
     const double d2 = std::max(1.0, ex * ex + ey * ey);
-    if (c.link >= 0) {
-      if (!(theta2 * d2 > c.size2)) {  // theta² > size² / d², d² >= 1: too close, open it
-        ++at;
-        continue;
-      }
-      at = c.link;
+    const bool leaf = c.link < 0;
+    // theta² > size² / d², d² >= 1: far enough to act as one body; else an inner cell opens.
+    if (!leaf && !(theta2 * d2 > c.size2)) {
+      ++at;
+      continue;
     }
+    at = leaf ? at + 1 : c.link;
+    // A merged leaf acts on its own body's node with the others' share only.
+    const double acting = double(c.mass) - (c.link == self ? 1.0 : 0.0);
     if (!(acting > 0)) continue;
     const double f = acting * k / d2;
-    if (ex == 0 && ey == 0) {
-      force.x += f * 0.001;
-      force.y += f * 0.001;
-    } else {
-      force.x += f * ex;
-      force.y += f * ey;
-    }
+    const bool coincident = ex == 0 && ey == 0;
+    sx += f * (coincident ? 0.001 : ex);
+    sy += f * (coincident ? 0.001 : ey);
   }
-  return force;
+  return {sx, sy};
 }

@@ -94,7 +94,9 @@ class ForceLayout {
     int index;
   };
   void buildTree();
-  void buildCell(int from, int to, int buffer, double minX, double minY, double size, int depth);
+  // Adds the cell holding the points [from, to) of m_bodies[buffer], and its subtree.
+  void buildCell(int from, int to, int buffer, double minX, double minY, double size, int depth,
+                 GraphVec com);
   GraphVec treeForce(int i, double k) const;
   // Each node's repulsion from the tree added to its velocity, the nodes shared out in chunks
   // between this thread and whichever pool threads are free.
