@@ -7,6 +7,7 @@
 #include <QThreadPool>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 // ---- Forces ------------------------------------------------------------------------------
@@ -229,15 +230,23 @@ void ForceLayout::step() {
   std::vector<GraphVec>& pos = m_positions;
   std::vector<GraphVec>& vel = m_velocities;
 
-  // The tree reads the positions only, which no force of this tick moves: it grows on a free
-  // pool thread while the springs below change the velocities.
+  // The tree reads the positions only, which no force of this tick moves: a free pool thread
+  // may grow it while the springs below change the velocities. Whoever comes first builds it,
+  // so a helper the system has not run yet is never waited for.
   const bool repel = forces.repel > 0;
   const bool tree = repel && forceBarnesHut.value_or(n >= size_t(barnesHutThreshold));
-  QSemaphore built;
-  const bool building = tree && QThreadPool::globalInstance()->tryStart([this, &built] {
-    buildTree();
-    built.release();
-  });
+  struct Handover {
+    std::atomic<bool> claimed{false};
+    QSemaphore built;
+  };
+  const auto handover = std::make_shared<Handover>();
+  if (tree) {
+    QThreadPool::globalInstance()->tryStart([this, handover] {
+      if (handover->claimed.exchange(true)) return;
+      buildTree();
+      handover->built.release();
+    });
+  }
 
   // Springs along the links, each seeing the velocities the earlier links left.
   if (forces.link > 0 && !m_links.empty()) {
@@ -258,10 +267,10 @@ void ForceLayout::step() {
   if (repel) {
     const double k = -30.0 * forces.repel * m_alpha;
     if (tree) {
-      if (building)
-        built.acquire();
-      else
+      if (!handover->claimed.exchange(true))
         buildTree();
+      else
+        handover->built.acquire();
       treeForces(k);
     } else {
       for (size_t i = 0; i < n; ++i) {
@@ -377,36 +386,34 @@ void ForceLayout::buildCell(int from, int to, int buffer, double minX, double mi
 void ForceLayout::treeForces(double k) {
   // Each node's force depends on the positions and the tree only, so the nodes may be walked
   // in any order and on any thread: in the leaves' order, neighbours in space follow each
-  // other and find the cells they share still in the cache.
+  // other and find the cells they share still in the cache. Work is taken in small chunks,
+  // this thread waits only for chunks a helper has begun, and a helper that starts late finds
+  // nothing left and touches only the shared counters.
+  struct Shared {
+    std::atomic<int> next{0};
+    QSemaphore finished;
+  };
+  const auto shared = std::make_shared<Shared>();
   const int n = int(m_order.size());
-  constexpr int chunk = 256;
+  constexpr int chunk = 64;
   const int chunks = (n + chunk - 1) / chunk;
-  std::atomic<int> next{0};
-  const auto work = [&] {
-    for (int c = next.fetch_add(1); c < chunks; c = next.fetch_add(1)) {
+  const auto work = [this, k, n, chunks](Shared& state) {
+    for (int c = state.next.fetch_add(1); c < chunks; c = state.next.fetch_add(1)) {
       for (int at = c * chunk; at < std::min(n, (c + 1) * chunk); ++at) {
         const size_t i = size_t(m_order[size_t(at)]);
         m_velocities[i] = m_velocities[i] + treeForce(int(i), k);
       }
+      state.finished.release();
     }
   };
-  // Helpers only where a pool thread is free at once; this thread takes whatever is left, so
-  // a busy pool never holds up the tick.
-  QSemaphore done;
-  int helpers = 0;
-  if (chunks > 1) {
-    const int wanted = std::min({chunks - 1, QThread::idealThreadCount() - 1, 3});
+  if (chunks > 4) {
+    const int wanted = std::min(QThread::idealThreadCount() - 1, 3);
     for (int h = 0; h < wanted; ++h) {
-      const bool started = QThreadPool::globalInstance()->tryStart([&work, &done] {
-        work();
-        done.release();
-      });
-      if (!started) break;
-      ++helpers;
+      if (!QThreadPool::globalInstance()->tryStart([work, shared] { work(*shared); })) break;
     }
   }
-  work();
-  done.acquire(helpers);
+  work(*shared);
+  shared->finished.acquire(chunks);
 }
 
 GraphVec ForceLayout::treeForce(int i, double k) const {
