@@ -7,6 +7,7 @@
 #include <QThreadPool>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 // ---- Forces ------------------------------------------------------------------------------
@@ -229,6 +230,24 @@ void ForceLayout::step() {
   std::vector<GraphVec>& pos = m_positions;
   std::vector<GraphVec>& vel = m_velocities;
 
+  // The tree reads the positions only, which no force of this tick moves: a free pool thread
+  // may grow it while the springs below change the velocities. Whoever comes first builds it,
+  // so a helper the system has not run yet is never waited for.
+  const bool repel = forces.repel > 0;
+  const bool tree = repel && forceBarnesHut.value_or(n >= size_t(barnesHutThreshold));
+  struct Handover {
+    std::atomic<bool> claimed{false};
+    QSemaphore built;
+  };
+  const auto handover = std::make_shared<Handover>();
+  if (tree) {
+    QThreadPool::globalInstance()->tryStart([this, handover] {
+      if (handover->claimed.exchange(true)) return;
+      buildTree();
+      handover->built.release();
+    });
+  }
+
   // Springs along the links, each seeing the velocities the earlier links left.
   if (forces.link > 0 && !m_links.empty()) {
     for (const auto& [s, t] : m_links) {
@@ -245,16 +264,14 @@ void ForceLayout::step() {
   }
 
   // Repulsion between every pair: exact for small graphs, by the tree for large ones.
-  if (forces.repel > 0) {
+  if (repel) {
     const double k = -30.0 * forces.repel * m_alpha;
-    const bool tree = forceBarnesHut.value_or(n >= size_t(barnesHutThreshold));
     if (tree) {
-      buildTree();
+      if (!handover->claimed.exchange(true))
+        buildTree();
+      else
+        handover->built.acquire();
       treeForces(k);
-      for (size_t at = 0; at < m_order.size(); ++at) {
-        const size_t i = size_t(m_order[at]);
-        vel[i] = vel[i] + m_forces[at];
-      }
     } else {
       for (size_t i = 0; i < n; ++i) {
         for (size_t j = i + 1; j < n; ++j) {
@@ -290,6 +307,11 @@ void ForceLayout::step() {
 
 // ---- Barnes-Hut tree ---------------------------------------------------------------------
 
+// The tree is the one that inserting the points one by one in index order gives, built cell by
+// cell instead: a cell holds the points of its square, and its centre of mass takes them in
+// index order, one running mean step each, as the inserts would. Its shape does not depend on
+// the insert order: a cell with two or more points is split unless it is deeper than
+// maxTreeDepth, and a leaf's body is its first point.
 void ForceLayout::buildTree() {
   double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
   for (const GraphVec& p : m_positions) {
@@ -304,149 +326,125 @@ void ForceLayout::buildTree() {
   }
   if (!std::isfinite(minX) || !std::isfinite(maxX)) minX = maxX = 0;
   if (!std::isfinite(minY) || !std::isfinite(maxY)) minY = maxY = 0;
+  const int n = int(m_positions.size());
   m_cells.clear();
-  m_corners.clear();
-  m_cells.reserve(m_positions.size() * 2 + 1);
-  m_corners.reserve(m_positions.size() * 2 + 1);
-  m_cells.emplace_back(std::max(1.0, std::max(maxX - minX, maxY - minY)) * 1.01);
-  m_corners.emplace_back(minX, minY);
-  for (size_t i = 0; i < m_positions.size(); ++i) insert(int(i), m_positions[i]);
-}
-
-int ForceLayout::child(int cell, int quadrant) {
-  if (const int existing = m_cells[size_t(cell)].children[quadrant]; existing >= 0) return existing;
-  const double half = m_cells[size_t(cell)].size / 2;
-  const auto [minX, minY] = m_corners[size_t(cell)];
-  const int at = int(m_cells.size());
-  m_cells.emplace_back(half);
-  m_corners.emplace_back(minX + ((quadrant & 1) ? half : 0), minY + ((quadrant & 2) ? half : 0));
-  m_cells[size_t(cell)].children[quadrant] = at;
-  return at;
-}
-
-void ForceLayout::insert(int point, GraphVec p) {
-  const auto quadrantOf = [this](int cell, GraphVec q) {
-    const double half = m_cells[size_t(cell)].size / 2;
-    const auto [minX, minY] = m_corners[size_t(cell)];
-    return (q.x >= minX + half ? 1 : 0) | (q.y >= minY + half ? 2 : 0);
-  };
-  const auto addMass = [this](int cell, GraphVec q) {
-    Cell& c = m_cells[size_t(cell)];
-    c.comX = (c.comX * c.mass + q.x) / (c.mass + 1);
-    c.comY = (c.comY * c.mass + q.y) / (c.mass + 1);
-    c.mass += 1;
-  };
-  int cell = 0;
-  for (int depth = 0;; ++depth) {
-    addMass(cell, p);
-    if (m_cells[size_t(cell)].isLeaf) {
-      if (m_cells[size_t(cell)].body < 0) {
-        m_cells[size_t(cell)].body = point;
-        return;
-      }
-      if (depth > maxTreeDepth) return;  // counted here, not stored
-      // Split: the old body moves one level down, into a cell of its own.
-      const int body = m_cells[size_t(cell)].body;
-      m_cells[size_t(cell)].body = -1;
-      m_cells[size_t(cell)].isLeaf = false;
-      const GraphVec bp = m_positions[size_t(body)];
-      const int sub = child(cell, quadrantOf(cell, bp));
-      addMass(sub, bp);
-      m_cells[size_t(sub)].body = body;
-    }
-    cell = child(cell, quadrantOf(cell, p));
-  }
-}
-
-const std::vector<int>& ForceLayout::treeOrder() {
-  const size_t n = m_positions.size();
   m_order.clear();
-  m_order.reserve(n);
-  std::vector<char> seen(n, 0);
-  m_stack.clear();
-  m_stack.push_back(0);
-  while (!m_stack.empty()) {
-    const Cell& c = m_cells[size_t(m_stack.back())];
-    m_stack.pop_back();
-    if (c.body >= 0) {
-      m_order.push_back(c.body);
-      seen[size_t(c.body)] = 1;
-    }
-    for (int q = 3; q >= 0; --q)
-      if (c.children[q] >= 0) m_stack.push_back(c.children[q]);
+  m_bodies[0].resize(size_t(n));
+  m_bodies[1].resize(size_t(n));
+  double comX = 0, comY = 0;
+  for (int i = 0; i < n; ++i) {
+    const GraphVec p = m_positions[size_t(i)];
+    m_bodies[0][size_t(i)] = {p.x, p.y, i};
+    comX = (comX * i + p.x) / (i + 1);
+    comY = (comY * i + p.y) / (i + 1);
   }
-  // Points merged into a deep leaf hold no cell of their own.
-  for (size_t i = 0; i < n; ++i)
-    if (!seen[i]) m_order.push_back(int(i));
-  return m_order;
+  buildCell(0, n, 0, minX, minY, std::max(1.0, std::max(maxX - minX, maxY - minY)) * 1.01, 0,
+            {comX, comY});
+}
+
+void ForceLayout::buildCell(int from, int to, int buffer, double minX, double minY, double size,
+                            int depth, GraphVec com) {
+  const Body* in = m_bodies[buffer].data();
+  const size_t cell = m_cells.size();
+  m_cells.push_back({com.x, com.y, size * size, to - from, 0});
+  if (to - from == 1 || depth > maxTreeDepth) {
+    // A leaf; below the depth limit its further points count in its mass only.
+    m_cells[cell].link = ~in[from].index;
+    for (int at = from; at < to; ++at) m_order.push_back(in[at].index);
+    return;
+  }
+  // Split: the points go to their quadrants, each keeping index order; quadrant 3 first, as
+  // the walk takes it first. The quadrants' running means are taken in the same pass, four
+  // chains of divisions side by side rather than one after the other.
+  const double half = size / 2;
+  const auto quadrantOf = [minX, minY, half](const Body& b) {
+    return (b.x >= minX + half ? 1 : 0) | (b.y >= minY + half ? 2 : 0);
+  };
+  int count[4] = {0, 0, 0, 0};
+  double comX[4] = {0, 0, 0, 0}, comY[4] = {0, 0, 0, 0};
+  for (int at = from; at < to; ++at) {
+    const int q = quadrantOf(in[at]);
+    const double mass = count[q];
+    comX[q] = (comX[q] * mass + in[at].x) / (mass + 1);
+    comY[q] = (comY[q] * mass + in[at].y) / (mass + 1);
+    ++count[q];
+  }
+  int start[4];
+  start[3] = from;
+  for (int q = 2; q >= 0; --q) start[q] = start[q + 1] + count[q + 1];
+  int fill[4] = {start[0], start[1], start[2], start[3]};
+  Body* out = m_bodies[buffer ^ 1].data();
+  for (int at = from; at < to; ++at) out[fill[quadrantOf(in[at])]++] = in[at];
+  for (int q = 3; q >= 0; --q) {
+    if (count[q] == 0) continue;
+    buildCell(start[q], start[q] + count[q], buffer ^ 1, minX + ((q & 1) ? half : 0),
+              minY + ((q & 2) ? half : 0), half, depth + 1, {comX[q], comY[q]});
+  }
+  m_cells[cell].link = int(m_cells.size());
 }
 
 void ForceLayout::treeForces(double k) {
   // Each node's force depends on the positions and the tree only, so the nodes may be walked
-  // in any order and on any thread: in the tree's own order, neighbours in space follow each
-  // other and find the cells they share still in the cache.
-  const std::vector<int>& order = treeOrder();
-  const int n = int(order.size());
-  m_forces.resize(order.size());
-  constexpr int chunk = 256;
-  const int chunks = (n + chunk - 1) / chunk;
-  std::atomic<int> next{0};
-  const auto work = [&](std::vector<int>& stack) {
-    for (int c = next.fetch_add(1); c < chunks; c = next.fetch_add(1))
-      for (int at = c * chunk; at < std::min(n, (c + 1) * chunk); ++at)
-        m_forces[size_t(at)] = treeForce(order[size_t(at)], k, stack);
+  // in any order and on any thread: in the leaves' order, neighbours in space follow each
+  // other and find the cells they share still in the cache. Work is taken in small chunks,
+  // this thread waits only for chunks a helper has begun, and a helper that starts late finds
+  // nothing left and touches only the shared counters.
+  struct Shared {
+    std::atomic<int> next{0};
+    QSemaphore finished;
   };
-  // Helpers only where a pool thread is free at once; this thread takes whatever is left, so
-  // a busy pool never holds up the tick.
-  QSemaphore done;
-  int helpers = 0;
-  if (chunks > 1) {
-    const int wanted = std::min({chunks - 1, QThread::idealThreadCount() - 1, 3});
+  const auto shared = std::make_shared<Shared>();
+  const int n = int(m_order.size());
+  constexpr int chunk = 64;
+  const int chunks = (n + chunk - 1) / chunk;
+  const auto work = [this, k, n, chunks](Shared& state) {
+    for (int c = state.next.fetch_add(1); c < chunks; c = state.next.fetch_add(1)) {
+      for (int at = c * chunk; at < std::min(n, (c + 1) * chunk); ++at) {
+        const size_t i = size_t(m_order[size_t(at)]);
+        m_velocities[i] = m_velocities[i] + treeForce(int(i), k);
+      }
+      state.finished.release();
+    }
+  };
+  if (chunks > 4) {
+    const int wanted = std::min(QThread::idealThreadCount() - 1, 3);
     for (int h = 0; h < wanted; ++h) {
-      const bool started = QThreadPool::globalInstance()->tryStart([&work, &done] {
-        std::vector<int> stack;
-        work(stack);
-        done.release();
-      });
-      if (!started) break;
-      ++helpers;
+      if (!QThreadPool::globalInstance()->tryStart([work, shared] { work(*shared); })) break;
     }
   }
-  work(m_stack);
-  done.acquire(helpers);
+  work(*shared);
+  shared->finished.acquire(chunks);
 }
 
-GraphVec ForceLayout::treeForce(int i, double k, std::vector<int>& stack) const {
-  GraphVec force;
-  const GraphVec p = m_positions[size_t(i)];
+GraphVec ForceLayout::treeForce(int i, double k) const {
+  // The cells come in the order an explicit stack would give them, quadrant 3 first, so the
+  // sum adds up in that order too. Only the opening of a cell branches; which cell follows an
+  // acting one and how much of a leaf acts are picked without a jump.
+  double sx = 0, sy = 0;
+  const double px = m_positions[size_t(i)].x, py = m_positions[size_t(i)].y;
   const double theta2 = theta * theta;
-  stack.clear();
-  stack.push_back(0);
-  while (!stack.empty()) {
-    const Cell& c = m_cells[size_t(stack.back())];
-    stack.pop_back();
-    const double m = c.mass;
-    if (!(m > 0)) continue;
-    if (c.isLeaf && m <= 1 && c.body == i) continue;
-    const double ex = c.comX - p.x, ey = c.comY - p.y;
+  const Cell* cells = m_cells.data();
+  const int end = int(m_cells.size());
+  const int self = ~i;
+  int at = 0;
+  while (at < end) {
+    const Cell& c = cells[at];
+    const double ex = c.comX - px, ey = c.comY - py;
     const double d2 = std::max(1.0, ex * ex + ey * ey);
-    double acting = m;
-    if (c.isLeaf) {
-      if (c.body == i) acting = m - 1;
-    } else if (!(theta2 * d2 > c.size * c.size)) {  // theta² > size² / d², d² >= 1
-      for (const int sub : c.children)
-        if (sub >= 0) stack.push_back(sub);
+    const bool leaf = c.link < 0;
+    // theta² > size² / d², d² >= 1: far enough to act as one body; else an inner cell opens.
+    if (!leaf && !(theta2 * d2 > c.size2)) {
+      ++at;
       continue;
     }
+    at = leaf ? at + 1 : c.link;
+    // A merged leaf acts on its own body's node with the others' share only.
+    const double acting = double(c.mass) - (c.link == self ? 1.0 : 0.0);
     if (!(acting > 0)) continue;
     const double f = acting * k / d2;
-    if (ex == 0 && ey == 0) {
-      force.x += f * 0.001;
-      force.y += f * 0.001;
-    } else {
-      force.x += f * ex;
-      force.y += f * ey;
-    }
+    const bool coincident = ex == 0 && ey == 0;
+    sx += f * (coincident ? 0.001 : ex);
+    sy += f * (coincident ? 0.001 : ey);
   }
-  return force;
+  return {sx, sy};
 }

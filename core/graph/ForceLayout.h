@@ -76,27 +76,31 @@ class ForceLayout {
   static std::int64_t hash(const QString& id);
 
  private:
-  // One Barnes-Hut cell; children and bodies are indices, so a tick's tree is one pool. The
-  // walk reads only these fields (one cache line); the corners live apart, for inserting.
-  struct alignas(64) Cell {
-    explicit Cell(double side) : size(side) {}
-    double comX = 0;
-    double comY = 0;
-    double mass = 0;
-    double size;
-    int children[4] = {-1, -1, -1, -1};
-    int body = -1;
-    bool isLeaf = true;
+  // One Barnes-Hut cell, laid out in the order the walk meets the cells: a cell's sub-cells
+  // follow it, quadrant 3 first, so opening a cell moves on to the next one and passing it by
+  // jumps past its subtree. The walk thus reads the pool front to back and needs no stack.
+  // Every cell holds at least one point; mass is their count.
+  struct Cell {
+    double comX;
+    double comY;
+    double size2;  // side length squared
+    int mass;
+    int link;  // an inner cell: the cell after its subtree; a leaf: ~body
+  };
+  // A point on its way down the tree: the cells take each one's share in index order.
+  struct Body {
+    double x;
+    double y;
+    int index;
   };
   void buildTree();
-  void insert(int point, GraphVec p);
-  int child(int cell, int quadrant);
-  GraphVec treeForce(int i, double k, std::vector<int>& stack) const;
-  // Each node's repulsion from the tree into m_forces, the nodes shared out in chunks between
-  // this thread and whichever pool threads are free.
+  // Adds the cell holding the points [from, to) of m_bodies[buffer], and its subtree.
+  void buildCell(int from, int to, int buffer, double minX, double minY, double size, int depth,
+                 GraphVec com);
+  GraphVec treeForce(int i, double k) const;
+  // Each node's repulsion from the tree added to its velocity, the nodes shared out in chunks
+  // between this thread and whichever pool threads are free.
   void treeForces(double k);
-  // Every node once, leaves in depth-first order first.
-  const std::vector<int>& treeOrder();
 
   static constexpr double alphaDecay = 0.02276277904418933;  // 1 - 0.001^(1/300)
   static constexpr double velocityDecay = 0.4;
@@ -111,9 +115,7 @@ class ForceLayout {
   std::map<int, GraphVec> m_pinned;  // node index -> held position
   double m_alpha = 1;
 
-  std::vector<Cell> m_cells;                         // the current tick's tree; cell 0 is the root
-  std::vector<std::pair<double, double>> m_corners;  // each cell's minX, minY
-  std::vector<int> m_stack;                          // the walks' explicit stack on this thread
-  std::vector<int> m_order;
-  std::vector<GraphVec> m_forces;  // the tick's repulsion per place in m_order
+  std::vector<Cell> m_cells;      // the current tick's tree; cell 0 is the root
+  std::vector<Body> m_bodies[2];  // the points, sorted into cells level by level
+  std::vector<int> m_order;       // every node once, in the order the tree's leaves hold them
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include "core/graph/ForceLayout.h"
@@ -27,14 +28,97 @@ QStringList numbered(int n) {
   return ids;
 }
 
+// The Barnes-Hut repulsion as plainly as it can be written: cells inserted into one by one in
+// index order and walked with a stack, quadrant 3 taken first. The layout must give exactly
+// these sums, bit for bit, however it builds and walks its tree.
+class PlainTree {
+ public:
+  PlainTree(const std::vector<GraphVec>& points) : m_points(points) {
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (const GraphVec& p : points) {
+      minX = std::min(minX, p.x);
+      maxX = std::max(maxX, p.x);
+      minY = std::min(minY, p.y);
+      maxY = std::max(maxY, p.y);
+    }
+    m_root = std::make_unique<Cell>(minX, minY,
+                                    std::max(1.0, std::max(maxX - minX, maxY - minY)) * 1.01);
+    for (size_t i = 0; i < points.size(); ++i) insert(int(i), points[i], *m_root, 0);
+  }
+
+  GraphVec force(int i, double k, double theta) const {
+    GraphVec force;
+    const GraphVec p = m_points[size_t(i)];
+    std::vector<const Cell*> stack{m_root.get()};
+    while (!stack.empty()) {
+      const Cell& c = *stack.back();
+      stack.pop_back();
+      if (!(c.mass > 0) || (c.isLeaf && c.mass <= 1 && c.body == i)) continue;
+      const GraphVec e = c.com - p;
+      const double d2 = std::max(1.0, e.x * e.x + e.y * e.y);
+      double acting = c.mass;
+      if (c.isLeaf) {
+        if (c.body == i) acting = c.mass - 1;
+      } else if (!(theta * theta * d2 > c.size * c.size)) {
+        for (const auto& sub : c.children)
+          if (sub) stack.push_back(sub.get());
+        continue;
+      }
+      if (!(acting > 0)) continue;
+      const double f = acting * k / d2;
+      force = force + (e.x == 0 && e.y == 0 ? GraphVec{0.001, 0.001} : e) * f;
+    }
+    return force;
+  }
+
+ private:
+  struct Cell {
+    Cell(double x, double y, double s) : minX(x), minY(y), size(s) {}
+    double minX, minY, size, mass = 0;
+    GraphVec com;
+    int body = -1;
+    std::unique_ptr<Cell> children[4];
+    bool isLeaf = true;
+  };
+
+  void insert(int i, GraphVec p, Cell& c, int depth) {
+    c.com = {(c.com.x * c.mass + p.x) / (c.mass + 1), (c.com.y * c.mass + p.y) / (c.mass + 1)};
+    c.mass += 1;
+    if (c.isLeaf) {
+      if (c.body < 0) {
+        c.body = i;
+        return;
+      }
+      if (depth > 40) return;
+      const int b = c.body;
+      c.body = -1;
+      c.isLeaf = false;
+      insert(b, m_points[size_t(b)], child(c, m_points[size_t(b)]), depth + 1);
+    }
+    insert(i, p, child(c, p), depth + 1);
+  }
+
+  static Cell& child(Cell& c, GraphVec p) {
+    const double half = c.size / 2;
+    const int q = (p.x >= c.minX + half ? 1 : 0) | (p.y >= c.minY + half ? 2 : 0);
+    if (!c.children[q])
+      c.children[q] = std::make_unique<Cell>(c.minX + ((q & 1) ? half : 0),
+                                             c.minY + ((q & 2) ? half : 0), half);
+    return *c.children[q];
+  }
+
+  std::vector<GraphVec> m_points;
+  std::unique_ptr<Cell> m_root;
+};
+
 }  // namespace
 
 TEST(ForceLayout, HashIsFnv1aReduced) {
   EXPECT_EQ(ForceLayout::hash(""), 5472609002491880230);
   EXPECT_EQ(ForceLayout::hash("abc"), 7430836138530658124);
   // Any text hashes its UTF-8 bytes, as Qt encodes them.
-  for (const QString& id : {QString("tag:überall"), QString("日本"), QString("😀 x"),
-                            QString(QChar(0xD800)) + "a"}) {
+  for (const QString& id :
+       {QString("tag:überall"), QString("日本"), QString("😀 x"), QString(QChar(0xD800)) + "a"}) {
     std::uint64_t h = 14695981039346656037ull;
     for (const char c : id.toUtf8()) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     EXPECT_EQ(ForceLayout::hash(id), std::int64_t(h % 9223372036854775807ull)) << id.toStdString();
@@ -257,4 +341,40 @@ TEST(GraphForces, JsonNeedsAllFourNumbers) {
   o = f.toJson();
   o["repel"] = "3";
   EXPECT_EQ(GraphForces::fromJson(o), std::nullopt);
+}
+
+// One tick of pure repulsion from held-still points equals the plain tree's sums, for spread
+// and clustered points (coincident ones merge at the depth limit), with the layout's own
+// threads and at several openings.
+TEST(ForceLayout, TreeSumsMatchAPlainTreeExactly) {
+  const int n = 1500;
+  ForceLayout spread;
+  QList<std::pair<QString, QString>> edges;
+  for (int i = 1; i < n; ++i) {
+    edges.append({"n" + QString::number(i), "n" + QString::number(i / 2)});
+    edges.append({"n" + QString::number(i), "n" + QString::number(i * 37 % n)});
+  }
+  spread.setGraph(numbered(n), edges, 0.6);
+  spread.run(20);
+  std::vector<GraphVec> points = spread.positions();
+  for (int i = 0; i < 40; ++i) points[size_t(i)] = {12.5, -3};                 // one spot
+  for (int i = 40; i < 60; ++i) points[size_t(i)] = {40 + i * 1e-12, 40};      // a tight clump
+  for (int i = 60; i < 64; ++i) points[size_t(i)] = points[size_t(1000 + i)];  // pairs
+
+  for (const double theta : {0.9, 0.4, 0.0}) {
+    ForceLayout layout;
+    layout.theta = theta;
+    layout.forces.link = 0;
+    layout.forces.center = 0;
+    layout.setGraph(numbered(n), {}, 0.6);
+    for (int i = 0; i < n; ++i) layout.pin("n" + QString::number(i), points[size_t(i)]);
+    for (int i = 0; i < n; ++i) layout.pin("n" + QString::number(i), std::nullopt);
+    layout.step();
+    const PlainTree tree(points);
+    const double k = -30 * layout.forces.repel * layout.alpha();
+    for (int i = 0; i < n; ++i) {
+      const GraphVec expected = points[size_t(i)] + (GraphVec{} + tree.force(i, k, theta)) * 0.6;
+      ASSERT_EQ(layout.positions()[size_t(i)], expected) << "node " << i << ", theta " << theta;
+    }
+  }
 }
