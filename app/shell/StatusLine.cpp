@@ -1,8 +1,10 @@
 #include "app/shell/StatusLine.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 
@@ -27,6 +29,7 @@ StatusLine::StatusLine(AppState& state, QWidget* parent)
   m_close->setAutoRaise(true);
   m_close->setToolTip(QStringLiteral("Schließen"));
   m_close->setAccessibleName(QStringLiteral("Meldung schließen"));
+  m_label->installEventFilter(this);
   row->addWidget(m_label, 1);
   row->addWidget(m_close);
   m_timer->setSingleShot(true);
@@ -39,7 +42,7 @@ StatusLine::StatusLine(AppState& state, QWidget* parent)
   follow();
 }
 
-QString StatusLine::text() const { return m_label->text(); }
+QString StatusLine::shownText() const { return m_label->text(); }
 
 void StatusLine::follow() {
   const auto& message = m_state.statusMessage();
@@ -49,10 +52,25 @@ void StatusLine::follow() {
     return;
   }
   // Only the first line: the status line is one line.
-  m_label->setText(message->section(u'\n', 0, 0));
-  m_label->setToolTip(message->toHtmlEscaped());
+  m_text = message->section(u'\n', 0, 0);
+  // As rich text, so that the message's own "&" or "<" show as written.
+  m_label->setToolTip(Qt::convertFromPlainText(*message, Qt::WhiteSpaceNormal));
+  elide();
   show();
   m_timer->start();
+}
+
+void StatusLine::elide() {
+  const QString shown =
+      m_label->fontMetrics().elidedText(m_text, Qt::ElideRight, m_label->contentsRect().width());
+  if (shown != m_label->text()) m_label->setText(shown);
+}
+
+bool StatusLine::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_label &&
+      (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
+    elide();
+  return QWidget::eventFilter(watched, event);
 }
 
 void StatusLine::dismiss() {

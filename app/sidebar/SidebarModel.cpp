@@ -61,8 +61,9 @@ Entry projectRow(const Input& in, const Project& project, bool pinned, const QSt
     e.chevron = !in.collapsedFolders.contains(project.slug);
     e.folderSlug = project.slug;
   }
-  e.attention = attentionOf(in, project.slug);
-  e.terminalRunning = runningOf(in, project.slug);
+  e.terminalKey = project.slug;
+  e.attention = attentionOf(in, e.terminalKey);
+  e.terminalRunning = runningOf(in, e.terminalKey);
   e.badgeName = project.name;
   e.target = QStringLiteral("p:") + project.slug;
   e.menu = MenuKind::project;
@@ -124,8 +125,9 @@ Entry toolRow(const Input& in, const Tool& tool, const QString& key) {
   Entry e = row(in, key);
   e.active = item.kind == SidebarItem::Kind::tool && item.payload == tool.slug;
   e.title = tool.manifest.name;
-  e.attention = attentionOf(in, tool.terminalKey());
-  e.terminalRunning = runningOf(in, tool.terminalKey());
+  e.terminalKey = tool.terminalKey();
+  e.attention = attentionOf(in, e.terminalKey);
+  e.terminalRunning = runningOf(in, e.terminalKey);
   e.symbol = tool.manifest.icon;
   e.target = QStringLiteral("t:") + tool.slug;
   e.menu = MenuKind::tool;
@@ -378,6 +380,18 @@ std::optional<Entry> syncRow(const Input& in) {
   e.symbol = QStringLiteral("arrow.triangle.2.circlepath");
   e.target = QStringLiteral("conflicts");
   return e;
+}
+
+QList<AttentionPatch> attentionPatches(const QList<Entry>& entries,
+                                       const std::function<Level(const QString& key)>& attention) {
+  QList<AttentionPatch> out;
+  for (int i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    if (e.terminalKey.isEmpty()) continue;
+    const Level level = attention ? attention(e.terminalKey) : Level::none;
+    if (level != e.attention) out.append({i, level});
+  }
+  return out;
 }
 
 QList<DockItem> dockItems(const Input& in) {

@@ -32,7 +32,7 @@ struct Input {
   QString pinsJson = QStringLiteral("[]");      // "sidebarPinned"
   QString groupsJson = QStringLiteral("[]");    // "sidebarCollapsedGroups"
   double width = 270;
-  QString home;  // the folder shown as "~" in file tooltips; none: the user's
+  QString home;                    // the folder shown as "~" in file tooltips; none: the user's
   QSet<QString> collapsedFolders;  // project slugs whose descendants are folded away
   bool showHidden = false;         // the section of hidden projects is expanded
   bool minimalSidebar = false;
@@ -70,6 +70,7 @@ struct Entry {
   bool dimmed = false;
   TerminalAttention::Level attention = TerminalAttention::Level::none;
   bool terminalRunning = false;
+  QString terminalKey;     // the terminal whose attention and glyph the row shows; empty: none
   QString symbol;          // the row icon's symbol; empty for a project badge
   QString badgeName;       // the project badge's name when `symbol` is empty
   QString tooltip;         // the file rows' path with "~"
@@ -116,6 +117,17 @@ QList<Entry> pageRows(const Input& in);
 QList<Entry> list(const Input& in);
 // The sync row, when conflicts are open.
 std::optional<Entry> syncRow(const Input& in);
+
+// The rows whose shown attention differs from the terminals' now (entry index, new level):
+// what one terminal's attention change touches, without recomputing the list.
+struct AttentionPatch {
+  int index = 0;
+  TerminalAttention::Level level = TerminalAttention::Level::none;
+  bool operator==(const AttentionPatch&) const = default;
+};
+QList<AttentionPatch> attentionPatches(
+    const QList<Entry>& entries,
+    const std::function<TerminalAttention::Level(const QString& key)>& attention);
 
 // One dock destination.
 struct DockItem {

@@ -63,6 +63,12 @@ void SidebarNavRow::setEntry(const SidebarModel::Entry& entry, bool animate) {
   update();
 }
 
+void SidebarNavRow::setAttention(Level level) {
+  if (level == m_entry.attention) return;
+  m_entry.attention = level;
+  update();
+}
+
 void SidebarNavRow::setKeyboardFocus(bool focused) {
   if (focused == m_keyboardFocus) return;
   m_keyboardFocus = focused;

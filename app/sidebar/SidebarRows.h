@@ -26,6 +26,8 @@ class SidebarNavRow : public QWidget {
   const SidebarModel::Entry& entry() const { return m_entry; }
   // Repaints only when something shown changed; with `animate` the chevron turns.
   void setEntry(const SidebarModel::Entry& entry, bool animate = false);
+  // A terminal's attention changed: only the dot and glyph repaint.
+  void setAttention(TerminalAttention::Level level);
   void setKeyboardFocus(bool focused);
   bool keyboardFocus() const { return m_keyboardFocus; }
   bool hovering() const { return m_hover; }

@@ -503,11 +503,10 @@ SidebarView::SidebarView(AppServices& services, QWidget* parent)
   });
   connect(&m_services.settings(), &AppSettings::changed, this, &SidebarView::schedule);
   connect(&m_services.palette(), &PaletteState::presentedChanged, this, &SidebarView::schedule);
-  TerminalSessions* terminals = m_services.service<TerminalSessions>();
-  if (!terminals) terminals = TerminalSessions::shared();
-  if (terminals) {
-    connect(terminals, &TerminalSessions::sessionsChanged, this, &SidebarView::schedule);
-    connect(terminals, &TerminalSessions::attentionChanged, this, &SidebarView::schedule);
+  if (TerminalSessions* registry = terminals()) {
+    connect(registry, &TerminalSessions::sessionsChanged, this, &SidebarView::schedule);
+    // A bell or new output changes one row's dot: patched at once, no list rebuilt.
+    connect(registry, &TerminalSessions::attentionChanged, this, &SidebarView::patchAttention);
   }
   if (auto* sync = m_services.service<SyncCoordinator>())
     connect(sync, &SyncCoordinator::stateChanged, this, &SidebarView::schedule);
@@ -545,9 +544,7 @@ SidebarModel::Input SidebarView::input() const {
   in.palettePresented = m_services.palette().isPresented();
   if (const auto* sync = m_services.service<SyncCoordinator>())
     in.conflictCount = sync->state().openConflictCount();
-  QPointer<TerminalSessions> terminals = m_services.service<TerminalSessions>();
-  if (!terminals) terminals = TerminalSessions::shared();
-  if (terminals) {
+  if (QPointer<TerminalSessions> terminals = this->terminals()) {
     in.attention = [terminals](const QString& key) {
       const auto a = terminals ? terminals->attention(key) : std::nullopt;
       return a ? a->level : TerminalAttention::Level::none;
@@ -574,8 +571,28 @@ void SidebarView::schedule() {
 
 void SidebarView::reconcileNow() { reconcile(); }
 
+TerminalSessions* SidebarView::terminals() const {
+  if (TerminalSessions* own = m_services.service<TerminalSessions>()) return own;
+  return TerminalSessions::shared();
+}
+
+void SidebarView::patchAttention() {
+  TerminalSessions* registry = terminals();
+  const auto level = [registry](const QString& key) {
+    const auto a = registry ? registry->attention(key) : std::nullopt;
+    return a ? a->level : TerminalAttention::Level::none;
+  };
+  for (const SidebarModel::AttentionPatch& patch :
+       SidebarModel::attentionPatches(m_entries, level)) {
+    Entry& e = m_entries[patch.index];
+    e.attention = patch.level;
+    if (SidebarNavRow* row = rowFor(e.key)) row->setAttention(patch.level);
+  }
+}
+
 void SidebarView::reconcile() {
   m_pending = false;
+  ++m_reconciles;
   const SidebarModel::Input in = input();
   const bool animate =
       std::exchange(m_animate, false) && isVisible() && in.iconMode() == m_shownIconMode;

@@ -22,6 +22,7 @@ class SidebarListContent;
 class SidebarNavRow;
 class SidebarPageChips;
 class SidebarSearchField;
+class TerminalSessions;
 class UserDefaults;
 
 // The sidebar's contents: brand header, search field, board pages, the scrolling list of
@@ -49,6 +50,7 @@ class SidebarView : public QWidget {
   void reconcileNow();
   bool reconcilePending() const { return m_pending; }
   int widgetsCreated() const { return m_created; }
+  int reconcileCount() const { return m_reconciles; }
   // The list's widgets are still gliding to their places (folding, pinning, reordering).
   bool listMoving() const;
 
@@ -87,6 +89,9 @@ class SidebarView : public QWidget {
   void reconcile();
   void reconcileTop(const SidebarModel::Input& in);
   void reconcileFooter(const SidebarModel::Input& in);
+  // A terminal's attention changed: patches the rows that show it, nothing else.
+  void patchAttention();
+  TerminalSessions* terminals() const;
   QWidget* widgetForEntry(const SidebarModel::Entry& entry, QWidget* parent);
   void wireRow(SidebarNavRow* row);
   void retire(QWidget* widget, bool animate = false);
@@ -116,6 +121,7 @@ class SidebarView : public QWidget {
   bool m_animate = false;  // the next reconcile shows its change with the sidebar's motion
   bool m_shownIconMode = false;
   int m_created = 0;
+  int m_reconciles = 0;
 
   Look::BrandHeader* m_brand;
   QWidget* m_headerSpace;

@@ -74,20 +74,25 @@ Setup& setup() {
 void BM_AttentionChange(benchmark::State& bench) {
   Setup& s = setup();
   int created = 0;
+  int rebuilt = 0;
   for (auto _ : bench) {
     bench.PauseTiming();
     s.terminals->setVisibleKey(s.key);  // viewed: back to none
     s.terminals->setVisibleKey(std::nullopt);
-    s.view->reconcileNow();
+    if (s.view->reconcilePending()) s.view->reconcileNow();
     const int before = s.view->widgetsCreated();
+    const int reconciles = s.view->reconcileCount();
     bench.ResumeTiming();
     s.terminals->noteBell(s.key);
-    s.view->reconcileNow();
+    // Whatever the change left for later is part of its cost.
+    if (s.view->reconcilePending()) s.view->reconcileNow();
     bench.PauseTiming();
     created += s.view->widgetsCreated() - before;
+    rebuilt += s.view->reconcileCount() - reconciles;
     bench.ResumeTiming();
   }
   bench.counters["widgetsCreated"] = created;
+  bench.counters["listRebuilds"] = rebuilt;
 }
 BENCHMARK(BM_AttentionChange)->Unit(benchmark::kMicrosecond);
 

@@ -238,6 +238,14 @@ TEST_F(SidebarModelTest, OpenFilesHiddenProjectsAndTerminalState) {
   EXPECT_TRUE(entries[1].terminalRunning);
   EXPECT_EQ(entries[3].attention, TerminalAttention::Level::alert);
   EXPECT_FALSE(entries[3].terminalRunning);
+  // Each row names the terminal it shows; an attention change touches only rows that differ.
+  EXPECT_EQ(entries[1].terminalKey, "tool/" + uhr.slug);
+  EXPECT_EQ(entries[3].terminalKey, "alpha");
+  EXPECT_EQ(
+      attentionPatches(entries, [](const QString&) { return TerminalAttention::Level::alert; }),
+      (QList<AttentionPatch>{{1, TerminalAttention::Level::alert}}));
+  EXPECT_EQ(attentionPatches(entries, {}),
+            (QList<AttentionPatch>{{3, TerminalAttention::Level::none}}));
   // "~" only for the home folder and below it.
   EXPECT_EQ(entries[5].tooltip, "~/Notes/plan.md");
   in.groupsJson = "[]";

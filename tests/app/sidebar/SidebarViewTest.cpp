@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QUrl>
 #include <memory>
 
@@ -19,6 +20,7 @@
 #include "app/sidebar/SidebarBlocks.h"
 #include "app/sidebar/SidebarRows.h"
 #include "app/state/RequestHub.h"
+#include "app/state/TerminalSessions.h"
 #include "platform/FileReveal.h"
 #include "tests/app/look/ScopedLook.h"
 #include "tests/app/state/AppServicesFixture.h"
@@ -74,8 +76,8 @@ class SidebarHost : public QWidget {
 
 class SidebarViewTest : public AppServicesFixture {
  protected:
-  SidebarView& makeView(double width = 270) {
-    startServices();
+  SidebarView& makeView(double width = 270, QList<AppServices::Plugin> plugins = {}) {
+    startServices(std::move(plugins));
     host = std::make_unique<SidebarHost>();
     host->setObjectName("mainWindowHost");
     host->resize(int(width), 720);
@@ -151,6 +153,76 @@ TEST_F(SidebarViewTest, ClicksRouteAndChevronsFoldWithoutRouting) {
   EXPECT_TRUE(services->palette().isPresented());
   QTest::mouseClick(view->dockButtons().at(2), Qt::LeftButton);
   EXPECT_EQ(s().lastSelection(), "graph");
+}
+
+// A bell or new output changes the dot of the rows showing that terminal and nothing else:
+// no list rebuilt, no widget made, every other row as it was; a full rebuild afterwards
+// agrees with what was patched.
+TEST_F(SidebarViewTest, AnAttentionChangePatchesOnlyTheRowsOfItsTerminal) {
+  const auto restoreShell = qScopeGuard([shell = qgetenv("SHELL")] { qputenv("SHELL", shell); });
+  qputenv("SHELL", "/bin/sh");
+  put("Projekte/Kunden/Kunden.md", "k");
+  put("Projekte/Kunden/Alpha/Alpha.md", "a");
+  put("Projekte/Beta/Beta.md", "b");
+  TerminalSessions* terminals = nullptr;
+  makeView(270, {{AppServices::Step::services, [&terminals](AppServices& services) {
+                    TerminalSessions::Options o;
+                    o.state = &services.appState();
+                    o.defaults = &services.defaults();
+                    o.applicationActive = [] { return true; };
+                    o.beep = [] {};
+                    o.endAllAtQuit = false;
+                    terminals = services.install(new TerminalSessions(o));
+                  }}});
+  ASSERT_TRUE(terminals);
+  const Tool uhr = *s().createTool("Uhr", "", {}, false, false);
+  defaults->setValue("sidebarPinned", QStringLiteral(R"(["t:%1"])").arg(uhr.slug));
+  for (const QString& key :
+       {QStringLiteral("kunden/alpha"), QStringLiteral("beta"), uhr.terminalKey()})
+    terminals->session(*s().terminalTarget(key));
+  settle();
+  const QString toolRow = "pin|t:" + uhr.slug;
+  ASSERT_TRUE(view->rowFor(toolRow));
+
+  using Level = TerminalAttention::Level;
+  const struct {
+    std::function<void()> change;
+    QString row;  // the one row whose attention changes
+    Level level;
+  } cases[] = {
+      {[&] { terminals->noteBell("kunden/alpha"); }, "p|kunden/alpha", Level::alert},
+      {[&] { terminals->noteOutput(uhr.terminalKey()); }, toolRow, Level::unread},
+      {[&] { terminals->setVisibleKey(QStringLiteral("kunden/alpha")); }, "p|kunden/alpha",
+       Level::none},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row.toStdString());
+    QHash<QString, SidebarModel::Entry> before;
+    for (const QString& key : view->listKeys())
+      if (SidebarNavRow* row = view->rowFor(key)) before.insert(key, row->entry());
+    ASSERT_EQ(before.value(c.row).terminalKey.isEmpty(), false);
+    const int reconciles = view->reconcileCount();
+    const int created = view->widgetsCreated();
+
+    c.change();
+    EXPECT_FALSE(view->reconcilePending());
+    EXPECT_EQ(view->reconcileCount(), reconciles);
+    EXPECT_EQ(view->widgetsCreated(), created);
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+      SidebarModel::Entry expected = it.value();
+      if (it.key() == c.row) {
+        EXPECT_NE(expected.attention, c.level);
+        expected.attention = c.level;
+      }
+      EXPECT_EQ(view->rowFor(it.key())->entry(), expected) << it.key().toStdString();
+    }
+    // The patched rows are what a full rebuild computes.
+    view->reconcileNow();
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+      EXPECT_EQ(view->rowFor(it.key())->entry().attention,
+                it.key() == c.row ? c.level : it.value().attention)
+          << it.key().toStdString();
+  }
 }
 
 // Folding, pinning and the hidden section change the model at once and glide on screen: right
