@@ -247,9 +247,13 @@ void PtyProcess::readMaster() {
     if (n == 0 || errno != EAGAIN) m_readNotifier->setEnabled(false);
     break;
   }
-  if (got == 0) return;
-  buffer.truncate(got);
-  emit received(buffer);
+  const QPointer<PtyProcess> self(this);
+  if (got > 0) {
+    buffer.truncate(got);
+    emit received(buffer);
+    if (!self) return;
+  }
+  if (m_pendingExit && (--m_drainReadsLeft <= 0 || !hasUnread())) reportExit();
 }
 
 void PtyProcess::write(const QByteArray& bytes) {
@@ -307,6 +311,14 @@ void PtyProcess::hangUp() {
 }
 
 void PtyProcess::end(std::chrono::milliseconds grace) {
+  if (m_pendingExit) {
+    // The child is gone; only its last output was still being read.
+    closeMaster();
+    QTimer::singleShot(0, this, [this] {
+      if (m_pendingExit) reportExit();
+    });
+    return;
+  }
   if (!isRunning()) {
     closeMaster();
     return;
@@ -316,6 +328,11 @@ void PtyProcess::end(std::chrono::milliseconds grace) {
 }
 
 void PtyProcess::endAndWait(std::chrono::milliseconds grace) {
+  if (m_pendingExit) {
+    closeMaster();
+    reportExit();
+    return;
+  }
   if (!isRunning()) {
     closeMaster();
     return;
@@ -340,14 +357,23 @@ void PtyProcess::closeMaster() {
 }
 
 void PtyProcess::onChildExited(int code) {
-  // What the program wrote just before it ended is still in the terminal: deliver it first.
-  if (m_master >= 0) {
-    for (int i = 0; i < 64 && m_readNotifier && m_readNotifier->isEnabled(); ++i) {
-      pollfd p{m_master, POLLIN, 0};
-      if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
-      readMaster();
-    }
-  }
+  // What the program wrote just before it ended is still in the terminal: it is delivered
+  // first, read on the notifier's later wakes like any output (at most 64 KiB per turn of
+  // the event loop), and the exit reported after the last read.
+  m_pendingExit = code;
+  m_drainReadsLeft = 64;
+  if (!hasUnread()) reportExit();
+}
+
+bool PtyProcess::hasUnread() const {
+  if (m_master < 0 || !m_readNotifier || !m_readNotifier->isEnabled()) return false;
+  pollfd p{m_master, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
+void PtyProcess::reportExit() {
+  const int code = *m_pendingExit;
+  m_pendingExit.reset();
   m_exitCode = code;
   emit finished(code);
 }

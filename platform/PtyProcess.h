@@ -41,6 +41,8 @@ class PtyProcess : public QObject {
   bool start(const Spec& spec);
 
   qint64 pid() const { return m_pid; }
+  // True until finished(): a child already gone whose last output is still being read counts
+  // as running.
   bool isRunning() const { return m_pid > 0 && !m_exitCode; }
   // The exit status, -1 after a signal; none while running or before start.
   std::optional<int> exitCode() const { return m_exitCode; }
@@ -73,11 +75,17 @@ class PtyProcess : public QObject {
   void flush();
   void closeMaster();
   void onChildExited(int code);
+  bool hasUnread() const;
+  void reportExit();
   void hangUp();
 
   int m_master = -1;
   qint64 m_pid = -1;
   std::optional<int> m_exitCode;
+  // The child's code while its last output is still being read, and how many more reads
+  // that may take (a grandchild holding the terminal open could write on for ever).
+  std::optional<int> m_pendingExit;
+  int m_drainReadsLeft = 0;
   QByteArray m_out;
   QSocketNotifier* m_readNotifier = nullptr;
   QSocketNotifier* m_writeNotifier = nullptr;

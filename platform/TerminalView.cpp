@@ -103,7 +103,7 @@ void TerminalView::setTerminalFont(const QFont& font) {
     m_faces[face].setItalic(face & 2);
     m_rawFaces[face] = QRawFont::fromFont(m_faces[face]);
   }
-  m_painted.clear();
+  resetGlyphs();
   const QFontMetricsF metrics(m_font);
   m_cellWidth = std::max<qreal>(1, metrics.horizontalAdvance(QLatin1Char('M')));
   m_cellHeight = std::max(1, qCeil(metrics.lineSpacing()));
@@ -190,15 +190,46 @@ void TerminalView::typed() {
 
 // ---- Painting -------------------------------------------------------------------------
 
+void TerminalView::resetGlyphs() {
+  m_painted.clear();
+  for (int face = 0; face < 4; ++face) {
+    m_asciiGlyphs[face].fill(0);
+    m_otherGlyphs[face].clear();
+  }
+  m_cellPositions.clear();
+}
+
+quint32 TerminalView::glyphFor(int face, char16_t c) {
+  const auto lookUp = [&] {
+    const QChar ch(c);
+    quint32 glyph = 0;
+    int count = 1;
+    if (!m_rawFaces[face].isValid() ||
+        !m_rawFaces[face].glyphIndexesForChars(&ch, 1, &glyph, &count) || count != 1)
+      glyph = 0;
+    return glyph;
+  };
+  if (c < 128) {
+    quint32& known = m_asciiGlyphs[face][c];
+    if (known == 0) known = lookUp() + 1;
+    return known - 1;
+  }
+  auto it = m_otherGlyphs[face].constFind(c);
+  if (it == m_otherGlyphs[face].cend()) it = m_otherGlyphs[face].insert(c, lookUp());
+  return *it;
+}
+
 TerminalView::PaintedRow& TerminalView::paintedRow(int row, const TerminalScreen::Line& line) {
   if (size_t(row) >= m_painted.size()) m_painted.resize(size_t(row) + 1);
   PaintedRow& painted = m_painted[size_t(row)];
   if (painted.valid && painted.line == line) return painted;
   painted.line = line;
   painted.valid = true;
+  painted.shown = false;
   painted.image = QImage();
   painted.pieces.clear();
   painted.pieces.reserve(size_t(line.runs.size()));
+  painted.glyphs.clear();
   int cell = 0;
   int offset = 0;
   for (const TerminalScreen::Run& run : line.runs) {
@@ -208,24 +239,23 @@ TerminalView::PaintedRow& TerminalView::paintedRow(int row, const TerminalScreen
     piece.style = run.style;
     piece.face = ((run.style.flags & TerminalScreen::Style::bold) ? 1 : 0) |
                  ((run.style.flags & TerminalScreen::Style::italic) ? 2 : 0);
-    piece.text = line.text.mid(offset, run.chars);
-    for (const QChar c : std::as_const(piece.text)) piece.blank = piece.blank && c == u' ';
+    const QStringView text = QStringView(line.text).mid(offset, run.chars);
+    for (const QChar c : text) piece.blank = piece.blank && c == u' ';
     if (!piece.blank && !run.single) {
       // One UTF-16 unit per cell: each glyph goes to its own cell, without shaping.
-      const QRawFont& raw = m_rawFaces[piece.face];
-      const QList<quint32> glyphs =
-          raw.isValid() ? raw.glyphIndexesForString(piece.text) : QList<quint32>{};
-      if (glyphs.size() == piece.text.size() &&
-          std::none_of(glyphs.begin(), glyphs.end(), [](quint32 g) { return g == 0; })) {
-        QList<QPointF> positions;
-        positions.reserve(glyphs.size());
-        for (qsizetype i = 0; i < glyphs.size(); ++i) positions.append(QPointF(i * m_cellWidth, 0));
-        piece.glyphs.setRawFont(raw);
-        piece.glyphs.setGlyphIndexes(glyphs);
-        piece.glyphs.setPositions(positions);
-        piece.hasGlyphs = true;
+      piece.glyphStart = int(painted.glyphs.size());
+      piece.hasGlyphs = true;
+      for (const QChar c : text) {
+        const quint32 glyph = glyphFor(piece.face, c.unicode());
+        if (glyph == 0) {
+          piece.hasGlyphs = false;
+          break;
+        }
+        painted.glyphs.push_back(glyph);
       }
+      if (!piece.hasGlyphs) painted.glyphs.resize(size_t(piece.glyphStart));
     }
+    if (!piece.blank && !piece.hasGlyphs) piece.text = text.toString();
     painted.pieces.push_back(std::move(piece));
     cell += run.cells;
     offset += run.chars;
@@ -250,7 +280,16 @@ void TerminalView::drawPieces(QPainter& p, const PaintedRow& row, qreal y) {
     }
     if (!piece.blank) {
       if (piece.hasGlyphs) {
-        p.drawGlyphRun(QPointF(box.left(), y + m_ascent), piece.glyphs);
+        if (m_cellPositions.size() < size_t(piece.cells)) {
+          const size_t from = m_cellPositions.size();
+          m_cellPositions.resize(size_t(piece.cells));
+          for (size_t i = from; i < m_cellPositions.size(); ++i)
+            m_cellPositions[i] = QPointF(qreal(i) * m_cellWidth, 0);
+        }
+        m_glyphRun.setRawFont(m_rawFaces[piece.face]);
+        m_glyphRun.setRawData(row.glyphs.data() + piece.glyphStart, m_cellPositions.data(),
+                              piece.cells);
+        p.drawGlyphRun(QPointF(box.left(), y + m_ascent), m_glyphRun);
       } else {
         if (piece.face != currentFace) {
           p.setFont(m_faces[piece.face]);
@@ -316,17 +355,25 @@ void TerminalView::paintEvent(QPaintEvent* event) {
     const int index = top + row;
     PaintedRow& painted = paintedRow(row, m_screen->line(index));
     const qreal y = row * m_cellHeight;
-    if (cacheRows) {
-      if (painted.image.size() != imageSize || painted.image.devicePixelRatio() != ratio) {
-        painted.image = QImage(imageSize, QImage::Format_RGB32);
-        painted.image.setDevicePixelRatio(ratio);
-        painted.image.fill(m_colors.background);
-        QPainter rowPainter(&painted.image);
-        drawPieces(rowPainter, painted, 0);
-      }
+    if (!cacheRows) {
+      drawPieces(p, painted, y);
+    } else if (!painted.image.isNull() && painted.image.size() == imageSize &&
+               painted.image.devicePixelRatio() == ratio) {
+      p.drawImage(QPointF(0, y), painted.image);
+    } else if (painted.shown) {
+      painted.image = QImage(imageSize, QImage::Format_RGB32);
+      painted.image.setDevicePixelRatio(ratio);
+      painted.image.fill(m_colors.background);
+      QPainter rowPainter(&painted.image);
+      drawPieces(rowPainter, painted, 0);
+      rowPainter.end();
       p.drawImage(QPointF(0, y), painted.image);
     } else {
+      // A row new to the screen is drawn straight: when output streams, most rows change
+      // again before the next paint and an image of theirs would be wasted.
+      p.fillRect(QRect(0, int(y), rowWidth, m_cellHeight), m_colors.background);
       drawPieces(p, painted, y);
+      painted.shown = true;
     }
     if (sel) {
       const int absolute = dropped + index;

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QGlyphRun>
+#include <QHash>
 #include <QImage>
 #include <QPoint>
 #include <QRawFont>
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 class QPainter;
+#include <array>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -113,36 +115,49 @@ class TerminalView : public QWidget {
   bool reportsMouse(Qt::KeyboardModifiers modifiers) const;
   void typed();
 
-  // A row's runs made ready to paint: glyphs looked up and placed on the cell grid once, kept
-  // while the row's line stays the same.
+  // A row's runs made ready to paint: glyphs looked up once and kept while the row's line
+  // stays the same.
   struct Piece {
     int cell = 0;  // first column
     int cells = 0;
     TerminalScreen::Style style;
     int face = 0;            // index into m_faces
     bool blank = true;       // nothing but spaces
-    bool hasGlyphs = false;  // else `text` is drawn as text (wide or combined characters,
+    bool hasGlyphs = false;  // one glyph per cell from `glyphStart` in the row's glyphs; else
+                             // `text` is drawn as text (wide or combined characters,
                              // characters the font lacks)
-    QGlyphRun glyphs;
+    int glyphStart = 0;
     QString text;
   };
   struct PaintedRow {
     TerminalScreen::Line line;
     std::vector<Piece> pieces;
+    std::vector<quint32> glyphs;
     // The row drawn once, copied on later paints (focus changes, selection, expose and
-    // scrolling repaint whole screens of unchanged rows). Only on an opaque background.
+    // scrolling repaint whole screens of unchanged rows). Only on an opaque background, and
+    // only for a row shown a second time: rows that change every frame are drawn straight.
     QImage image;
+    bool shown = false;
     bool valid = false;
   };
   PaintedRow& paintedRow(int row, const TerminalScreen::Line& line);
   void drawPieces(QPainter& p, const PaintedRow& row, qreal y);
+  // The glyph of one character in a face; 0 where the font has none.
+  quint32 glyphFor(int face, char16_t c);
+  void resetGlyphs();
 
   QFont m_font;
   QFont m_bold;
   QFont m_faces[4];  // regular, bold, italic, bold italic
   QRawFont m_rawFaces[4];
-  std::vector<PaintedRow> m_painted;  // by screen row
-  qint64 m_paintedTop = 0;            // the line shown in their first row, counted from the start
+  // Glyph indexes by character and face, so that no row asks the font again; ASCII in a
+  // table (0: not looked up yet, else the glyph + 1), the rest in a hash.
+  std::array<quint32, 128> m_asciiGlyphs[4];
+  QHash<char16_t, quint32> m_otherGlyphs[4];
+  std::vector<QPointF> m_cellPositions;  // i * cell width: the glyph positions of a run
+  QGlyphRun m_glyphRun;                  // reused for every run drawn
+  std::vector<PaintedRow> m_painted;     // by screen row
+  qint64 m_paintedTop = 0;  // the line shown in their first row, counted from the start
   qreal m_cellWidth = 8;
   int m_cellHeight = 16;
   int m_ascent = 12;

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <ctime>
 
 #include "platform/TerminalView.h"
 
@@ -46,9 +47,20 @@ QByteArray mixedColourScreen() {
 
 }  // namespace
 
+namespace {
+
+// CPU time of this thread: on a shared machine a turn's wall time also counts the time the
+// scheduler gave to other programs.
+qint64 threadCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 // `cat` of a 50 MB file through a real pseudo-terminal into the emulator, with the event
-// loop's longest turn meanwhile (the UI must stay responsive).
-static void BM_CatThroughPty(benchmark::State& state) {
+// loop's longest turn meanwhile (the UI must stay responsive). Shown, the view also repaints
+// once per frame while the output streams.
+void catThroughPty(benchmark::State& state, bool shown) {
   QTemporaryDir dir;
   const QString path = dir.path() + "/gross.txt";
   {
@@ -62,18 +74,27 @@ static void BM_CatThroughPty(benchmark::State& state) {
   }
   const double megabytes = double(QFile(path).size()) / (1024 * 1024);
   double longestTurnMs = 0;
+  double longestTurnCpuMs = 0;
   for (auto _ : state) {
     Harness view(monoFont());
     view.resize(1000, 600);
+    if (shown) {
+      view.setAttribute(Qt::WA_DontShowOnScreen);
+      view.show();
+    }
     QElapsedTimer clock;
     clock.start();
     qint64 lastTurn = 0;
+    qint64 lastTurnCpu = threadCpuNs();
     QTimer ticker;
     ticker.setInterval(0);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
       const qint64 now = clock.nsecsElapsed();
+      const qint64 cpu = threadCpuNs();
       longestTurnMs = std::max(longestTurnMs, (now - lastTurn) / 1e6);
+      longestTurnCpuMs = std::max(longestTurnCpuMs, (cpu - lastTurnCpu) / 1e6);
       lastTurn = now;
+      lastTurnCpu = cpu;
     });
     ticker.start();
     view.startProcess("/bin/cat", {path}, std::nullopt, {});
@@ -83,8 +104,16 @@ static void BM_CatThroughPty(benchmark::State& state) {
     state.counters["MB/s"] = megabytes / seconds;
   }
   state.counters["longest turn ms"] = longestTurnMs;
+  state.counters["longest turn CPU ms"] = longestTurnCpuMs;
 }
+
+}  // namespace
+
+static void BM_CatThroughPty(benchmark::State& state) { catThroughPty(state, false); }
 BENCHMARK(BM_CatThroughPty)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+static void BM_CatThroughPtyShown(benchmark::State& state) { catThroughPty(state, true); }
+BENCHMARK(BM_CatThroughPtyShown)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // A full repaint of a 200 × 60 screen whose every cell run has another colour.
 static void BM_RepaintMixedColours(benchmark::State& state) {

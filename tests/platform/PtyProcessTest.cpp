@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <memory>
+
+#include <signal.h>
 
 #include "platform/LoginShell.h"
 #include "platform/PtyProcess.h"
@@ -66,6 +70,34 @@ TEST(PtyProcess, RunsInTheFolderWithTheGivenEnvironmentAndDeliversTheLastOutput)
   ASSERT_TRUE(run.waitFinished());
   EXPECT_EQ(run.output, (dir.path() + "|Mein Projekt|").toUtf8());
   EXPECT_EQ(run.finished, 5);
+}
+
+// The exit is often seen before the program's last output has been read: that output still
+// comes first, and a background job writing on into the terminal does not hold the exit back.
+TEST(PtyProcess, TheExitFollowsTheLastOutputButNoBackgroundJobsOutput) {
+  PtyRun run(PtyRun::sh("stty raw; head -c 12000 /dev/zero | tr '\\0' x; exit 6"));
+  // The child ends while nobody reads: its output waits in the terminal.
+  QDeadlineTimer deadline(10000);
+  const auto state = [&] {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(run.pty.pid()));
+    if (!stat.open(QIODevice::ReadOnly)) return QByteArray();
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1);
+  };
+  while (state() != "Z" && !deadline.hasExpired()) QThread::msleep(10);
+  ASSERT_EQ(state(), "Z");
+  ASSERT_TRUE(run.waitFinished());
+  EXPECT_EQ(run.finished, 6);
+  EXPECT_EQ(run.output, QByteArray(12000, 'x'));
+
+  QTemporaryDir dir;
+  PtyRun chatty(PtyRun::sh("trap '' HUP; yes & echo $! >" + dir.path() + "/pid; exit 2"));
+  const bool finished = chatty.waitFinished();
+  QFile pidFile(dir.path() + "/pid");
+  if (pidFile.open(QIODevice::ReadOnly))
+    ::kill(pid_t(pidFile.readAll().trimmed().toInt()), SIGKILL);
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(chatty.finished, 2);
 }
 
 TEST(PtyProcess, AProgramThatCannotRunSaysSoInTheTerminalAndExits127) {

@@ -32,7 +32,8 @@ TEST(TerminalView, AViewThatPaintedEveryStepLooksLikeAFreshOne) {
   const QByteArray steps[] = {
       "\x1b[31mrot\x1b[0m eins\r\nzwei \x1b[1;44mblau\x1b[0m\r\n",
       "drei\r\nvier\r\nf\xc3\xbcnf \xe4\xb8\xad\r\nsechs\r\nsieben",
-      "\x1b[2;3H\x1b[7mXY\x1b[0m\x1b[5;1H\x1b[K",
+      "\x1b[2;3H\x1b[7mXY\x1b[0m\x1b[5;1H\x1b[K\x1b[38;2;10;200;30;48;2;90;0;120mbu\x1b[3mnt\x1b["
+      "0m",
   };
   TerminalView::Colors other;
   other.foreground = QColor(20, 20, 20);
