@@ -45,6 +45,8 @@ struct GraphCanvas::Cache {
   quint64 graphGeneration = 0;
   QHash<QString, int> indexOf;
   std::vector<std::pair<int, int>> edgeEnds;
+  // Each node's twinkle phase hash of its id.
+  std::vector<int> phaseHash;
   // The first matching colour group of each node under `groups` (-1 for none).
   bool groupsValid = false;
   QList<GraphGroup> groups;

@@ -179,6 +179,9 @@ void GraphCanvas::draw(QPainter& ctx, QSizeF size, double t) {
     cache.edgeEnds.reserve(size_t(graph.edges.size()));
     for (const GraphEdge& e : graph.edges)
       cache.edgeEnds.emplace_back(cache.indexOf.value(e.from, -1), cache.indexOf.value(e.to, -1));
+    cache.phaseHash.resize(size_t(graph.nodes.size()));
+    for (qsizetype i = 0; i < graph.nodes.size(); ++i)
+      cache.phaseHash[size_t(i)] = phaseHash(graph.nodes[i].id);
   }
   if (!cache.groupsValid || cache.groups != settings.groups) {
     cache.groupsValid = true;
@@ -209,6 +212,10 @@ void GraphCanvas::draw(QPainter& ctx, QSizeF size, double t) {
   m.radius.resize(n);
   m.colors.resize(n);
   const ForceLayout& layout = model.layout();
+  // A node's colour depends on its kind alone unless a group claims it: each is worked out
+  // once a frame.
+  std::array<std::optional<QColor>, 24> kindColors;
+  std::vector<std::optional<QColor>> groupColors(size_t(settings.groups.size()));
   for (size_t i = 0; i < n; ++i) {
     const GraphNode& node = graph.nodes[qsizetype(i)];
     if (const std::optional<GraphVec> w = layout.position(node.id)) {
@@ -218,8 +225,12 @@ void GraphCanvas::draw(QPainter& ctx, QSizeF size, double t) {
     }
     m.radius[i] = radiusOf(node.degree, settings.nodeSize, m.scale);
     const int group = cache.groupOf[i];
-    m.colors[i] =
-        group >= 0 ? AppSettings::colorFromHex(settings.groups[group].colorHex) : color(node);
+    std::optional<QColor>& known =
+        group >= 0 ? groupColors[size_t(group)]
+                   : kindColors[size_t(int(node.kind.type) * 8 + int(node.kind.note) % 8)];
+    if (!known)
+      known = group >= 0 ? AppSettings::colorFromHex(settings.groups[group].colorHex) : color(node);
+    m.colors[i] = *known;
   }
 
   if (!graph.edges.isEmpty()) drawEdges(ctx, m, t);
@@ -310,13 +321,21 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
   // Kept strokes: only the particles are gathered below.
   const bool reuse = still && !keep.edgeLayer.isNull();
 
+  // Each node's colour at the resting edges' alpha, for the two-colour edges of the universe.
+  std::vector<QRgb> restColors;
+  if (m.universe && !reuse) {
+    restColors.resize(m.colors.size());
+    for (size_t k = 0; k < m.colors.size(); ++k)
+      restColors[k] = alphaTimes(m.colors[k], restAlpha).rgba();
+  }
+
   for (qsizetype i = 0; i < graph.edges.size(); ++i) {
     const auto [from, to] = cache.edgeEnds[size_t(i)];
     if (from < 0 || to < 0 || !m.placed[size_t(from)] || !m.placed[size_t(to)]) continue;
     const GraphEdge& edge = graph.edges[i];
     const QPointF a = m.screen[size_t(from)];
     const QPointF b = m.screen[size_t(to)];
-    const bool lit = m.hovering && (edge.from == *m.hoverId || edge.to == *m.hoverId);
+    const bool lit = m.hover >= 0 && (from == m.hover || to == m.hover);
     const double alpha = lit ? 0.9 : restAlpha;
     const double width = lit ? baseWidth * 1.6 : baseWidth;
     const QColor edgeColor = lit ? m.accent : plainInk;
@@ -332,12 +351,12 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
 
     if (onCanvas && width > 0 && !reuse) {
       if (m.universe && !lit) {
-        const QColor ca = alphaTimes(m.colors[size_t(from)], alpha);
-        const QColor cb = alphaTimes(m.colors[size_t(to)], alpha);
+        const QRgb ca = restColors[size_t(from)];
+        const QRgb cb = restColors[size_t(to)];
         if (ca == cb) {
-          batchFor(ca, width, dashed).append(QLineF(a, b));
+          batchFor(QColor::fromRgba(ca), width, dashed).append(QLineF(a, b));
         } else {
-          blends.push_back({QLineF(a, b), ca.rgba(), cb.rgba(), width, dashed});
+          blends.push_back({QLineF(a, b), ca, cb, width, dashed});
         }
       } else {
         batchFor(alphaTimes(edgeColor, alpha), width, dashed).append(QLineF(a, b));
@@ -374,35 +393,57 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
     };
     for (size_t first = 0; first < blends.size();) {
       const Blend& group = blends[first];
+      // The pen of each level, and the premultiplied colour the rasterizer blends with it:
+      // neighbouring pieces whose levels blend the same are stroked as one line.
+      const QColor from = QColor::fromRgba(group.from), to = QColor::fromRgba(group.to);
+      std::array<QColor, levels + 1> tints;
+      std::array<QRgb, levels + 1> blended;
+      for (int level = 0; level <= levels; ++level) {
+        const double t = double(level) / levels;
+        const auto mix = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
+        tints[size_t(level)] = QColor(mix(from.red(), to.red()), mix(from.green(), to.green()),
+                                      mix(from.blue(), to.blue()), mix(from.alpha(), to.alpha()));
+        blended[size_t(level)] = qPremultiply(tints[size_t(level)].rgba64()).toArgb32();
+      }
       size_t end = first;
       for (; end < blends.size(); ++end) {
         const Blend& b = blends[end];
         if (b.from != group.from || b.to != group.to || b.width != group.width) break;
         const double length = b.line.length();
         if (!(length > 0)) continue;
-        const auto add = [&](double from, double to) {
-          const int level = int(std::lround((from + to) / 2 / length * levels));
-          pieces[size_t(std::clamp(level, 0, levels))].append(
+        const auto levelOf = [&](double from, double to) {
+          return std::clamp(int(std::lround((from + to) / 2 / length * levels)), 0, levels);
+        };
+        const auto add = [&](double from, double to, int level) {
+          pieces[size_t(level)].append(
               QLineF(b.line.pointAt(from / length), b.line.pointAt(to / length)));
         };
         if (b.dashed) {
           const double unit = std::max(1.0, 1 / (b.width * deviceScale));
-          for (double at = 0; at < length; at += 7 * unit) add(at, std::min(length, at + 4 * unit));
+          for (double at = 0; at < length; at += 7 * unit) {
+            const double dashEnd = std::min(length, at + 4 * unit);
+            add(at, dashEnd, levelOf(at, dashEnd));
+          }
         } else {
           const int count = std::clamp(int(std::ceil(length / 12)), 1, 64);
-          for (int k = 0; k < count; ++k) add(length * k / count, length * (k + 1) / count);
+          int runLevel = levelOf(0, length / count);
+          double runStart = 0;
+          for (int k = 1; k < count; ++k) {
+            const double at = length * k / count;
+            const int level = levelOf(at, length * (k + 1) / count);
+            if (blended[size_t(level)] == blended[size_t(runLevel)]) continue;
+            add(runStart, at, runLevel);
+            runLevel = level;
+            runStart = at;
+          }
+          add(runStart, length, runLevel);
         }
       }
-      const QColor from = QColor::fromRgba(group.from), to = QColor::fromRgba(group.to);
       smoothFor(group.width);
       for (int level = 0; level <= levels; ++level) {
         QList<QLineF>& lines = pieces[size_t(level)];
         if (lines.isEmpty()) continue;
-        const double t = double(level) / levels;
-        const auto mix = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
-        dc.setPen(strokePen(QColor(mix(from.red(), to.red()), mix(from.green(), to.green()),
-                                   mix(from.blue(), to.blue()), mix(from.alpha(), to.alpha())),
-                            group.width));
+        dc.setPen(strokePen(tints[size_t(level)], group.width));
         dc.drawLines(lines);
         lines.clear();
       }
@@ -474,14 +515,13 @@ void GraphCanvas::drawNodes(QPainter& ctx, const FrameMaps& m, double t) {
       if (unresolved) {
         ctx.setBrush(Qt::NoBrush);
         ctx.setPen(strokePen(alphaTimes(c, dimmed ? 0.15 : 0.8), 1.2, {2, 2}));
+        ctx.drawEllipse(p, r, r);
       } else {
-        ctx.setPen(Qt::NoPen);
-        ctx.setBrush(alphaTimes(c, dimmed ? 0.18 : 1.0));
+        GraphSprites::disc(ctx, p, r, alphaTimes(c, dimmed ? 0.18 : 1.0));
       }
-      ctx.drawEllipse(p, r, r);
     } else {
       const double a = dimmed ? 0.18 : 1;
-      const int h = phaseHash(node.id);
+      const int h = m_cache->phaseHash[i];
       const double phase = double(h % 628) / 100;
       const double twinkle = m.motion ? 1 + 0.09 * std::sin(1.7 * t + phase) : 1;
       if (node.degree >= sunDegree) {
@@ -504,9 +544,7 @@ void GraphCanvas::drawNodes(QPainter& ctx, const FrameMaps& m, double t) {
           (double(std::min<qint64>(node.degree, 30)) / 30 * 1.4 + 2.4) * r * twinkle;
       GraphSprites::ring(ctx, p, r / 2, glowRadius,
                          {alphaTimes(c, a * 0.55), alphaTimes(c, a * 0.12), alphaTimes(c, 0)});
-      ctx.setPen(Qt::NoPen);
-      ctx.setBrush(alphaTimes(c, a));
-      ctx.drawEllipse(p, r, r);
+      GraphSprites::disc(ctx, p, r, alphaTimes(c, a));
       GraphSprites::ring(ctx, p, 0, r / 2,
                          {QColor::fromRgbF(1, 1, 1, float(a * 0.9)), QColor::fromRgbF(1, 1, 1, 0)});
       if (node.degree >= 3 && node.degree < sunDegree && r >= 4) {

@@ -42,6 +42,45 @@ struct Cache {
   qint64 made = 0;
 };
 
+// Discs: the centre's place within its device pixel in steps of 1/32, the radius in steps of
+// 1/64 device pixel. The rasterizer itself puts outline points on 1/64 steps, so a disc from
+// its image differs from one filled in place by a few levels on its rim pixels at most.
+constexpr int discSteps = 32;
+// Larger discs are few on any canvas and filled in place.
+constexpr double largestDisc = 6;
+// A disc's images are made once the disc has been asked for this often: a zoom changes the
+// radii every frame, and making images for one frame costs more than filling in place.
+constexpr int discUses = 64;
+constexpr qint64 discBytes = 8LL * 1024 * 1024;
+
+struct DiscFamily {
+  QRgba64 color;
+  int radius = 0;  // in 1/64 device pixels
+  bool operator==(const DiscFamily&) const = default;
+};
+size_t qHash(const DiscFamily& k, size_t seed = 0) {
+  return qHashMulti(seed, quint64(k.color), k.radius);
+}
+struct DiscKey {
+  DiscFamily family;
+  int phase = 0;  // x · discSteps + y
+  bool operator==(const DiscKey&) const = default;
+};
+size_t qHash(const DiscKey& k, size_t seed = 0) {
+  return qHashMulti(seed, qHash(k.family), k.phase);
+}
+
+struct DiscCache {
+  QHash<DiscFamily, int> uses;
+  QHash<DiscKey, QImage> images;
+  qint64 bytes = 0;
+};
+
+DiscCache& discCache() {
+  static DiscCache c;
+  return c;
+}
+
 Cache& cache() {
   static Cache c;
   return c;
@@ -138,6 +177,65 @@ void ring(QPainter& ctx, QPointF p, double inner, double outer, std::initializer
   if (opacity != 1) ctx.setOpacity(before * opacity);
   ctx.drawImage(device.inverted().map(corner), image);
   if (opacity != 1) ctx.setOpacity(before);
+}
+
+void disc(QPainter& ctx, QPointF p, double r, const QColor& fill) {
+  if (!(r > 0)) return;
+  const QTransform& device = ctx.deviceTransform();
+  const double scale = device.m11();
+  const bool plain = device.type() <= QTransform::TxScale && device.m22() == scale && scale > 0;
+  const double deviceRadius = r * scale;
+  const QPointF d = plain ? device.map(p) : QPointF();
+  if (!plain || deviceRadius > largestDisc || !std::isfinite(d.x()) || !std::isfinite(d.y()) ||
+      std::abs(d.x()) > 1e6 || std::abs(d.y()) > 1e6) {
+    ctx.setPen(Qt::NoPen);
+    ctx.setBrush(fill);
+    ctx.drawEllipse(p, r, r);
+    return;
+  }
+  DiscCache& c = discCache();
+  if (c.uses.size() > 4096) c.uses.clear();  // radii of zooms long past
+  const DiscFamily family{fill.rgba64(), int(std::lround(deviceRadius * 64))};
+  int& uses = c.uses[family];
+  if (uses < discUses) {
+    ++uses;
+    ctx.setPen(Qt::NoPen);
+    ctx.setBrush(fill);
+    ctx.drawEllipse(p, r, r);
+    return;
+  }
+  // The centre as a whole device pixel and a step within it.
+  int x = int(std::floor(d.x())), y = int(std::floor(d.y()));
+  int fx = int(std::lround((d.x() - x) * discSteps)),
+      fy = int(std::lround((d.y() - y) * discSteps));
+  if (fx == discSteps) fx = 0, ++x;
+  if (fy == discSteps) fy = 0, ++y;
+  const DiscKey key{family, fx * discSteps + fy};
+  const int margin = int(std::ceil(family.radius / 64.0)) + 1;
+  auto it = c.images.constFind(key);
+  if (it == c.images.cend()) {
+    const int side = 2 * margin + 1;
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter painter(&image);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(QColor::fromRgba64(family.color));
+      const double radius = family.radius / 64.0;
+      painter.drawEllipse(QPointF(margin + double(fx) / discSteps, margin + double(fy) / discSteps),
+                          radius, radius);
+    }
+    image.setDevicePixelRatio(scale);
+    if (c.bytes + image.sizeInBytes() > discBytes) {
+      c.images.clear();
+      c.bytes = 0;
+    }
+    c.bytes += image.sizeInBytes();
+    ++cache().made;
+    it = c.images.insert(key, image);
+  }
+  ctx.drawImage(device.inverted().map(QPointF(x - margin, y - margin)), *it);
 }
 
 qint64 made() { return cache().made; }

@@ -26,6 +26,12 @@ void ring(QPainter& ctx, QPointF centre, double inner, double outer,
 void paintRing(QPainter& ctx, QPointF centre, double inner, double outer,
                std::initializer_list<QColor> stops);
 
+// A small solid disc, antialiased, as `QPainter::drawEllipse` fills it: copied from images of
+// the disc at 1/32 device pixel steps of its centre, once the same disc (colour and radius)
+// has been asked for often enough to be worth them; else, and where the painter turns or
+// shears or the disc is large, filled in place.
+void disc(QPainter& ctx, QPointF centre, double radius, const QColor& fill);
+
 // Sprites made since the start (each made once until the cache is emptied); for tests.
 qint64 made();
 

@@ -2,23 +2,16 @@
 // into a 1440 × 900 image, for 2 000 nodes and 5 000 edges, labels shown and a node hovered,
 // in the flat and in the universe look. Target: 16 ms (60 frames a second). The hit test over
 // the same nodes: target 0.1 ms.
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
 #include <QDBusConnection>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <random>
 
 #include "app/graph/GraphCanvas.h"
 #include "app/graph/GraphModel.h"
 #include "app/graph/GraphSettingsStore.h"
-#include "app/settings/AppSettings.h"
-#include "app/state/AppState.h"
+#include "bench/support/BenchApp.h"
 #include "platform/ReduceMotion.h"
-#include "platform/SecretStore.h"
-#include "platform/UserDefaults.h"
 
 namespace {
 
@@ -58,10 +51,7 @@ NoteGraph generated(int nodes, int edges) {
 }
 
 struct Setup {
-  QTemporaryDir dir;
-  std::unique_ptr<UserDefaults> defaults;
-  MemorySecretStore secrets;
-  std::unique_ptr<AppSettings> settings;
+  bench::BenchApp app;
   std::unique_ptr<AppState> state;
   std::unique_ptr<GraphSettingsStore> store;
   std::unique_ptr<ReduceMotion> reduce;
@@ -70,17 +60,8 @@ struct Setup {
   std::unique_ptr<GraphCanvas> canvas;
 
   Setup() {
-    defaults = std::make_unique<UserDefaults>(dir.path() + "/defaults.json");
-    settings = std::make_unique<AppSettings>(*defaults, secrets,
-                                             AppSettings::Environment{dir.path(), {}, {}});
-    AppState::Options o;
-    o.settings = settings.get();
-    o.defaults = defaults.get();
-    o.environment = QMap<QString, QString>{{"VELLASTRO_VAULT", dir.path() + "/vault"},
-                                           {"VELLASTRO_STATE", dir.path() + "/state.json"}};
-    o.home = dir.path();
-    state = std::make_unique<AppState>(o);
-    store = std::make_unique<GraphSettingsStore>(*defaults);
+    state = std::make_unique<AppState>(app.stateOptions());
+    store = std::make_unique<GraphSettingsStore>(*app.defaults);
     reduce = std::make_unique<ReduceMotion>(QDBusConnection(QStringLiteral("none")));
 
     GraphModel::Options m;
@@ -110,9 +91,11 @@ struct Setup {
   }
 };
 
+// Kept for the process's life: its canvas must not outlive the application object in a
+// static destructor.
 Setup& setup() {
-  static Setup s;
-  return s;
+  static Setup* s = new Setup;
+  return *s;
 }
 
 void frames(benchmark::State& state, bool universe) {
@@ -148,11 +131,4 @@ BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run(argc, argv); }

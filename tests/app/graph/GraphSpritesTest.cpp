@@ -88,3 +88,40 @@ TEST(GraphSprites, CachedLightsMatchThePaintedGradient) {
     EXPECT_EQ(GraphSprites::made(), before);
   }
 }
+
+// A small disc copied from its images matches the disc filled in place but for a few levels
+// on its rim pixels (its centre moves by at most 1/64 pixel), off whole pixels and on a display of twice the density, once it is asked for often enough
+// to be kept; a large disc is always filled in place.
+TEST(GraphSprites, CachedDiscsMatchTheFilledEllipse) {
+  struct Case {
+    QPointF centre;
+    double radius, scale;
+    QColor fill;
+  };
+  const Case cases[] = {
+      {{60.3, 58.71}, 2.5, 1, QColor(232, 32, 13)},
+      {{59.97, 60.5}, 2.6, 2, QColor(91, 141, 239, 46)},
+      {{61.6, 60.2}, 20, 1, QColor(76, 175, 122)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.radius);
+    const QImage exact = painted(
+        [&](QPainter& p) {
+          p.setPen(Qt::NoPen);
+          p.setBrush(c.fill);
+          p.drawEllipse(c.centre, c.radius, c.radius);
+        },
+        c.scale);
+    for (int use = 0; use < 80; ++use)
+      painted([&](QPainter& p) { GraphSprites::disc(p, QPointF(use % 7, 3), c.radius, c.fill); },
+              c.scale);
+    const qint64 before = GraphSprites::made();
+    const QImage cached =
+        painted([&](QPainter& p) { GraphSprites::disc(p, c.centre, c.radius, c.fill); }, c.scale);
+    EXPECT_LE(largestDifference(exact, cached, QPointF(), -1), 8);
+    if (c.radius * c.scale > 6)
+      EXPECT_EQ(GraphSprites::made(), before);
+    else
+      EXPECT_EQ(GraphSprites::made(), before + 1);
+  }
+}
