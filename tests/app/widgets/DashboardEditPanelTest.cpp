@@ -193,6 +193,12 @@ TEST_F(DashboardEditPanelTest, RendersInTheThreeLooks) {
         EXPECT_LE(row->mapTo(panel.get(), QPoint(row->width(), 0)).x(), 300);
       }
     }
+    // "Fertig" and "Einblenden" keep the panel's inner margin of 16 at the trailing edge.
+    for (QPushButton* button : {panel->doneButton(), panel->showButton("welcome")}) {
+      ASSERT_TRUE(button);
+      EXPECT_EQ(button->mapTo(panel.get(), QPoint(button->width(), 0)).x(), 300 - 16)
+          << button->text().toStdString();
+    }
   }
 }
 
