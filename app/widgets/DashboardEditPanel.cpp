@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -100,6 +101,37 @@ class PresetButton : public QPushButton {
  private:
   Dashboard::Preset m_preset;
 };
+
+// A toggle's label beside its box, wrapping inside the panel's width instead of widening the
+// panel past its trailing margin; a click on it toggles the box.
+class ToggleLabel : public QLabel {
+ public:
+  ToggleLabel(QCheckBox* box, const QString& text) : QLabel(text), m_box(box) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setToolTip(box->toolTip());
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QLabel::mouseReleaseEvent(event);
+    if (rect().contains(event->position().toPoint())) m_box->click();
+  }
+
+ private:
+  QCheckBox* m_box;
+};
+
+QLayout* toggleRow(QCheckBox* box, const QString& text) {
+  box->setAccessibleName(text);
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  row->addWidget(box, 0, Qt::AlignTop);
+  row->addWidget(new ToggleLabel(box, text), 1);
+  return row;
+}
 
 // A hidden card: its kind's symbol, its title and "Einblenden".
 class SymbolLabel : public QWidget {
@@ -457,12 +489,14 @@ void DashboardEditPanel::buildPage(QVBoxLayout* box) {
     update([n](DashboardPageStyle& p) { p.gap = n; });
   });
 
-  m_compact = new QCheckBox(QStringLiteral("Lücken automatisch schließen"));
+  m_compact = new QCheckBox;
   m_compact->setToolTip(QStringLiteral("Kacheln rutschen nach oben, sobald darüber Platz ist"));
-  m_heading = new QCheckBox(QStringLiteral("Überschrift „Startseite“"));
-  m_autoPiles = new QCheckBox(QStringLiteral("Projekt-Haufen automatisch"));
+  m_heading = new QCheckBox;
+  m_autoPiles = new QCheckBox;
   m_autoPiles->setToolTip(QStringLiteral("Aus: nur Haufen, die du selbst hinzufügst"));
-  for (QCheckBox* c : {m_compact, m_heading, m_autoPiles}) box->addWidget(c);
+  box->addLayout(toggleRow(m_compact, QStringLiteral("Lücken automatisch schließen")));
+  box->addLayout(toggleRow(m_heading, QStringLiteral("Überschrift „Startseite“")));
+  box->addLayout(toggleRow(m_autoPiles, QStringLiteral("Projekt-Haufen automatisch")));
   connect(m_compact, &QCheckBox::toggled, this,
           [update](bool on) { update([on](DashboardPageStyle& p) { p.compact = on; }); });
   connect(m_heading, &QCheckBox::toggled, this,

@@ -4,7 +4,7 @@
 // settings and in-memory secrets, and the application state or the whole service container
 // over it, set up as the program sets itself up. The vault's files are written between
 // construction and `start()`, so the state reads them at once. `run` is the programs' main:
-// offscreen widgets under a real application object.
+// widgets under a real application object, offscreen unless a platform is asked for.
 
 #include <benchmark/benchmark.h>
 
@@ -53,15 +53,20 @@ struct BenchApp {
     return o;
   }
 
-  // The service container, with the benchmark's own plug-ins; no hot key is grabbed.
-  AppServices& start(QList<AppServices::Plugin> plugins = {}) {
+  // The service container's options, with the benchmark's own plug-ins; no hot key is
+  // grabbed. For a benchmark that builds containers itself.
+  AppServices::Options servicesOptions(QList<AppServices::Plugin> plugins = {}) const {
     AppServices::Options o;
     o.state = stateOptions();
     o.plugins = std::move(plugins);
     o.hotkeyBackend = [] {
       return std::make_unique<GlobalHotkey>(QString(), QMap<QString, QString>{});
     };
-    services = std::make_unique<AppServices>(o);
+    return o;
+  }
+  // The service container over this library.
+  AppServices& start(QList<AppServices::Plugin> plugins = {}) {
+    services = std::make_unique<AppServices>(servicesOptions(std::move(plugins)));
     return *services;
   }
   AppState& state() const { return services->appState(); }
@@ -69,7 +74,8 @@ struct BenchApp {
 
 // The main of a view benchmark.
 inline int run(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Offscreen unless a platform is asked for (xcb on an Xvfb shows the desktop's own checks).
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

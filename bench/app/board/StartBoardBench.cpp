@@ -2,54 +2,32 @@
 // resolved layout with the row heights of self-sizing cards, and the geometry of every card.
 // A 120 Hz pointer leaves about 8 ms a frame; the step must stay at or below 2 ms. No card
 // widget may be made while the drag runs.
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
-#include <QTemporaryDir>
 #include <memory>
 
 #include "app/board/MainBoardView.h"
-#include "app/settings/AppSettings.h"
-#include "app/state/AppState.h"
 #include "app/state/DashboardStore.h"
 #include "app/widgets/WidgetChrome.h"
+#include "bench/support/BenchApp.h"
 #include "core/text/Files.h"
-#include "core/vault/LibraryLayout.h"
-#include "platform/SecretStore.h"
-#include "platform/UserDefaults.h"
 
 namespace {
 
 struct Setup {
-  QTemporaryDir dir;
-  QString vault = dir.path() + "/vault";
-  std::unique_ptr<UserDefaults> defaults;
-  MemorySecretStore secrets;
-  std::unique_ptr<AppSettings> settings;
+  bench::BenchApp app;
   std::unique_ptr<AppState> state;
   std::unique_ptr<DashboardStore> store;
   std::unique_ptr<MainBoardView> view;
 
   Setup() {
-    LibraryLayout::writeMarker(vault);
+    const QString& vault = app.vault;
     // 28 projects with a main note of a few tasks each, and the two pages: 30 pile cards.
     for (int p = 0; p < 28; ++p) {
       const QString folder =
           vault + QStringLiteral("/Projekte/Projekt %1").arg(p, 2, 10, QChar('0'));
       Files::writeText(folder + "/Seite.md", QStringLiteral("s"), true);
     }
-    defaults = std::make_unique<UserDefaults>(dir.path() + "/defaults.json");
-    settings = std::make_unique<AppSettings>(*defaults, secrets,
-                                             AppSettings::Environment{dir.path(), {}, {}});
-    settings->setStorageSystem(StorageSystem::folder);
-    settings->setFolderRootPath(vault);
-    settings->setHasCompletedOnboarding(true);
-    AppState::Options o;
-    o.settings = settings.get();
-    o.defaults = defaults.get();
-    o.environment = {{"VELLASTRO_VAULT", vault}, {"VELLASTRO_STATE", dir.path() + "/state.json"}};
-    o.home = dir.path();
-    state = std::make_unique<AppState>(o);
+    state = std::make_unique<AppState>(app.stateOptions());
     for (const Project& project : state->projects()) {
       QString text;
       for (int t = 0; t < 4 + project.slug.size() % 5; ++t)
@@ -57,11 +35,11 @@ struct Setup {
       Files::writeText(state->config().vododiFile(project), text, true);
     }
     Files::writeText(state->config().privatePage(), "→ Brot\n!! Steuer\n? Urlaub\n", true);
-    store = std::make_unique<DashboardStore>(*defaults);
+    store = std::make_unique<DashboardStore>(*app.defaults);
     store->update([](Dashboard& d) { d = Dashboard{}; }, false);
     MainBoardView::Options vo;
-    vo.settings = settings.get();
-    vo.defaults = defaults.get();
+    vo.settings = app.settings.get();
+    vo.defaults = app.defaults.get();
     vo.accountName = [] { return QStringLiteral("Ada"); };
     view = std::make_unique<MainBoardView>(*state, *store, vo);
     view->resize(1400, 900);
@@ -98,11 +76,4 @@ BENCHMARK(BM_CardDragStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run(argc, argv); }

@@ -112,6 +112,13 @@ TEST_F(DashboardEditPanelTest, PageControlsStoreTheirValues) {
   EXPECT_EQ(saved()->page.gap, 16);
   panel->autoPilesToggle()->click();
   EXPECT_FALSE(saved()->page.autoProjectPiles);
+  // A toggle's label toggles it too.
+  const bool compact = saved()->page.compact;
+  for (QLabel* label : panel->findChildren<QLabel*>())
+    if (label->text() == "Lücken automatisch schließen")
+      QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(4, label->height() / 2));
+  EXPECT_EQ(saved()->page.compact, !compact);
+  EXPECT_EQ(panel->compactToggle()->isChecked(), !compact);
 
   panel->doneButton()->click();
   EXPECT_FALSE(store->editing());
@@ -192,6 +199,12 @@ TEST_F(DashboardEditPanelTest, RendersInTheThreeLooks) {
       if (!row->isHidden()) {
         EXPECT_LE(row->mapTo(panel.get(), QPoint(row->width(), 0)).x(), 300);
       }
+    }
+    // "Fertig" and "Einblenden" keep the panel's inner margin of 16 at the trailing edge.
+    for (QPushButton* button : {panel->doneButton(), panel->showButton("welcome")}) {
+      ASSERT_TRUE(button);
+      EXPECT_EQ(button->mapTo(panel.get(), QPoint(button->width(), 0)).x(), 300 - 16)
+          << button->text().toStdString();
     }
   }
 }
