@@ -1007,6 +1007,7 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
     data->tableRendered = !inCaretRegion;
     if (data->tableRendered) {
       runs.merge(0, length, looks.hidden);
+      data->hiddenLine = true;
       geometry = looks.baseGeometry;
       geometry.lineHeightMultiple = 1.0;
       geometry.minLineHeight = geometry.maxLineHeight = data->tableSeparator ? 1 : looks.rowHeight;
@@ -1016,6 +1017,7 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
   }
   if (data->collapsedBody && !inCaretRegion) {
     runs.merge(0, length, looks.hidden);
+    data->hiddenLine = true;
     // A folded body takes (next to) no room; its text stays.
     geometry = ParagraphGeometry{};
     geometry.minLineHeight = geometry.maxLineHeight = 0.001;
