@@ -407,6 +407,18 @@ void MarkdownHighlighter::caretMoved() {
   flushGeometry();
 }
 
+void MarkdownHighlighter::caretLeft(int firstLine, int lastLine) {
+  updateRegion(false, firstLine, lastLine);
+  flushGeometry();
+}
+
+void MarkdownHighlighter::restyleLines(int first, int last) {
+  for (QTextBlock b = document()->findBlockByNumber(first); b.isValid() && b.blockNumber() <= last;
+       b = b.next())
+    restyleBlock(b);
+  flushGeometry();
+}
+
 std::pair<QTextBlock, QTextBlock> MarkdownHighlighter::regionOf(
     const QTextBlock& caretBlock) const {
   auto dataOf = [](const QTextBlock& b) {
@@ -461,7 +473,7 @@ bool MarkdownHighlighter::inRegion(const QTextBlock& block) const {
          block.position() <= m_regionLast.position();
 }
 
-void MarkdownHighlighter::updateRegion(bool force) {
+void MarkdownHighlighter::updateRegion(bool force, int skipFirst, int skipLast) {
   QTextDocument* doc = document();
   const QTextBlock caretBlock = doc->findBlock(caret());
   const QTextBlock oldCaret = doc->findBlock(m_caretBlock.position());
@@ -479,8 +491,9 @@ void MarkdownHighlighter::updateRegion(bool force) {
   auto restyleRange = [&](QTextBlock a, const QTextBlock& b) {
     if (!a.isValid() || !b.isValid() || b.blockNumber() < a.blockNumber()) return;
     for (; a.isValid(); a = a.next()) {
-      if (!done.contains(a.blockNumber())) {
-        done.insert(a.blockNumber());
+      const int n = a.blockNumber();
+      if ((n < skipFirst || n > skipLast) && !done.contains(n)) {
+        done.insert(n);
         restyleBlock(a);
       }
       if (a == b) break;

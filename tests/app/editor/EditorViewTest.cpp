@@ -269,6 +269,8 @@ TEST(EditorView, IncrementalStylingMatchesAFullPass) {
       {"new line in the body", [&] { key(view.text().indexOf("\tin") + 3, Qt::Key_Return); }},
       {"undo", [&] { view.undo(); }},
       {"caret to the end", [&] { putCaret(view, view.text().size()); }},
+      {"widen a cell", [&] { type(view.text().indexOf("| 1") + 3, QStringLiteral("5")); }},
+      {"leave the table: one row re-aligned", [&] { putCaret(view, 2); }},
   };
   for (const Step& step : steps) {
     step.run();
