@@ -40,6 +40,9 @@ class EditorBlockData : public QTextBlockUserData {
   MarkdownBlocks::CalloutFamily calloutFamily = MarkdownBlocks::CalloutFamily::note;
   // A body line of a collapsed section (hidden unless the caret is in that body).
   bool collapsedBody = false;
+  // The whole line is hidden at the fixed line height of its geometry (a drawn table's
+  // row, a folded body line): one line, whose height is known before it is laid out.
+  bool hiddenLine = false;
 
   QList<TextRange> inlineCode;
   QList<LinkHit> linkHits;  // links first, then tags

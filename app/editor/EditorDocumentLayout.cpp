@@ -207,32 +207,62 @@ void EditorDocumentLayout::endDeferral() {
   if (m_deferDepth == 0 || --m_deferDepth > 0) return;
   if (m_dirtyCount == 0) return;
   if (m_dirtyCount <= syncBlocks) {
-    completeLayout();
+    layOutMarked(false);
   } else {
     scheduleIdle();
   }
 }
 
-void EditorDocumentLayout::completeLayout() {
+void EditorDocumentLayout::completeLayout() { layOutMarked(true); }
+
+std::optional<double> EditorDocumentLayout::knownHeight(const QTextBlock& block) const {
+  const auto* data = dynamic_cast<const EditorBlockData*>(block.userData());
+  if (!data || !data->hiddenLine) return std::nullopt;
+  const ParagraphGeometry& g = data->geometry;
+  if (g.minLineHeight <= 0 || g.minLineHeight != g.maxLineHeight) return std::nullopt;
+  return g.spacingBefore + g.minLineHeight + g.spacingAfter;
+}
+
+void EditorDocumentLayout::layOutMarked(bool hiddenLinesToo) {
   if (m_suspended) return;
   double total = m_total;
   const int count = static_cast<int>(m_dirty.size());
   int n = std::clamp(m_dirtyLow, 0, std::max(0, count - 1));
+  int waiting = 0;  // marked blocks left for drawing and idle time
   QTextBlock block = document()->findBlockByNumber(n);
-  for (; m_dirtyCount > 0 && block.isValid() && n < count; ++n, block = block.next()) {
+  for (; m_dirtyCount > waiting && block.isValid() && n < count; ++n, block = block.next()) {
     if (!m_dirty[n]) continue;
-    m_dirty[n] = 0;
-    --m_dirtyCount;
-    const double height = layoutBlock(block);
-    total += height - m_heights[n];
-    m_heights[n] = height;
-    m_topsValidBelow = std::min(m_topsValidBelow, n + 1);
+    double height = 0;
+    if (const std::optional<double> known = hiddenLinesToo ? std::nullopt : knownHeight(block)) {
+      // Its height is certain already; only drawing needs its lines.
+      height = *known;
+      ++waiting;
+    } else {
+      m_dirty[n] = 0;
+      --m_dirtyCount;
+      height = layoutBlock(block);
+    }
+    if (height != m_heights[n]) {
+      total += height - m_heights[n];
+      m_heights[n] = height;
+      m_topsValidBelow = std::min(m_topsValidBelow, n + 1);
+    }
   }
-  if (m_dirtyCount != 0) {
-    std::fill(m_dirty.begin(), m_dirty.end(), 0);
-    m_dirtyCount = 0;
+  if (m_dirtyCount != waiting) {
+    if (waiting > 0) {
+      // Marks above the lowest one: they stay for idle time, as the waiting ones do.
+      m_dirtyCount = static_cast<int>(std::count(m_dirty.begin(), m_dirty.end(), 1));
+      m_dirtyLow = 0;
+    } else {
+      std::fill(m_dirty.begin(), m_dirty.end(), 0);
+      m_dirtyCount = 0;
+    }
   }
-  m_idle->stop();
+  if (m_dirtyCount > 0) {
+    scheduleIdle();
+  } else {
+    m_idle->stop();
+  }
   setTotal(total);
   emit update();
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QTextBlock;
@@ -63,6 +64,10 @@ class EditorDocumentLayout : public QAbstractTextDocumentLayout {
  private:
   double textWidth() const;
   double layoutBlock(const QTextBlock& block);
+  // Lays out the marked blocks; without `hiddenLinesToo`, a block whose height is known
+  // without a layout only takes that height and waits for drawing or idle time.
+  void layOutMarked(bool hiddenLinesToo);
+  std::optional<double> knownHeight(const QTextBlock& block) const;
   // Sums the tops up to block upTo (all when negative).
   void ensureTops(int upTo = -1) const;
   void setTotal(double total);

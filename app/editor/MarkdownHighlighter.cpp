@@ -90,7 +90,9 @@ bool isQuoteLine(const QString& line) {
 bool isRowLine(const QString& line) {
   if (!line.contains(u'|')) return false;
   const QString trimmed = Text::trimmed(line);
-  return trimmed.startsWith(u'|') && Text::graphemeCount(trimmed) >= 2;
+  if (!trimmed.startsWith(u'|') || trimmed.size() < 2) return false;
+  // An ASCII character after the bar is a character of its own.
+  return trimmed.at(1).unicode() < 0x80 || Text::graphemeCount(trimmed) >= 2;
 }
 
 bool isSeparatorRow(const QString& line) {
@@ -111,16 +113,34 @@ bool isSeparatorRow(const QString& line) {
 class FormatRuns {
  public:
   FormatRuns(int length, const QTextCharFormat& base) : m_length(length) {
-    m_runs.push_back({0, base});
+    m_runs.push_back({0, base, true});
   }
   template <class Op>
   void apply(qsizetype start, qsizetype length, Op op) {
     const int a = split(static_cast<int>(std::clamp<qsizetype>(start, 0, m_length)));
     const int b = split(static_cast<int>(std::clamp<qsizetype>(start + length, 0, m_length)));
-    for (int i = a; i < b; ++i) op(m_runs[i].format);
+    for (int i = a; i < b; ++i) {
+      op(m_runs[i].format);
+      m_runs[i].base = false;
+    }
   }
   void merge(qsizetype start, qsizetype length, const QTextCharFormat& format) {
     apply(start, length, [&](QTextCharFormat& f) { f.merge(format); });
+  }
+  // The same as merging `format`, where `overBase` is the base format with `format` merged
+  // already: a whole hidden line costs no merge.
+  void merge(qsizetype start, qsizetype length, const QTextCharFormat& format,
+             const QTextCharFormat& overBase) {
+    const int a = split(static_cast<int>(std::clamp<qsizetype>(start, 0, m_length)));
+    const int b = split(static_cast<int>(std::clamp<qsizetype>(start + length, 0, m_length)));
+    for (int i = a; i < b; ++i) {
+      if (m_runs[i].base) {
+        m_runs[i].format = overBase;
+      } else {
+        m_runs[i].format.merge(format);
+      }
+      m_runs[i].base = false;
+    }
   }
   void merge(TextRange r, const QTextCharFormat& format) { merge(r.location, r.length, format); }
   template <class Out>
@@ -135,13 +155,14 @@ class FormatRuns {
   struct Run {
     int start;
     QTextCharFormat format;
+    bool base;  // still the base format
   };
   int split(int position) {
     if (position >= m_length) return static_cast<int>(m_runs.size());
     int i = static_cast<int>(m_runs.size()) - 1;
     while (i > 0 && m_runs[i].start > position) --i;
     if (m_runs[i].start == position) return i;
-    m_runs.insert(m_runs.begin() + i + 1, Run{position, m_runs[i].format});
+    m_runs.insert(m_runs.begin() + i + 1, Run{position, m_runs[i].format, m_runs[i].base});
     return i + 1;
   }
   int m_length;
@@ -225,6 +246,7 @@ struct MarkdownHighlighter::Looks {
   bool hasItalicFace = false;
   AppFont family = AppFont::system;
   QTextCharFormat baseFormat, hidden, dimmed;
+  QTextCharFormat hiddenOverBase;  // the base format with `hidden` merged
   // The formats the passes merge, made once per look instead of once per match.
   QTextCharFormat boldF, italicF, boldItalicF, highlightF, strikeF, accentF, completedGlyphF,
       completedRestF, strikeOnlyF, chipF, headingF[3], clearF, sectionF, triangleF, tagF, codeF,
@@ -281,6 +303,8 @@ void MarkdownHighlighter::rebuildLooks() {
   looks->hidden.setForeground(QColor(0, 0, 0, 0));
   looks->hidden.setBackground(QColor(0, 0, 0, 0));
   removeKern(looks->hidden);
+  looks->hiddenOverBase = looks->baseFormat;
+  looks->hiddenOverBase.merge(looks->hidden);
   looks->dimmed = colorFormat(EditorColors::tertiaryLabel());
   looks->baseGeometry.lineHeightMultiple = p.editorLineSpacing;
   const QFontMetricsF metrics(looks->base);
@@ -383,6 +407,18 @@ void MarkdownHighlighter::caretMoved() {
   flushGeometry();
 }
 
+void MarkdownHighlighter::caretLeft(int firstLine, int lastLine) {
+  updateRegion(false, firstLine, lastLine);
+  flushGeometry();
+}
+
+void MarkdownHighlighter::restyleLines(int first, int last) {
+  for (QTextBlock b = document()->findBlockByNumber(first); b.isValid() && b.blockNumber() <= last;
+       b = b.next())
+    restyleBlock(b);
+  flushGeometry();
+}
+
 std::pair<QTextBlock, QTextBlock> MarkdownHighlighter::regionOf(
     const QTextBlock& caretBlock) const {
   auto dataOf = [](const QTextBlock& b) {
@@ -437,7 +473,7 @@ bool MarkdownHighlighter::inRegion(const QTextBlock& block) const {
          block.position() <= m_regionLast.position();
 }
 
-void MarkdownHighlighter::updateRegion(bool force) {
+void MarkdownHighlighter::updateRegion(bool force, int skipFirst, int skipLast) {
   QTextDocument* doc = document();
   const QTextBlock caretBlock = doc->findBlock(caret());
   const QTextBlock oldCaret = doc->findBlock(m_caretBlock.position());
@@ -455,8 +491,9 @@ void MarkdownHighlighter::updateRegion(bool force) {
   auto restyleRange = [&](QTextBlock a, const QTextBlock& b) {
     if (!a.isValid() || !b.isValid() || b.blockNumber() < a.blockNumber()) return;
     for (; a.isValid(); a = a.next()) {
-      if (!done.contains(a.blockNumber())) {
-        done.insert(a.blockNumber());
+      const int n = a.blockNumber();
+      if ((n < skipFirst || n > skipLast) && !done.contains(n)) {
+        done.insert(n);
         restyleBlock(a);
       }
       if (a == b) break;
@@ -1006,7 +1043,8 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
   if (data->kind == Kind::table) {
     data->tableRendered = !inCaretRegion;
     if (data->tableRendered) {
-      runs.merge(0, length, looks.hidden);
+      runs.merge(0, length, looks.hidden, looks.hiddenOverBase);
+      data->hiddenLine = true;
       geometry = looks.baseGeometry;
       geometry.lineHeightMultiple = 1.0;
       geometry.minLineHeight = geometry.maxLineHeight = data->tableSeparator ? 1 : looks.rowHeight;
@@ -1015,7 +1053,8 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
     }
   }
   if (data->collapsedBody && !inCaretRegion) {
-    runs.merge(0, length, looks.hidden);
+    runs.merge(0, length, looks.hidden, looks.hiddenOverBase);
+    data->hiddenLine = true;
     // A folded body takes (next to) no room; its text stays.
     geometry = ParagraphGeometry{};
     geometry.minLineHeight = geometry.maxLineHeight = 0.001;

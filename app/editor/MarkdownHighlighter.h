@@ -42,6 +42,10 @@ class MarkdownHighlighter : public QSyntaxHighlighter {
   void restyleAll();
   // After the caret moved: its old and new paragraph, and a block it entered or left.
   void caretMoved();
+  // After the caret left lines [firstLine, lastLine] that the caller restyles itself (an
+  // edit replacing some, then `restyleLines` for the rest): as caretMoved, without them.
+  void caretLeft(int firstLine, int lastLine);
+  void restyleLines(int first, int last);
   // Blocks holding "[[" (the note index changed).
   void restyleLinks();
   // Blocks whose image embed had no image yet.
@@ -74,7 +78,8 @@ class MarkdownHighlighter : public QSyntaxHighlighter {
   void afterContentsChange(int from, int removed, int added);
   void restyleBlock(const QTextBlock& block);
   void flushGeometry();
-  void updateRegion(bool force);
+  // Lines [skipFirst, skipLast] are left alone.
+  void updateRegion(bool force, int skipFirst = -1, int skipLast = -2);
   std::pair<QTextBlock, QTextBlock> regionOf(const QTextBlock& caretBlock) const;
   bool inRegion(const QTextBlock& block) const;
   int caret() const;

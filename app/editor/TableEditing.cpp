@@ -6,6 +6,7 @@
 #include "app/editor/DuroroVUViruRizo.h"
 #include "app/editor/EditorLines.h"
 #include "app/editor/EditorText.h"
+#include "app/editor/MarkdownHighlighter.h"
 #include "core/notes/LineEditing.h"
 #include "core/notes/MarkdownBlocks.h"
 
@@ -94,16 +95,27 @@ void DuroroVUViruRizo::formatTableIfLeft() {
   const QString indent = header.left(indentSize);
   QStringList newLines = old->formatted();
   for (QString& line : newLines) line.prepend(indent);
-  if (newLines == run.lines.mid(old->start - run.firstLine, old->end - old->start + 1)) {
+  // Only the lines that change are replaced: the others keep their blocks.
+  const qsizetype count = newLines.size();
+  const qsizetype offset = old->start - run.firstLine;
+  qsizetype firstChanged = 0;
+  while (firstChanged < count && newLines.at(firstChanged) == run.lines.at(offset + firstChanged))
+    ++firstChanged;
+  if (firstChanged == count) {
     activeTableStart = startOf(current);
     return;
   }
-  const QTextBlock firstBlock = document()->findBlockByNumber(old->start);
-  const QTextBlock lastBlock = document()->findBlockByNumber(old->end);
+  qsizetype lastChanged = count - 1;
+  while (newLines.at(lastChanged) == run.lines.at(offset + lastChanged)) --lastChanged;
+  const int firstLine = old->start + static_cast<int>(firstChanged);
+  const int lastLine = old->start + static_cast<int>(lastChanged);
+  const QTextBlock firstBlock = document()->findBlockByNumber(firstLine);
+  const QTextBlock lastBlock = document()->findBlockByNumber(lastLine);
   const qsizetype from = firstBlock.position();
   const qsizetype to = lastBlock.position() + lastBlock.length() - 1;  // no final line break
   const TextRange range{from, to - from};
-  const QString replacement = newLines.join(u'\n');
+  const QString replacement =
+      newLines.mid(firstChanged, lastChanged - firstChanged + 1).join(u'\n');
   const qsizetype delta = replacement.size() - range.length;
 
   isFormattingTable = true;
@@ -112,7 +124,12 @@ void DuroroVUViruRizo::formatTableIfLeft() {
     activeTableStart = startOf(current);
     return;
   }
+  // The table is restyled once, drawn: the edit restyles the lines it replaces, and the
+  // others follow.
+  m_highlighter->caretLeft(old->start, old->end);
   replaceCharacters(range, replacement);
+  m_highlighter->restyleLines(old->start, firstLine - 1);
+  m_highlighter->restyleLines(lastLine + 1, old->end);
   m_tableUndoSteps = document()->availableUndoSteps();
   m_tableUndoText = text();
   qsizetype p = sel.location;

@@ -61,7 +61,9 @@ bool isQuoteLine(const QString& line) {
 
 bool isRowLine(const QString& line) {
   const QString trimmed = Text::trimmed(line);
-  return trimmed.startsWith(u'|') && Text::graphemeCount(trimmed) >= 2;
+  if (!trimmed.startsWith(u'|') || trimmed.size() < 2) return false;
+  // An ASCII character after the bar is a character of its own.
+  return trimmed.at(1).unicode() < 0x80 || Text::graphemeCount(trimmed) >= 2;
 }
 
 std::optional<QList<Alignment>> separatorAlignments(const QString& line) {
@@ -88,8 +90,8 @@ QSet<int> excludedOrFenced(const QStringList& lines, const std::optional<QSet<in
   return excluding ? *excluding : fencedLineIndices(lines);
 }
 
-QString padded(const QString& cell, int width, Alignment alignment) {
-  const int missing = std::max(0, width - Text::graphemeCount(cell));
+QString padded(const QString& cell, int length, int width, Alignment alignment) {
+  const int missing = std::max(0, width - length);
   switch (alignment) {
     case Alignment::left:
       return cell + QString(missing, u' ');
@@ -238,20 +240,17 @@ QStringList cells(const QString& line) {
   if (body.startsWith(u'|')) body.remove(0, 1);
   if (body.endsWith(u'|') && !body.endsWith(QStringLiteral("\\|"))) body.chop(1);
   QStringList result;
-  QString cell;
+  qsizetype start = 0;
   for (qsizetype i = 0; i < body.size(); ++i) {
     const QChar c = body.at(i);
     if (c == u'\\') {
-      cell += c;
-      if (i + 1 < body.size()) cell += body.at(++i);
+      ++i;  // an escaped character stays in the cell
     } else if (c == u'|') {
-      result << Text::trimmed(cell);
-      cell.clear();
-    } else {
-      cell += c;
+      result << Text::trimmed(QStringView(body).mid(start, i - start));
+      start = i + 1;
     }
   }
-  result << Text::trimmed(cell);
+  result << Text::trimmed(QStringView(body).mid(std::min(start, body.size())));
   return result;
 }
 
@@ -295,16 +294,24 @@ QStringList Table::formatted() const {
   for (QStringList& row : all) {
     while (row.size() < n) row << QString();
   }
+  // Each cell's length in characters, counted once.
+  QList<QList<int>> lengths;
+  lengths.reserve(all.size());
   QList<int> widths(n, 3);
   for (const QStringList& row : all) {
-    for (int c = 0; c < n; ++c) widths[c] = std::max(widths[c], Text::graphemeCount(row.at(c)));
+    QList<int>& rowLengths = lengths.emplace_back(n);
+    for (int c = 0; c < n; ++c) {
+      rowLengths[c] = Text::graphemeCount(row.at(c));
+      widths[c] = std::max(widths[c], rowLengths[c]);
+    }
   }
   auto alignmentOf = [this](int c) {
     return c < alignments.size() ? alignments.at(c) : Alignment::left;
   };
-  auto format = [&](const QStringList& row) {
+  auto format = [&](qsizetype r) {
     QStringList padded_;
-    for (int c = 0; c < n; ++c) padded_ << padded(row.at(c), widths.at(c), alignmentOf(c));
+    for (int c = 0; c < n; ++c)
+      padded_ << padded(all.at(r).at(c), lengths.at(r).at(c), widths.at(c), alignmentOf(c));
     return rowLine(padded_);
   };
   QStringList separator;
@@ -322,8 +329,8 @@ QStringList Table::formatted() const {
         break;
     }
   }
-  QStringList result{format(all.first()), rowLine(separator)};
-  for (qsizetype r = 1; r < all.size(); ++r) result << format(all.at(r));
+  QStringList result{format(0), rowLine(separator)};
+  for (qsizetype r = 1; r < all.size(); ++r) result << format(r);
   return result;
 }
 

@@ -2,56 +2,32 @@
 // keystroke (the typed character, the ranking and the list; one iteration types ten, and
 // items per second counts keystrokes); re-aligning a 300-row table when the caret leaves it
 // under 5 ms.
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include "app/editor/DuroroVUViruRizo.h"
-#include "app/settings/AppSettings.h"
-#include "app/state/AppState.h"
+#include "bench/support/BenchApp.h"
 #include "core/text/Files.h"
-#include "core/vault/LibraryLayout.h"
-#include "platform/SecretStore.h"
-#include "platform/UserDefaults.h"
 
 namespace {
 
+// 5 000 notes in 50 topic folders, indexed before the first keystroke.
 struct Vault {
-  QTemporaryDir dir;
-  QString root = dir.path() + "/vault";
-  std::unique_ptr<UserDefaults> defaults;
-  MemorySecretStore secrets;
-  std::unique_ptr<AppSettings> settings;
+  bench::BenchApp app;
   std::unique_ptr<AppState> state;
 
   Vault() {
     const QStringList words = {"Angebot",   "Besprechung", "Konzept",   "Rechnung", "Planung",
                                "Recherche", "Entwurf",     "Protokoll", "Idee",     "Aufgabe"};
     for (int n = 0; n < 5000; ++n) {
-      Files::writeText(root + QStringLiteral("/Thema %1/%2 %3.md")
-                                  .arg(n % 50)
-                                  .arg(words.at(n % words.size()))
-                                  .arg(n),
+      Files::writeText(app.vault + QStringLiteral("/Thema %1/%2 %3.md")
+                                       .arg(n % 50)
+                                       .arg(words.at(n % words.size()))
+                                       .arg(n),
                        QStringLiteral("# Notiz %1\n→ offen\n").arg(n));
     }
-    LibraryLayout::writeMarker(root);
-    defaults = std::make_unique<UserDefaults>(dir.path() + "/defaults.json");
-    settings = std::make_unique<AppSettings>(*defaults, secrets,
-                                             AppSettings::Environment{dir.path(), {}, {}});
-    settings->setStorageSystem(StorageSystem::folder);
-    settings->setFolderRootPath(root);
-    settings->setHasCompletedOnboarding(true);
-    AppState::Options o;
-    o.settings = settings.get();
-    o.defaults = defaults.get();
-    o.environment = QMap<QString, QString>{{"VELLASTRO_VAULT", root},
-                                           {"VELLASTRO_STATE", dir.path() + "/state.json"}};
-    o.home = dir.path();
-    state = std::make_unique<AppState>(o);
+    state = std::make_unique<AppState>(app.stateOptions());
     QDeadlineTimer deadline(120000);
     while (state->indexVersion() < 1 && !deadline.hasExpired())
       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -109,11 +85,4 @@ BENCHMARK(BM_RealignLeftTable)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run(argc, argv); }

@@ -269,11 +269,33 @@ TEST(EditorView, IncrementalStylingMatchesAFullPass) {
       {"new line in the body", [&] { key(view.text().indexOf("\tin") + 3, Qt::Key_Return); }},
       {"undo", [&] { view.undo(); }},
       {"caret to the end", [&] { putCaret(view, view.text().size()); }},
+      {"widen a cell", [&] { type(view.text().indexOf("| 1") + 3, QStringLiteral("5")); }},
+      {"leave the table: one row re-aligned", [&] { putCaret(view, 2); }},
   };
   for (const Step& step : steps) {
     step.run();
     expectSameAsFullPass(view, QString::fromLatin1(step.name));
   }
+}
+
+TEST(EditorView, ADrawnTablesRowsTakeTheirFinalHeightsBeforeTheyAreLaidOut) {
+  QStringList lines = {QStringLiteral("| a | b |"), QStringLiteral("|---|---|")};
+  for (int i = 0; i < 40; ++i) lines << QStringLiteral("| %1 | x |").arg(i);
+  DuroroVUViruRizo view;
+  show(view, QSize(420, 300));
+  view.loadText(lines.join(u'\n') + QStringLiteral("\nnach"));
+  EditorDocumentLayout* layout = view.documentLayout();
+  layout->completeLayout();
+  putCaret(view, static_cast<int>(view.text().size()));  // leaves the table: drawn, aligned
+  ASSERT_TRUE(dataOf(view.document()->findBlockByNumber(20))->tableRendered);
+  EXPECT_FALSE(layout->isComplete());
+  const double below = layout->blockTop(42);
+  const double size = layout->documentSize().height();
+  layout->completeLayout();
+  EXPECT_DOUBLE_EQ(layout->blockTop(42), below);
+  EXPECT_DOUBLE_EQ(layout->documentSize().height(), size);
+  // Laid out, a row has its one line.
+  EXPECT_EQ(view.document()->findBlockByNumber(20).layout()->lineCount(), 1);
 }
 
 TEST(EditorView, ALargeNoteIsLaidOutWhenShownAndWhileIdleWithoutMovingTheView) {

@@ -61,6 +61,8 @@ TEST(TableEditing, CasesOfLeaving) {
       {"inside a fence", "```\n| a | bb‸ |\n|-|-|\n```", -1,
        "```\n| a   | bb  |\n| --- | --- |\n```"},
       {"caret before the table", "x\n| a | bb‸ |\n|-|-|", 0, "x\n| a   | bb  |\n| --- | --- |"},
+      {"one row changes", "| a   | b   |\n| --- | --- |\n| 15‸   | 2   |\n| 3   | 4   |\nx", -1,
+       "| a   | b   |\n| --- | --- |\n| 15  | 2   |\n| 3   | 4   |\nx"},
   };
   for (const auto& c : cases) {
     load(*w.view, QString::fromUtf8(c.before));

@@ -182,6 +182,8 @@ TEST(MarkdownBlocksTest, Tables) {
   EXPECT_EQ(two.at(1).start, 4);
   EXPECT_TRUE(tables(L("```\n| a |\n|---|\n```")).isEmpty());
   EXPECT_TRUE(tables(L("| a |")).isEmpty());
+  // A bar with an accent on it is one character: no row.
+  EXPECT_TRUE(tables(L("|\u0301\n|-|")).isEmpty());
 }
 
 TEST(MarkdownBlocksTest, Headings) {
