@@ -45,9 +45,15 @@ QByteArray mixedColourScreen() {
   return screen;
 }
 
-}  // namespace
-
-namespace {
+// A shown 200 × 60 view holding the mixed-colour screen, fed through the emulator without a
+// program.
+void showMixedColourScreen(Harness& view) {
+  const QSize cell = view.cellSize();
+  view.resize(cell.width() * 200 + 1, cell.height() * 60);
+  view.setAttribute(Qt::WA_DontShowOnScreen);
+  view.show();
+  view.display(mixedColourScreen());
+}
 
 // CPU time of this thread: on a shared machine a turn's wall time also counts the time the
 // scheduler gave to other programs.
@@ -118,12 +124,7 @@ BENCHMARK(BM_CatThroughPtyShown)->UseManualTime()->Iterations(2)->Unit(benchmark
 // A full repaint of a 200 × 60 screen whose every cell run has another colour.
 static void BM_RepaintMixedColours(benchmark::State& state) {
   Harness view(monoFont());
-  const QSize cell = view.cellSize();
-  view.resize(cell.width() * 200 + 1, cell.height() * 60);
-  view.setAttribute(Qt::WA_DontShowOnScreen);
-  view.show();
-  // Feed the screen through the emulator without a program.
-  view.display(mixedColourScreen());
+  showMixedColourScreen(view);
   QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     QPainter p(&image);
@@ -136,11 +137,7 @@ BENCHMARK(BM_RepaintMixedColours)->Unit(benchmark::kMillisecond);
 // the cost when every row has changed.
 static void BM_RepaintMixedColoursFromScratch(benchmark::State& state) {
   Harness view(monoFont());
-  const QSize cell = view.cellSize();
-  view.resize(cell.width() * 200 + 1, cell.height() * 60);
-  view.setAttribute(Qt::WA_DontShowOnScreen);
-  view.show();
-  view.display(mixedColourScreen());
+  showMixedColourScreen(view);
   QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     view.setColors(view.colors());
