@@ -118,8 +118,10 @@ TEST(PtyProcess, ResizeReachesTheProgram) {
 }
 
 TEST(PtyProcess, LargeWritesAreQueuedWithoutBlocking) {
-  PtyRun run(PtyRun::sh("stty raw -echo; head -c 3000000 >/dev/null; echo fertig"));
-  ASSERT_TRUE(waitFor([&] { return !run.pty.foregroundCommandLine().isEmpty(); }));
+  // Written before the terminal is raw, the bytes would meet the line editor, which keeps
+  // only one line of 4 KiB: wait until the script says the mode is set.
+  PtyRun run(PtyRun::sh("stty raw -echo; echo bereit; head -c 3000000 >/dev/null; echo fertig"));
+  ASSERT_TRUE(run.waitOutput("bereit"));
   run.pty.write(QByteArray(3000000, 'x'));  // far beyond the terminal's buffer: must return
   EXPECT_GT(run.pty.pendingWrite(), 0);
   EXPECT_TRUE(run.waitOutput("fertig"));
