@@ -130,7 +130,11 @@ class App:
 
     def _find_window(self):
         if self.process.poll() is not None:
-            raise Failure("tamblix exited with %s before showing a window" % self.process.returncode)
+            self.log.flush()
+            with open(self.log.name, errors="replace") as f:
+                tail = f.read()[-2000:]
+            raise Failure("tamblix exited with %s before showing a window; its output:\n%s"
+                          % (self.process.returncode, tail))
         out = run("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
                   "--name", "Tamblix", check=False).stdout.split()
         return out[0] if out else None
@@ -457,9 +461,10 @@ FLOWS = {
 
 def start_display():
     """A private Xvfb that names its display on a pipe, so groups running side by side never
-    race for a display number (as xvfb-run -a can)."""
+    race for a display number (as xvfb-run -a can). Without -noreset the server resets when a
+    flow's program quits, and a program started during that reset fails to connect."""
     read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
                                "-screen", "0", "1440x900x24"], pass_fds=(write_end,),
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
