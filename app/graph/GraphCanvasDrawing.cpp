@@ -10,10 +10,13 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <tuple>
+#include <unordered_map>
 
 #include "app/graph/GraphCanvasCache.h"
 #include "app/graph/GraphCosmos.h"
+#include "app/graph/GraphEdgeRaster.h"
 #include "app/graph/GraphSprites.h"
 #include "app/look/Theme.h"
 #include "app/settings/AppSettings.h"
@@ -321,6 +324,41 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
   // Kept strokes: only the particles are gathered below.
   const bool reuse = still && !keep.edgeLayer.isNull();
 
+  // Resting edges no wider than a device pixel are written into the pixels directly, each in
+  // the colours of its two ends (GraphEdgeRaster); they are all of one width, so either all
+  // of them go that way or none. Two-colour edges dash dash by dash, as the pieces below.
+  const double deviceScale = std::max(1e-6, std::abs(ctx.deviceTransform().m11()));
+  const bool thinRest = baseWidth * deviceScale <= 1;
+  struct Thin {
+    QPointF a, b;
+    int pair;  // index into `pairs`
+    double t0, t1;
+  };
+  std::vector<Thin> thin;
+  std::vector<std::pair<QRgb, QRgb>> pairs;
+  std::unordered_map<quint64, int> pairIndex;
+  const auto pairOf = [&](QRgb from, QRgb to) {
+    const auto [it, added] = pairIndex.try_emplace(quint64(from) << 32 | to, int(pairs.size()));
+    if (added) pairs.emplace_back(from, to);
+    return it->second;
+  };
+  const auto addThin = [&](QPointF a, QPointF b, QRgb from, QRgb to, bool dashed) {
+    const int pair = pairOf(from, to);
+    if (!dashed) {
+      thin.push_back({a, b, pair, 0, 1});
+      return;
+    }
+    const QLineF line(a, b);
+    const double length = line.length();
+    if (!(length > 0)) return;
+    const double unit = std::max(1.0, 1 / (baseWidth * deviceScale));
+    for (double at = 0; at < length; at += 7 * unit) {
+      const double end = std::min(length, at + 4 * unit);
+      const double mid = (at + end) / 2 / length;
+      thin.push_back({line.pointAt(at / length), line.pointAt(end / length), pair, mid, mid});
+    }
+  };
+
   // Each node's colour at the resting edges' alpha, for the two-colour edges of the universe.
   std::vector<QRgb> restColors;
   if (m.universe && !reuse) {
@@ -354,10 +392,18 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
         const QRgb ca = restColors[size_t(from)];
         const QRgb cb = restColors[size_t(to)];
         if (ca == cb) {
-          batchFor(QColor::fromRgba(ca), width, dashed).append(QLineF(a, b));
+          if (thinRest && !dashed)
+            addThin(a, b, ca, ca, false);
+          else
+            batchFor(QColor::fromRgba(ca), width, dashed).append(QLineF(a, b));
+        } else if (thinRest) {
+          if (QLineF(a, b).length() > 0) addThin(a, b, ca, cb, dashed);
         } else {
           blends.push_back({QLineF(a, b), ca, cb, width, dashed});
         }
+      } else if (!lit && thinRest && !dashed) {
+        const QRgb c = alphaTimes(edgeColor, alpha).rgba();
+        addThin(a, b, c, c, false);
       } else {
         batchFor(alphaTimes(edgeColor, alpha), width, dashed).append(QLineF(a, b));
       }
@@ -372,19 +418,44 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
       arrows.push_back({a, b, m.radius[size_t(to)], alphaTimes(edgeColor, alpha + 0.1)});
   }
 
-  // A two-colour edge is stroked as short pieces in its gradient's colours, solid ones in
-  // pieces of at most 12 points, dashed ones dash by dash: a gradient pen would take the slow
-  // path of the stroker, a pixel at a time. The colours are mixed in sixteenths (a level or
-  // two of difference at these opacities), so that all edges between the same two colours
+  // A wider two-colour edge is stroked as short pieces in its gradient's colours, solid ones
+  // in pieces of at most 12 points, dashed ones dash by dash: a gradient pen would take the
+  // slow path of the stroker, a pixel at a time. The colours are mixed in sixteenths (a level
+  // or two of difference at these opacities), so that all edges between the same two colours
   // take at most 17 strokes.
   std::sort(blends.begin(), blends.end(), [](const Blend& x, const Blend& y) {
     return std::tie(x.from, x.to, x.width) < std::tie(y.from, y.to, y.width);
   });
   constexpr int levels = 16;
-  // Qt counts the dashes of a pen thinner than a device pixel in device pixels.
-  const double deviceScale = std::max(1e-6, std::abs(ctx.deviceTransform().m11()));
   std::array<QList<QLineF>, levels + 1> pieces;
   const auto stroke = [&](QPainter& dc) {
+    if (!thin.empty()) {
+      // Straight into the painter's pixels where it allows, else through a layer of our own.
+      QImage layer;
+      std::optional<GraphEdgeRaster::Target> target = GraphEdgeRaster::target(dc);
+      if (!target) {
+        const QSize pixels = (m.size * deviceScale).toSize();
+        layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(deviceScale);
+        layer.fill(Qt::transparent);
+        target = GraphEdgeRaster::Target{layer.bits(),
+                                         layer.bytesPerLine(),
+                                         pixels,
+                                         layer.rect(),
+                                         QTransform::fromScale(deviceScale, deviceScale),
+                                         deviceScale};
+      }
+      const int coverage = GraphEdgeRaster::coverage(baseWidth, target->scale);
+      std::vector<GraphEdgeRaster::Ramp> ramps;
+      ramps.reserve(pairs.size());
+      for (const auto& [from, to] : pairs)
+        ramps.push_back(
+            GraphEdgeRaster::ramp(QColor::fromRgba(from), QColor::fromRgba(to), coverage));
+      GraphEdgeRaster raster(*target);
+      for (const Thin& e : thin) raster.add(e.a, e.b, ramps[size_t(e.pair)], e.t0, e.t1);
+      raster.draw();
+      if (!layer.isNull()) dc.drawImage(QPointF(0, 0), layer);
+    }
     // A stroke of a device pixel or less takes the one-pixel line rasterizer either way;
     // without antialiasing it fills one pixel per step instead of two partly covered ones, and
     // at these faint alphas the steps do not show. Wider (lit) strokes keep their smooth edges.

@@ -1,3 +1,4 @@
+#include <QPainterPath>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -341,6 +342,66 @@ TEST_F(GraphCanvasTest, UniverseEdgesRunFromColourToColour) {
   const QColor nearT = img.pixelColor(screen(120, 0));
   EXPECT_GT(nearA.red(), nearA.green());  // the accent's red
   EXPECT_GT(nearT.green(), nearT.red());  // the tag's green
+}
+
+// Thin universe edges are written straight into an image's pixels; where the painter is
+// clipped to a round shape they go through a layer of their own first: the same picture
+// within rounding, for short, long, steep, dashed and off-screen crossing edges.
+TEST_F(GraphCanvasTest, ThinEdgesLookTheSameWrittenDirectlyAndThroughALayer) {
+  ScopedLook look(ScopedLook::dark());
+  setGlobal([](GraphSettings& s) { s.universe = true; });
+  const GraphNodeKind tag = GraphNodeKind::tag();
+  fixedGraph =
+      NoteGraph{{node("a"), node("t", 0, tag), node("b"), node("c", 0, tag), node("d"),
+                 node("e", 0, tag), node("f"), node("g", 0, tag), node("h"), node("i", 0, tag)},
+                {{"a", "t", GraphEdgeKind::link},
+                 {"b", "c", GraphEdgeKind::link},
+                 {"d", "e", GraphEdgeKind::tag},
+                 {"f", "g", GraphEdgeKind::link},
+                 {"h", "i", GraphEdgeKind::structure}}};
+  GraphCanvas& c = show(false, {{"a", {-150, -100}},
+                                {"t", {150, 100}},
+                                {"b", {-40, 0}},
+                                {"c", {-28, 9}},
+                                {"d", {100, -140}},
+                                {"e", {106, 140}},
+                                {"f", {-180, 20}},
+                                {"g", {900, 60}},
+                                {"h", {-190, 120}},
+                                {"i", {60, 110}}});
+  const QImage direct = render(c);
+  QImage layered(c.size(), QImage::Format_ARGB32_Premultiplied);
+  layered.fill(Qt::transparent);
+  {
+    QPainter p(&layered);
+    QPainterPath round;
+    round.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(c.size())), 16, 16);
+    p.setClipPath(round);
+    c.draw(p, QSizeF(c.size()), 100);
+  }
+  layered = layered.convertToFormat(QImage::Format_ARGB32);
+  save(direct, "graph-canvas-thin-edges");
+  int worst = 0, inked = 0;
+  for (int y = 16; y < direct.height() - 16; ++y)
+    for (int x = 16; x < direct.width() - 16; ++x) {
+      const QRgb p = direct.pixel(x, y), q = layered.pixel(x, y);
+      inked += qAlpha(p) > 0;
+      for (const int shift : {0, 8, 16, 24})
+        worst = std::max(worst, std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)));
+    }
+  EXPECT_LE(worst, 2);
+  EXPECT_GT(inked, 800);  // the edges are there
+  // The off-screen edge reaches the right border; the dashed one has gaps.
+  const auto ink = [&](int x, double y) {  // the most alpha in the column around y
+    int most = 0;
+    for (int dy = -1; dy <= 1; ++dy) most = std::max(most, qAlpha(direct.pixel(x, int(y) + dy)));
+    return most;
+  };
+  EXPECT_GT(ink(399, 170 + 40 * 379.5 / 1080), 20);
+  int gaps = 0, dashes = 0;
+  for (int x = 100; x < 160; ++x) (ink(x, 270 - 10 * (x + 0.5 - 10) / 250) == 0 ? gaps : dashes)++;
+  EXPECT_GT(gaps, 15);
+  EXPECT_GT(dashes, 20);
 }
 
 // A picture at rest keeps its edges in a layer: the same picture as drawn directly, and

@@ -1,0 +1,240 @@
+#include "app/graph/GraphEdgeRaster.h"
+
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QRgba64>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+// Each 8-bit channel of `x` times `a` / 255, rounded as Qt's blending rounds it.
+inline uint byteMul(uint x, uint a) {
+  constexpr quint64 lanes = 0x00ff00ff00ff00ffULL;
+  quint64 t = ((quint64(x) | (quint64(x) << 24)) & lanes) * a;
+  t = ((t + ((t >> 8) & lanes) + 0x0080008000800080ULL) >> 8) & lanes;
+  return uint(t) | uint(t >> 24);
+}
+
+// 16.16 quotient of two 26.6 numbers, truncated.
+inline int fixedDiv(int x, int y) {
+  if (std::abs(x) > 0x7fff) return int((qint64(x) << 16) / y);
+  return (x * 65536) / y;
+}
+
+inline qint64 floorDiv(qint64 a, qint64 b) {  // b > 0
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+inline qint64 ceilDiv(qint64 a, qint64 b) { return -floorDiv(-a, b); }
+
+}  // namespace
+
+GraphEdgeRaster::Ramp GraphEdgeRaster::ramp(const QColor& from, const QColor& to, int coverage) {
+  Ramp r;
+  const QRgb a = from.rgba(), b = to.rgba();
+  for (int level = 0; level <= levels; ++level) {
+    const double t = double(level) / levels;
+    const auto mix = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
+    const QRgba64 pen = qPremultiply(QColor(mix(qRed(a), qRed(b)), mix(qGreen(a), qGreen(b)),
+                                            mix(qBlue(a), qBlue(b)), mix(qAlpha(a), qAlpha(b)))
+                                         .rgba64());
+    const auto cover = [coverage](quint16 v) { return quint16((uint(v) * uint(coverage)) >> 8); };
+    r[size_t(level)] = QRgba64::fromRgba64(cover(pen.red()), cover(pen.green()), cover(pen.blue()),
+                                           cover(pen.alpha()))
+                           .toArgb32();
+  }
+  return r;
+}
+
+int GraphEdgeRaster::coverage(double width, double scale) {
+  return std::clamp(int(256 * width * scale), 0, 256);
+}
+
+std::optional<GraphEdgeRaster::Target> GraphEdgeRaster::target(QPainter& painter) {
+  QPaintEngine* engine = painter.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster) return std::nullopt;
+  QPaintDevice* device = engine->paintDevice();
+  if (!device || device->devType() != QInternal::Image) return std::nullopt;
+  const QImage& image = *static_cast<QImage*>(device);
+  if (image.format() != QImage::Format_ARGB32_Premultiplied &&
+      image.format() != QImage::Format_RGB32)
+    return std::nullopt;
+  if (painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0)
+    return std::nullopt;
+  const QTransform matrix = painter.deviceTransform();
+  if (matrix.type() > QTransform::TxScale) return std::nullopt;
+
+  QRect clip = image.rect();
+  const QRegion system = engine->systemClip();
+  if (!system.isEmpty()) {
+    if (system.rectCount() != 1) return std::nullopt;
+    clip &= system.boundingRect();
+  }
+  if (painter.hasClipping()) {
+    if (painter.clipRegion().rectCount() > 1) return std::nullopt;
+    // A clip rectangle in device pixels, rounded as the raster engine rounds it.
+    const QRectF r = matrix.mapRect(painter.clipBoundingRect());
+    clip &= QRect(QPoint(qRound(r.left()), qRound(r.top())),
+                  QPoint(qRound(r.right()) - 1, qRound(r.bottom()) - 1));
+  }
+  Target t;
+  // The painter writes into this very buffer; the const access keeps the image from
+  // detaching from it.
+  t.bits = const_cast<uchar*>(image.constBits());
+  t.bytesPerLine = image.bytesPerLine();
+  t.device = image.size();
+  t.clip = clip;
+  t.matrix = matrix;
+  t.scale = matrix.type() <= QTransform::TxTranslate
+                ? 1.0
+                : std::max(std::abs(matrix.m11()), std::abs(matrix.m22()));
+  return t;
+}
+
+GraphEdgeRaster::GraphEdgeRaster(const Target& target) : m_target(target) {
+  m_target.clip &= QRect(QPoint(0, 0), target.device);
+}
+
+void GraphEdgeRaster::add(QPointF a, QPointF b, const Ramp& ramp, double t0, double t1) {
+  const QPointF p = m_target.matrix.map(a), q = m_target.matrix.map(b);
+  if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || !std::isfinite(q.x()) ||
+      !std::isfinite(q.y()))
+    return;
+  if (a == b) {  // a point, at the nearest pixel
+    const int x = qRound(p.x()), y = qRound(p.y());
+    m_lines.push_back({true, y, y + 1, qint64(x) << 16, 0, std::llround(t0 * levels * 65536), 0, y,
+                       y, ramp.data()});
+    return;
+  }
+
+  // Clipped to a pixel around the device first: the steps start from where the clip cuts.
+  double x1 = p.x(), y1 = p.y(), x2 = q.x(), y2 = q.y();
+  const double xmin = -1, ymin = -1;
+  const double xmax = m_target.device.width() + 1, ymax = m_target.device.height() + 1;
+  if (x1 < xmin) {
+    if (x2 <= xmin) return;
+    y1 += (y2 - y1) / (x2 - x1) * (xmin - x1);
+    x1 = xmin;
+  } else if (x1 > xmax) {
+    if (x2 >= xmax) return;
+    y1 += (y2 - y1) / (x2 - x1) * (xmax - x1);
+    x1 = xmax;
+  }
+  if (x2 < xmin) {
+    y2 += (y2 - y1) / (x2 - x1) * (xmin - x2);
+    x2 = xmin;
+  } else if (x2 > xmax) {
+    y2 += (y2 - y1) / (x2 - x1) * (xmax - x2);
+    x2 = xmax;
+  }
+  if (y1 < ymin) {
+    if (y2 <= ymin) return;
+    x1 += (x2 - x1) / (y2 - y1) * (ymin - y1);
+    y1 = ymin;
+  } else if (y1 > ymax) {
+    if (y2 >= ymax) return;
+    x1 += (x2 - x1) / (y2 - y1) * (ymax - y1);
+    y1 = ymax;
+  }
+  if (y2 < ymin) {
+    x2 += (x2 - x1) / (y2 - y1) * (ymin - y2);
+    y2 = ymin;
+  } else if (y2 > ymax) {
+    x2 += (x2 - x1) / (y2 - y1) * (ymax - y2);
+    y2 = ymax;
+  }
+
+  // 26.6 fixed point; one step per pixel of the longer axis, from the first pixel centre
+  // at or after the start to the last before the end.
+  int ax = int(x1 * 64.), ay = int(y1 * 64.), bx = int(x2 * 64.), by = int(y2 * 64.);
+  const bool vertical = std::abs(bx - ax) < std::abs(by - ay);
+  if (!vertical && bx == ax) return;
+  if (!vertical) {
+    std::swap(ax, ay);
+    std::swap(bx, by);
+  }
+  if (ay > by) {
+    std::swap(ax, bx);
+    std::swap(ay, by);
+  }
+  const int inc = fixedDiv(bx - ax, by - ay);
+  const int first = (ay + 32) >> 6, end = (by + 32) >> 6;
+  if (first == end) return;
+  const int round = inc > 0 ? 32 : 0;
+  const qint64 minor = qint64(ax) * 1024 + ((((first * 64) + round - ay)) * qint64(inc) >> 6);
+
+  // The ramp's place at each step's pixel centre, along the whole (unclipped) edge.
+  const double from = vertical ? p.y() : p.x(), to = vertical ? q.y() : q.x();
+  const double scale = double(levels) * 65536;
+  const double per = to != from ? (t1 - t0) / (to - from) : 0;
+  const qint64 level = std::llround((t0 + (first + 0.5 - from) * per) * scale);
+  const qint64 levelInc = std::llround(per * scale);
+
+  Line line{vertical, first, end, minor, inc, level, levelInc, 0, 0, ramp.data()};
+  if (vertical) {
+    line.top = first;
+    line.bottom = end - 1;
+  } else {
+    const int r0 = int(minor >> 16), r1 = int((minor + qint64(end - 1 - first) * inc) >> 16);
+    line.top = std::min(r0, r1);
+    line.bottom = std::max(r0, r1);
+  }
+  m_lines.push_back(line);
+}
+
+void GraphEdgeRaster::drawBand(const Line& l, int top, int bottom) {
+  // Steps k of the line whose pixels fall in rows [top, bottom).
+  const qint64 n = l.end - l.start;
+  qint64 k0 = 0, k1 = n;
+  if (l.vertical) {
+    k0 = std::max<qint64>(0, top - l.start);
+    k1 = std::min<qint64>(n, bottom - l.start);
+  } else if (l.inc > 0) {
+    k0 = std::max<qint64>(0, ceilDiv((qint64(top) << 16) - l.minor, l.inc));
+    k1 = std::min<qint64>(n, ceilDiv((qint64(bottom) << 16) - l.minor, l.inc));
+  } else if (l.inc < 0) {
+    k0 = std::max<qint64>(0, floorDiv(l.minor - (qint64(bottom) << 16), -l.inc) + 1);
+    k1 = std::min<qint64>(n, floorDiv(l.minor - (qint64(top) << 16), -l.inc) + 1);
+  } else if (int(l.minor >> 16) < top || int(l.minor >> 16) >= bottom) {
+    return;
+  }
+  const QRect& clip = m_target.clip;
+  const int left = clip.left(), right = clip.right();
+  uchar* const bits = m_target.bits;
+  const qsizetype stride = m_target.bytesPerLine;
+  qint64 minor = l.minor + k0 * l.inc;
+  qint64 level = l.level + k0 * l.levelInc;
+  for (qint64 k = k0; k < k1; ++k, minor += l.inc, level += l.levelInc) {
+    const int major = l.start + int(k), across = int(minor >> 16);
+    const int x = l.vertical ? across : major, y = l.vertical ? major : across;
+    if (x < left || x > right) continue;
+    const QRgb c = l.ramp[std::clamp<qint64>((level + 32768) >> 16, 0, levels)];
+    uint* pixel = reinterpret_cast<uint*>(bits + y * stride) + x;
+    *pixel = c + byteMul(*pixel, 255 - qAlpha(c));
+  }
+}
+
+void GraphEdgeRaster::draw() {
+  const QRect clip = m_target.clip;
+  if (clip.isEmpty()) {
+    m_lines.clear();
+    return;
+  }
+  std::sort(m_lines.begin(), m_lines.end(),
+            [](const Line& x, const Line& y) { return x.top < y.top; });
+  // Bands of rows a few hundred kilobytes tall at most, each finished before the next.
+  const int rows = std::max(1, int(256 * 1024 / std::max<qsizetype>(4, m_target.bytesPerLine)));
+  std::vector<const Line*> active;
+  size_t next = 0;
+  for (int top = clip.top(); top <= clip.bottom(); top += rows) {
+    const int bottom = std::min(top + rows, clip.bottom() + 1);
+    std::erase_if(active, [top](const Line* l) { return l->bottom < top; });
+    for (; next < m_lines.size() && m_lines[next].top < bottom; ++next)
+      if (m_lines[next].bottom >= top) active.push_back(&m_lines[next]);
+    for (const Line* l : active) drawBand(*l, top, bottom);
+  }
+  m_lines.clear();
+}
