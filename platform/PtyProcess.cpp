@@ -4,11 +4,14 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -36,6 +39,39 @@ int openPidfd(pid_t pid) {
   }
 #endif
   return -1;
+}
+
+// Starts the program in a new session whose controlling terminal is the pseudo-terminal behind
+// `master`, without copying our address space: a fork of a big process costs tens of
+// milliseconds on the UI thread, and every page we write afterwards faults until the child
+// has replaced itself (posix_spawn shares the memory until the exec). -1 when the program
+// could not be started this way (it is not there, may not run, the folder is gone, …).
+pid_t spawnInTerminal(int master, const QByteArray& program, char* const* argv, char* const* envp,
+                      const QByteArray& dir) {
+  char terminal[128];
+  if (ptsname_r(master, terminal, sizeof terminal) != 0) return -1;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_init(&attr);
+  posix_spawn_file_actions_init(&actions);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  // A session leader without a terminal that opens one makes it its controlling terminal
+  // (glibc starts the session before the file actions).
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal, O_RDWR, 0);
+  posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
+  if (!dir.isEmpty()) posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
+  pid_t pid = -1;
+  const int error = posix_spawn(&pid, program.constData(), &actions, &attr, argv, envp);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  return error == 0 ? pid : -1;
 }
 
 void signalGroups(const QList<qint64>& groups, int signal) {
@@ -191,37 +227,50 @@ bool PtyProcess::start(const Spec& spec) {
   size.ws_col = static_cast<unsigned short>(qBound(1, spec.columns, 10000));
   size.ws_row = static_cast<unsigned short>(qBound(1, spec.rows, 10000));
   int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) {
-    qCWarning(lcPty) << "forkpty failed:" << strerror(errno);
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+    qCWarning(lcPty) << "openpty failed:" << strerror(errno);
     return false;
   }
-  if (pid == 0) {
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    for (int s = 1; s < NSIG; ++s) sigaction(s, &dfl, nullptr);
-    termios t{};
-    if (tcgetattr(STDIN_FILENO, &t) == 0) {
-      t.c_iflag |= IUTF8;
-      tcsetattr(STDIN_FILENO, TCSANOW, &t);
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  termios t{};
+  if (tcgetattr(slave, &t) == 0) {
+    t.c_iflag |= IUTF8;
+    tcsetattr(slave, TCSANOW, &t);
+  }
+  char** const environment = spec.environment ? envp.data() : environ;
+  pid_t pid = spawnInTerminal(master, program, argv.data(), environment, dir);
+  if (pid < 0) {
+    // Only a fork reports a program that cannot run inside the terminal (and runs one whose
+    // folder is gone in ours): the rare failure takes the slow path.
+    pid = fork();
+    if (pid == 0) {
+      ::close(master);
+      if (login_tty(slave) != 0) _exit(127);
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      struct sigaction dfl {};
+      dfl.sa_handler = SIG_DFL;
+      for (int s = 1; s < NSIG; ++s) sigaction(s, &dfl, nullptr);
+      if (!dir.isEmpty()) (void)!chdir(dir.constData());
+      execve(program.constData(), argv.data(), environment);
+      const QByteArray& message = errno == ENOENT ? notFound : errno == EACCES ? denied : failed;
+      (void)!::write(STDOUT_FILENO, message.constData(), size_t(message.size()));
+      _exit(127);
     }
-    if (!dir.isEmpty()) (void)!chdir(dir.constData());
-    if (spec.environment)
-      execve(program.constData(), argv.data(), envp.data());
-    else
-      execv(program.constData(), argv.data());
-    const QByteArray& message = errno == ENOENT ? notFound : errno == EACCES ? denied : failed;
-    (void)!::write(STDOUT_FILENO, message.constData(), size_t(message.size()));
-    _exit(127);
+  }
+  ::close(slave);
+  if (pid < 0) {
+    qCWarning(lcPty) << "fork failed:" << strerror(errno);
+    ::close(master);
+    return false;
   }
 
   m_pid = pid;
   m_master = master;
   fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
-  fcntl(m_master, F_SETFD, FD_CLOEXEC);
   m_readNotifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
   connect(m_readNotifier, &QSocketNotifier::activated, this, &PtyProcess::readMaster);
   m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
@@ -358,7 +407,7 @@ void PtyProcess::closeMaster() {
 
 void PtyProcess::onChildExited(int code) {
   // What the program wrote just before it ended is still in the terminal: it is delivered
-  // first, read on the notifier's later wakes like any output (at most 64 KiB per turn of
+  // first, read on the notifier's later wakes like any output (at most 32 KiB per turn of
   // the event loop), and the exit reported after the last read.
   m_pendingExit = code;
   m_drainReadsLeft = 64;

@@ -18,6 +18,8 @@ namespace {
 
 // Programs draw a full screen in several writes; one repaint per display frame is enough.
 constexpr int kFrameMs = 16;
+// Row images made in one paint at most (see paintEvent).
+constexpr int kNewRowImagesPerPaint = 4;
 
 QColor rgba(quint32 c) { return QColor::fromRgba(c); }
 
@@ -350,6 +352,9 @@ void TerminalView::paintEvent(QPaintEvent* event) {
     sel = std::pair{a, b};
   }
   const QColor selectionColor = m_colors.selection;
+  // Row images take fresh memory, whose first touch can be slow: a screen that has come to
+  // rest is cached over a few frames rather than in one long paint.
+  int imagesLeft = kNewRowImagesPerPaint;
 
   for (int row = firstRow; row <= lastRow; ++row) {
     const int index = top + row;
@@ -360,7 +365,8 @@ void TerminalView::paintEvent(QPaintEvent* event) {
     } else if (!painted.image.isNull() && painted.image.size() == imageSize &&
                painted.image.devicePixelRatio() == ratio) {
       p.drawImage(QPointF(0, y), painted.image);
-    } else if (painted.shown) {
+    } else if (painted.shown && imagesLeft > 0) {
+      --imagesLeft;
       painted.image = QImage(imageSize, QImage::Format_RGB32);
       painted.image.setDevicePixelRatio(ratio);
       painted.image.fill(m_colors.background);
@@ -370,7 +376,8 @@ void TerminalView::paintEvent(QPaintEvent* event) {
       p.drawImage(QPointF(0, y), painted.image);
     } else {
       // A row new to the screen is drawn straight: when output streams, most rows change
-      // again before the next paint and an image of theirs would be wasted.
+      // again before the next paint and an image of theirs would be wasted. So is a row past
+      // this paint's share of new images: a later paint makes its image.
       p.fillRect(QRect(0, int(y), rowWidth, m_cellHeight), m_colors.background);
       drawPieces(p, painted, y);
       painted.shown = true;

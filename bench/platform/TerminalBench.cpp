@@ -18,9 +18,14 @@ class Harness : public TerminalView {
  public:
   using TerminalView::TerminalView;
   std::optional<int> exitCode;
+  int paints = 0;
 
  protected:
   void processExited(int code) override { exitCode = code; }
+  void paintEvent(QPaintEvent* event) override {
+    TerminalView::paintEvent(event);
+    ++paints;
+  }
 };
 
 QFont monoFont() {
@@ -85,8 +90,12 @@ void catThroughPty(benchmark::State& state, bool shown) {
     Harness view(monoFont());
     view.resize(1000, 600);
     if (shown) {
+      // On screen before the program starts, as the terminal's window is in the application:
+      // a new top-level window's first paint fills its whole backing store, which is not the
+      // terminal's work.
       view.setAttribute(Qt::WA_DontShowOnScreen);
       view.show();
+      while (view.paints == 0) QCoreApplication::processEvents();
     }
     QElapsedTimer clock;
     clock.start();

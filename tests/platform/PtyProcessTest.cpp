@@ -74,6 +74,43 @@ TEST(PtyProcess, RunsInTheFolderWithTheGivenEnvironmentAndDeliversTheLastOutput)
 
 // The exit is often seen before the program's last output has been read: that output still
 // comes first, and a background job writing on into the terminal does not hold the exit back.
+// The program leads its own session with the terminal as its controlling terminal (job
+// control, ^C), and neither our blocked nor our ignored signals reach it (an inherited
+// ignored SIGINT could not even be trapped by a shell). A folder that is gone still runs it.
+TEST(PtyProcess, TheProgramLeadsItsOwnSessionOnTheTerminalWithDefaultSignals) {
+  struct sigaction ignore {
+  }, before{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGUSR2, &ignore, &before);
+  sigset_t usr1, mask;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &usr1, &mask);
+  for (const QString& folder : {QString(), QStringLiteral("/gibt/es/nicht")}) {
+    PtyProcess::Spec session = PtyRun::sh(
+        "set -- $(cut -d')' -f2 /proc/$$/stat); [ \"$4\" = $$ ] && echo Leiter; "
+        ": </dev/tty && echo Terminal");
+    session.workingDirectory = folder;
+    PtyRun leader(session);
+    ASSERT_TRUE(leader.waitFinished());
+    EXPECT_EQ(leader.output, "Leiter\r\nTerminal\r\n") << folder.toStdString();
+
+    // grep reads its own state: a shell might change its mask.
+    PtyRun masks(
+        {"/bin/grep", {"-E", "^Sig(Blk|Ign)", "/proc/self/status"}, std::nullopt, folder, 80, 24});
+    ASSERT_TRUE(masks.waitFinished());
+    const QList<QByteArray> lines = masks.output.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2) << masks.output.toStdString();
+    for (const QByteArray& line : lines) {
+      const quint64 bits = line.mid(7).trimmed().toULongLong(nullptr, 16);
+      EXPECT_EQ(bits & ((1ull << (SIGUSR1 - 1)) | (1ull << (SIGUSR2 - 1))), 0u)
+          << line.toStdString() << " " << folder.toStdString();
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  sigaction(SIGUSR2, &before, nullptr);
+}
+
 TEST(PtyProcess, TheExitFollowsTheLastOutputButNoBackgroundJobsOutput) {
   PtyRun run(PtyRun::sh("stty raw; head -c 12000 /dev/zero | tr '\\0' x; exit 6"));
   // The child ends while nobody reads: its output waits in the terminal.
