@@ -205,15 +205,23 @@ void GraphEdgeRaster::drawBand(const Line& l, int top, int bottom) {
   const int left = clip.left(), right = clip.right();
   uchar* const bits = m_target.bits;
   const qsizetype stride = m_target.bytesPerLine;
-  qint64 minor = l.minor + k0 * l.inc;
-  qint64 level = l.level + k0 * l.levelInc;
-  for (qint64 k = k0; k < k1; ++k, minor += l.inc, level += l.levelInc) {
-    const int major = l.start + int(k), across = int(minor >> 16);
-    const int x = l.vertical ? across : major, y = l.vertical ? major : across;
-    if (x < left || x > right) continue;
+  const auto blend = [&](int x, int y, qint64 level) {
     const QRgb c = l.ramp[std::clamp<qint64>((level + 32768) >> 16, 0, levels)];
     uint* pixel = reinterpret_cast<uint*>(bits + y * stride) + x;
     *pixel = c + byteMul(*pixel, 255 - qAlpha(c));
+  };
+  if (l.vertical) {
+    qint64 minor = l.minor + k0 * l.inc, level = l.level + k0 * l.levelInc;
+    for (qint64 k = k0; k < k1; ++k, minor += l.inc, level += l.levelInc)
+      if (const int x = int(minor >> 16); x >= left && x <= right)
+        blend(x, l.start + int(k), level);
+  } else {
+    // The steps of columns outside the clip are left out before the loop.
+    k0 = std::max<qint64>(k0, left - l.start);
+    k1 = std::min<qint64>(k1, right + 1 - l.start);
+    qint64 minor = l.minor + k0 * l.inc, level = l.level + k0 * l.levelInc;
+    for (qint64 k = k0; k < k1; ++k, minor += l.inc, level += l.levelInc)
+      blend(l.start + int(k), int(minor >> 16), level);
   }
 }
 
@@ -223,17 +231,27 @@ void GraphEdgeRaster::draw() {
     m_lines.clear();
     return;
   }
-  std::sort(m_lines.begin(), m_lines.end(),
-            [](const Line& x, const Line& y) { return x.top < y.top; });
-  // Bands of rows a few hundred kilobytes tall at most, each finished before the next.
+  // Bands of rows a few hundred kilobytes tall at most, each finished before the next; each
+  // line joins at the band of its top row.
   const int rows = std::max(1, int(256 * 1024 / std::max<qsizetype>(4, m_target.bytesPerLine)));
+  const int bands = (clip.height() + rows - 1) / rows;
+  std::vector<int> firstOfBand(size_t(bands) + 1, 0);
+  const auto bandOf = [&](const Line& l) { return std::max(0, l.top - clip.top()) / rows; };
+  for (const Line& l : m_lines)
+    if (l.top <= clip.bottom() && l.bottom >= clip.top()) ++firstOfBand[size_t(bandOf(l)) + 1];
+  for (int b = 0; b < bands; ++b) firstOfBand[size_t(b) + 1] += firstOfBand[size_t(b)];
+  std::vector<const Line*> order(static_cast<size_t>(firstOfBand.back()));
+  std::vector<int> filled(firstOfBand.begin(), firstOfBand.end() - 1);
+  for (const Line& l : m_lines)
+    if (l.top <= clip.bottom() && l.bottom >= clip.top())
+      order[size_t(filled[size_t(bandOf(l))]++)] = &l;
+
   std::vector<const Line*> active;
-  size_t next = 0;
-  for (int top = clip.top(); top <= clip.bottom(); top += rows) {
-    const int bottom = std::min(top + rows, clip.bottom() + 1);
+  for (int b = 0; b < bands; ++b) {
+    const int top = clip.top() + b * rows, bottom = std::min(top + rows, clip.bottom() + 1);
     std::erase_if(active, [top](const Line* l) { return l->bottom < top; });
-    for (; next < m_lines.size() && m_lines[next].top < bottom; ++next)
-      if (m_lines[next].bottom >= top) active.push_back(&m_lines[next]);
+    active.insert(active.end(), order.begin() + firstOfBand[size_t(b)],
+                  order.begin() + firstOfBand[size_t(b) + 1]);
     for (const Line* l : active) drawBand(*l, top, bottom);
   }
   m_lines.clear();
