@@ -25,11 +25,6 @@ inline int fixedDiv(int x, int y) {
   return (x * 65536) / y;
 }
 
-inline qint64 floorDiv(qint64 a, qint64 b) {  // b > 0
-  return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-inline qint64 ceilDiv(qint64 a, qint64 b) { return -floorDiv(-a, b); }
-
 }  // namespace
 
 GraphEdgeRaster::Ramp GraphEdgeRaster::ramp(const QColor& from, const QColor& to, int coverage) {
@@ -185,43 +180,36 @@ void GraphEdgeRaster::add(QPointF a, QPointF b, const Ramp& ramp, double t0, dou
   m_lines.push_back(line);
 }
 
-void GraphEdgeRaster::drawBand(const Line& l, int top, int bottom) {
-  // Steps k of the line whose pixels fall in rows [top, bottom).
-  const qint64 n = l.end - l.start;
-  qint64 k0 = 0, k1 = n;
-  if (l.vertical) {
-    k0 = std::max<qint64>(0, top - l.start);
-    k1 = std::min<qint64>(n, bottom - l.start);
-  } else if (l.inc > 0) {
-    k0 = std::max<qint64>(0, ceilDiv((qint64(top) << 16) - l.minor, l.inc));
-    k1 = std::min<qint64>(n, ceilDiv((qint64(bottom) << 16) - l.minor, l.inc));
-  } else if (l.inc < 0) {
-    k0 = std::max<qint64>(0, floorDiv(l.minor - (qint64(bottom) << 16), -l.inc) + 1);
-    k1 = std::min<qint64>(n, floorDiv(l.minor - (qint64(top) << 16), -l.inc) + 1);
-  } else if (int(l.minor >> 16) < top || int(l.minor >> 16) >= bottom) {
-    return;
-  }
+void GraphEdgeRaster::drawBand(Line& l, int top, int bottom) {
   const QRect& clip = m_target.clip;
   const int left = clip.left(), right = clip.right();
   uchar* const bits = m_target.bits;
   const qsizetype stride = m_target.bytesPerLine;
-  const auto blend = [&](int x, int y, qint64 level) {
-    const QRgb c = l.ramp[std::clamp<qint64>((level + 32768) >> 16, 0, levels)];
+  const auto blend = [&](int x, int y, qint64 k) {
+    const qint64 level = (l.level + k * l.levelInc + 32768) >> 16;
+    const QRgb c = l.ramp[std::clamp<qint64>(level, 0, levels)];
     uint* pixel = reinterpret_cast<uint*>(bits + y * stride) + x;
     *pixel = c + byteMul(*pixel, 255 - qAlpha(c));
   };
   if (l.vertical) {
-    qint64 minor = l.minor + k0 * l.inc, level = l.level + k0 * l.levelInc;
-    for (qint64 k = k0; k < k1; ++k, minor += l.inc, level += l.levelInc)
-      if (const int x = int(minor >> 16); x >= left && x <= right)
-        blend(x, l.start + int(k), level);
+    // One step a row: the band's rows are the steps.
+    const qint64 k1 = std::min<qint64>(l.end - l.start, bottom - l.start);
+    for (qint64 k = std::max<qint64>(0, top - l.start); k < k1; ++k)
+      if (const int x = int((l.minor + k * l.inc) >> 16); x >= left && x <= right)
+        blend(x, l.start + int(k), k);
+  } else if (l.inc >= 0) {
+    for (; l.next < l.last; ++l.next) {
+      const int y = int((l.minor + l.next * l.inc) >> 16);
+      if (y >= bottom) break;
+      if (y >= top) blend(l.start + int(l.next), y, l.next);
+    }
   } else {
-    // The steps of columns outside the clip are left out before the loop.
-    k0 = std::max<qint64>(k0, left - l.start);
-    k1 = std::min<qint64>(k1, right + 1 - l.start);
-    qint64 minor = l.minor + k0 * l.inc, level = l.level + k0 * l.levelInc;
-    for (qint64 k = k0; k < k1; ++k, minor += l.inc, level += l.levelInc)
-      blend(l.start + int(k), int(minor >> 16), level);
+    for (; l.last > l.next; --l.last) {
+      const qint64 k = l.last - 1;
+      const int y = int((l.minor + k * l.inc) >> 16);
+      if (y >= bottom) break;
+      if (y >= top) blend(l.start + int(k), y, k);
+    }
   }
 }
 
@@ -240,19 +228,23 @@ void GraphEdgeRaster::draw() {
   for (const Line& l : m_lines)
     if (l.top <= clip.bottom() && l.bottom >= clip.top()) ++firstOfBand[size_t(bandOf(l)) + 1];
   for (int b = 0; b < bands; ++b) firstOfBand[size_t(b) + 1] += firstOfBand[size_t(b)];
-  std::vector<const Line*> order(static_cast<size_t>(firstOfBand.back()));
+  std::vector<Line*> order(static_cast<size_t>(firstOfBand.back()));
   std::vector<int> filled(firstOfBand.begin(), firstOfBand.end() - 1);
-  for (const Line& l : m_lines)
-    if (l.top <= clip.bottom() && l.bottom >= clip.top())
+  for (Line& l : m_lines)
+    if (l.top <= clip.bottom() && l.bottom >= clip.top()) {
+      // The steps of columns outside the clip are never drawn.
+      l.next = std::max(0, clip.left() - l.start);
+      l.last = std::min(l.end, clip.right() + 1) - l.start;
       order[size_t(filled[size_t(bandOf(l))]++)] = &l;
+    }
 
-  std::vector<const Line*> active;
+  std::vector<Line*> active;
   for (int b = 0; b < bands; ++b) {
     const int top = clip.top() + b * rows, bottom = std::min(top + rows, clip.bottom() + 1);
     std::erase_if(active, [top](const Line* l) { return l->bottom < top; });
     active.insert(active.end(), order.begin() + firstOfBand[size_t(b)],
                   order.begin() + firstOfBand[size_t(b) + 1]);
-    for (const Line* l : active) drawBand(*l, top, bottom);
+    for (Line* l : active) drawBand(*l, top, bottom);
   }
   m_lines.clear();
 }
