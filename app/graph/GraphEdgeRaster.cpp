@@ -60,7 +60,8 @@ std::optional<GraphEdgeRaster::Target> GraphEdgeRaster::target(QPainter& painter
   if (painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0)
     return std::nullopt;
   const QTransform matrix = painter.deviceTransform();
-  if (matrix.type() > QTransform::TxScale) return std::nullopt;
+  if (matrix.type() > QTransform::TxScale || matrix.m11() != matrix.m22() || matrix.m11() <= 0)
+    return std::nullopt;
 
   QRect clip = image.rect();
   const QRegion system = engine->systemClip();
@@ -83,9 +84,7 @@ std::optional<GraphEdgeRaster::Target> GraphEdgeRaster::target(QPainter& painter
   t.device = image.size();
   t.clip = clip;
   t.matrix = matrix;
-  t.scale = matrix.type() <= QTransform::TxTranslate
-                ? 1.0
-                : std::max(std::abs(matrix.m11()), std::abs(matrix.m22()));
+  t.scale = matrix.m11();
   return t;
 }
 

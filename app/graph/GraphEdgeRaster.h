@@ -34,7 +34,7 @@ class GraphEdgeRaster {
 
   // Where the painter draws, when its pixels can be written directly: a raster engine on a
   // 32-bit premultiplied (or opaque RGB32) image, source-over at full opacity, a transform
-  // that at most scales and moves, and a clip of one rectangle at most.
+  // that at most scales (alike on both axes) and moves, and a clip of one rectangle at most.
   struct Target {
     uchar* bits = nullptr;
     qsizetype bytesPerLine = 0;

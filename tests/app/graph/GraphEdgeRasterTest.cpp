@@ -159,6 +159,7 @@ TEST(GraphEdgeRasterTest, OffersATargetOnlyWhereItsPixelsCanBeWritten) {
   }
   const std::pair<const char*, std::function<void(QPainter&)>> refused[] = {
       {"turned", [](QPainter& p) { p.rotate(10); }},
+      {"stretched", [](QPainter& p) { p.scale(1, 2); }},
       {"half opaque", [](QPainter& p) { p.setOpacity(0.5); }},
       {"another blend", [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_Plus); }},
       {"clipped to a round shape",
