@@ -25,11 +25,6 @@ inline int fixedDiv(int x, int y) {
   return (x * 65536) / y;
 }
 
-inline qint64 floorDiv(qint64 a, qint64 b) {  // b > 0
-  return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-inline qint64 ceilDiv(qint64 a, qint64 b) { return -floorDiv(-a, b); }
-
 }  // namespace
 
 GraphEdgeRaster::Ramp GraphEdgeRaster::ramp(const QColor& from, const QColor& to, int coverage) {
@@ -65,7 +60,8 @@ std::optional<GraphEdgeRaster::Target> GraphEdgeRaster::target(QPainter& painter
   if (painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0)
     return std::nullopt;
   const QTransform matrix = painter.deviceTransform();
-  if (matrix.type() > QTransform::TxScale) return std::nullopt;
+  if (matrix.type() > QTransform::TxScale || matrix.m11() != matrix.m22() || matrix.m11() <= 0)
+    return std::nullopt;
 
   QRect clip = image.rect();
   const QRegion system = engine->systemClip();
@@ -88,9 +84,7 @@ std::optional<GraphEdgeRaster::Target> GraphEdgeRaster::target(QPainter& painter
   t.device = image.size();
   t.clip = clip;
   t.matrix = matrix;
-  t.scale = matrix.type() <= QTransform::TxTranslate
-                ? 1.0
-                : std::max(std::abs(matrix.m11()), std::abs(matrix.m22()));
+  t.scale = matrix.m11();
   return t;
 }
 
@@ -185,35 +179,36 @@ void GraphEdgeRaster::add(QPointF a, QPointF b, const Ramp& ramp, double t0, dou
   m_lines.push_back(line);
 }
 
-void GraphEdgeRaster::drawBand(const Line& l, int top, int bottom) {
-  // Steps k of the line whose pixels fall in rows [top, bottom).
-  const qint64 n = l.end - l.start;
-  qint64 k0 = 0, k1 = n;
-  if (l.vertical) {
-    k0 = std::max<qint64>(0, top - l.start);
-    k1 = std::min<qint64>(n, bottom - l.start);
-  } else if (l.inc > 0) {
-    k0 = std::max<qint64>(0, ceilDiv((qint64(top) << 16) - l.minor, l.inc));
-    k1 = std::min<qint64>(n, ceilDiv((qint64(bottom) << 16) - l.minor, l.inc));
-  } else if (l.inc < 0) {
-    k0 = std::max<qint64>(0, floorDiv(l.minor - (qint64(bottom) << 16), -l.inc) + 1);
-    k1 = std::min<qint64>(n, floorDiv(l.minor - (qint64(top) << 16), -l.inc) + 1);
-  } else if (int(l.minor >> 16) < top || int(l.minor >> 16) >= bottom) {
-    return;
-  }
+void GraphEdgeRaster::drawBand(Line& l, int top, int bottom) {
   const QRect& clip = m_target.clip;
   const int left = clip.left(), right = clip.right();
   uchar* const bits = m_target.bits;
   const qsizetype stride = m_target.bytesPerLine;
-  qint64 minor = l.minor + k0 * l.inc;
-  qint64 level = l.level + k0 * l.levelInc;
-  for (qint64 k = k0; k < k1; ++k, minor += l.inc, level += l.levelInc) {
-    const int major = l.start + int(k), across = int(minor >> 16);
-    const int x = l.vertical ? across : major, y = l.vertical ? major : across;
-    if (x < left || x > right) continue;
-    const QRgb c = l.ramp[std::clamp<qint64>((level + 32768) >> 16, 0, levels)];
+  const auto blend = [&](int x, int y, qint64 k) {
+    const qint64 level = (l.level + k * l.levelInc + 32768) >> 16;
+    const QRgb c = l.ramp[std::clamp<qint64>(level, 0, levels)];
     uint* pixel = reinterpret_cast<uint*>(bits + y * stride) + x;
     *pixel = c + byteMul(*pixel, 255 - qAlpha(c));
+  };
+  if (l.vertical) {
+    // One step a row: the band's rows are the steps.
+    const qint64 k1 = std::min<qint64>(l.end - l.start, bottom - l.start);
+    for (qint64 k = std::max<qint64>(0, top - l.start); k < k1; ++k)
+      if (const int x = int((l.minor + k * l.inc) >> 16); x >= left && x <= right)
+        blend(x, l.start + int(k), k);
+  } else if (l.inc >= 0) {
+    for (; l.next < l.last; ++l.next) {
+      const int y = int((l.minor + l.next * l.inc) >> 16);
+      if (y >= bottom) break;
+      if (y >= top) blend(l.start + int(l.next), y, l.next);
+    }
+  } else {
+    for (; l.last > l.next; --l.last) {
+      const qint64 k = l.last - 1;
+      const int y = int((l.minor + k * l.inc) >> 16);
+      if (y >= bottom) break;
+      if (y >= top) blend(l.start + int(k), y, k);
+    }
   }
 }
 
@@ -223,18 +218,32 @@ void GraphEdgeRaster::draw() {
     m_lines.clear();
     return;
   }
-  std::sort(m_lines.begin(), m_lines.end(),
-            [](const Line& x, const Line& y) { return x.top < y.top; });
-  // Bands of rows a few hundred kilobytes tall at most, each finished before the next.
+  // Bands of rows a few hundred kilobytes tall at most, each finished before the next; each
+  // line joins at the band of its top row.
   const int rows = std::max(1, int(256 * 1024 / std::max<qsizetype>(4, m_target.bytesPerLine)));
-  std::vector<const Line*> active;
-  size_t next = 0;
-  for (int top = clip.top(); top <= clip.bottom(); top += rows) {
-    const int bottom = std::min(top + rows, clip.bottom() + 1);
+  const int bands = (clip.height() + rows - 1) / rows;
+  std::vector<int> firstOfBand(size_t(bands) + 1, 0);
+  const auto bandOf = [&](const Line& l) { return std::max(0, l.top - clip.top()) / rows; };
+  for (const Line& l : m_lines)
+    if (l.top <= clip.bottom() && l.bottom >= clip.top()) ++firstOfBand[size_t(bandOf(l)) + 1];
+  for (int b = 0; b < bands; ++b) firstOfBand[size_t(b) + 1] += firstOfBand[size_t(b)];
+  std::vector<Line*> order(static_cast<size_t>(firstOfBand.back()));
+  std::vector<int> filled(firstOfBand.begin(), firstOfBand.end() - 1);
+  for (Line& l : m_lines)
+    if (l.top <= clip.bottom() && l.bottom >= clip.top()) {
+      // The steps of columns outside the clip are never drawn.
+      l.next = std::max(0, clip.left() - l.start);
+      l.last = std::min(l.end, clip.right() + 1) - l.start;
+      order[size_t(filled[size_t(bandOf(l))]++)] = &l;
+    }
+
+  std::vector<Line*> active;
+  for (int b = 0; b < bands; ++b) {
+    const int top = clip.top() + b * rows, bottom = std::min(top + rows, clip.bottom() + 1);
     std::erase_if(active, [top](const Line* l) { return l->bottom < top; });
-    for (; next < m_lines.size() && m_lines[next].top < bottom; ++next)
-      if (m_lines[next].bottom >= top) active.push_back(&m_lines[next]);
-    for (const Line* l : active) drawBand(*l, top, bottom);
+    active.insert(active.end(), order.begin() + firstOfBand[size_t(b)],
+                  order.begin() + firstOfBand[size_t(b) + 1]);
+    for (Line* l : active) drawBand(*l, top, bottom);
   }
   m_lines.clear();
 }

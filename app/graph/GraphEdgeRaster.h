@@ -34,7 +34,7 @@ class GraphEdgeRaster {
 
   // Where the painter draws, when its pixels can be written directly: a raster engine on a
   // 32-bit premultiplied (or opaque RGB32) image, source-over at full opacity, a transform
-  // that at most scales and moves, and a clip of one rectangle at most.
+  // that at most scales (alike on both axes) and moves, and a clip of one rectangle at most.
   struct Target {
     uchar* bits = nullptr;
     qsizetype bytesPerLine = 0;
@@ -61,8 +61,11 @@ class GraphEdgeRaster {
     qint64 level, levelInc;  // the ramp position in 16.16 at the first step, and per step
     int top, bottom;         // the rows it reaches
     const QRgb* ramp;
+    // Steps of a line along x not yet drawn: its rows run one way, so each band takes them
+    // from the end where the rows are smallest.
+    qint64 next = 0, last = 0;
   };
-  void drawBand(const Line& line, int top, int bottom);
+  void drawBand(Line& line, int top, int bottom);
 
   Target m_target;
   std::vector<Line> m_lines;

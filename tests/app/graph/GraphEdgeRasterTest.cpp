@@ -107,13 +107,19 @@ TEST(GraphEdgeRasterTest, LightsQtsPixelsInQtsColourForEveryKindOfLine) {
   std::uniform_real_distribution<double> x(-100, 1300), y(-60, 260);
   QList<QLineF> lines;
   for (int i = 0; i < 400; ++i) lines.append(QLineF(x(random), y(random), x(random), y(random)));
-  const QImage qt = painted({1200, 200}, 1, ground, [&](QPainter& p) {
-    p.setPen(thinPen(ink, 0.5));
-    for (const QLineF& l : lines) p.drawLine(l);
-  });
-  const QImage ours =
-      painted({1200, 200}, 1, ground, [&](QPainter& p) { raster(p, lines, ink, ink, 0.5); });
-  EXPECT_EQ(largestDifference(qt, ours), 0);
+  // Also clipped to a part of the image, as a widget among others may be.
+  for (const QRectF clip : {QRectF(0, 0, 1200, 200), QRectF(101, 23, 900, 150)}) {
+    const QImage qt = painted({1200, 200}, 1, ground, [&](QPainter& p) {
+      p.setClipRect(clip, Qt::IntersectClip);
+      p.setPen(thinPen(ink, 0.5));
+      for (const QLineF& l : lines) p.drawLine(l);
+    });
+    const QImage ours = painted({1200, 200}, 1, ground, [&](QPainter& p) {
+      p.setClipRect(clip, Qt::IntersectClip);
+      raster(p, lines, ink, ink, 0.5);
+    });
+    EXPECT_EQ(largestDifference(qt, ours), 0) << clip.x();
+  }
 }
 
 // A two-colour line runs through the same colours as Qt's gradient pen from end to end, on
@@ -153,6 +159,7 @@ TEST(GraphEdgeRasterTest, OffersATargetOnlyWhereItsPixelsCanBeWritten) {
   }
   const std::pair<const char*, std::function<void(QPainter&)>> refused[] = {
       {"turned", [](QPainter& p) { p.rotate(10); }},
+      {"stretched", [](QPainter& p) { p.scale(1, 2); }},
       {"half opaque", [](QPainter& p) { p.setOpacity(0.5); }},
       {"another blend", [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_Plus); }},
       {"clipped to a round shape",
