@@ -14,6 +14,7 @@
 #include <utmp.h>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSet>
@@ -285,7 +286,11 @@ void PtyProcess::readMaster() {
   if (m_master < 0) return;
   QByteArray buffer(maxReadPerWake, Qt::Uninitialized);
   qsizetype got = 0;
-  while (got < maxReadPerWake) {
+  // Each read takes at most one 4 KiB slice of the terminal's buffer and waits for the kernel
+  // to refill it; where reads turn slow (a busy machine) the rest waits for the next wake.
+  QElapsedTimer reading;
+  reading.start();
+  while (got < maxReadPerWake && (got == 0 || reading.elapsed() < maxReadMsPerWake)) {
     const ssize_t n = ::read(m_master, buffer.data() + got, size_t(maxReadPerWake - got));
     if (n > 0) {
       got += n;

@@ -11,12 +11,12 @@
 class QSocketNotifier;
 class ChildWatch;
 
-// A program in a pseudo-terminal. The master is read without blocking (at most 32 KiB per
-// wake of the event loop, so that reading and showing them stay a few milliseconds) and
-// written through a queue flushed on write-readiness, so a program that does not read never
-// blocks the caller. The exit is seen through a pidfd
-// (or, where pidfd_open is refused, by polling waitpid), never through a SIGCHLD handler,
-// which would fight QProcess.
+// A program in a pseudo-terminal. The master is read without blocking (at most 32 KiB and
+// about 4 ms per wake of the event loop, so that reading and showing them stay a few
+// milliseconds) and written through a queue flushed on write-readiness, so a program that
+// does not read never blocks the caller. The exit is seen through a pidfd (or, where
+// pidfd_open is refused, by polling waitpid), never through a SIGCHLD handler, which would
+// fight QProcess.
 class PtyProcess : public QObject {
   Q_OBJECT
  public:
@@ -32,6 +32,7 @@ class PtyProcess : public QObject {
   static constexpr std::chrono::milliseconds defaultGrace{2000};
   static constexpr std::chrono::milliseconds quitGrace{300};
   static constexpr qsizetype maxReadPerWake = 32 * 1024;
+  static constexpr qint64 maxReadMsPerWake = 4;
 
   explicit PtyProcess(QObject* parent = nullptr);
   // A child still running is ended as by end() and reaped later.

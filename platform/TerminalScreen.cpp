@@ -248,12 +248,14 @@ void TerminalScreen::scrollRows(int top, int bottom, int downward) {
     Row& row = rowsOf[size_t(r)];
     std::fill(row.cells.begin(), row.cells.end(), empty);
     row.fresh = false;
+    row.wide = false;
   }
 }
 
 void TerminalScreen::pushToScrollback(Row& row) {
   if (m_limit <= 0) return;
-  m_scrollback.push_back(lineOf(row));
+  // The row is about to be reused: its line is not kept with it.
+  m_scrollback.push_back(row.fresh ? row.line : makeLine(row));
   while (int(m_scrollback.size()) > m_limit) {
     m_scrollback.pop_front();
     ++m_dropped;
@@ -261,7 +263,14 @@ void TerminalScreen::pushToScrollback(Row& row) {
 }
 
 TerminalScreen::Line TerminalScreen::lineOf(const Row& row) const {
-  if (row.fresh) return row.line;
+  if (!row.fresh) {
+    row.line = makeLine(row);
+    row.fresh = true;
+  }
+  return row.line;
+}
+
+TerminalScreen::Line TerminalScreen::makeLine(const Row& row) const {
   const std::vector<Cell>& cells = row.cells;
   const auto styleOf = [this](const Cell& cell) {
     Style s = cell.style;
@@ -318,15 +327,28 @@ TerminalScreen::Line TerminalScreen::lineOf(const Row& row) const {
         run.cells > 0) {
       ++run.cells;
       ++run.chars;
-      continue;
+    } else {
+      if (run.cells > 0) line.runs.append(run);
+      run = {quint16(wide ? 2 : 1), quint16(chars), chars != 1 || wide, style};
     }
-    if (run.cells > 0) line.runs.append(run);
-    run = {quint16(wide ? 2 : 1), quint16(chars), chars != 1 || wide, style};
+    if (run.single) continue;
+    // The plain narrow cells of the same look that follow join the run without the checks
+    // above (most of a line).
+    while (x + 1 < count && run.cells < 0xFFFF) {
+      const Cell& next = cells[size_t(x + 1)];
+      const char32_t c = next.chars[0];
+      if (c >= 0x10000 || !(next.style == styled->style) ||
+          (VTERM_MAX_CHARS_PER_CELL > 1 && c != 0 && next.chars[1] != 0) ||
+          (x + 2 < int(cells.size()) && cells[size_t(x + 2)].chars[0] == kWideContinuation))
+        break;
+      text.append(c == 0 ? u' ' : char16_t(c));
+      ++run.cells;
+      ++run.chars;
+      ++x;
+    }
   }
   if (run.cells > 0) line.runs.append(run);
   line.text = QString(reinterpret_cast<const QChar*>(text.constData()), text.size());
-  row.line = line;
-  row.fresh = true;
   return line;
 }
 
@@ -373,7 +395,15 @@ int TerminalScreen::cbPutGlyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
   Row& row = self->buffer()[size_t(pos.row)];
   self->m_damaged = true;
   row.fresh = false;
-  // Most glyphs are one plain character over a narrow cell.
+  // Most glyphs are one plain character over a narrow cell, in a row without wide ones.
+  if (info->width == 1 && info->chars[1] == 0 && !row.wide) {
+    Cell& cell = row.cells[size_t(pos.col)];
+    cell.chars[0] = info->chars[0];
+    cell.chars[1] = 0;
+    cell.style = self->m_pen;
+    cell.protect = info->protected_cell;
+    return 1;
+  }
   if (info->width == 1 && info->chars[1] == 0) {
     Cell& cell = row.cells[size_t(pos.col)];
     if (cell.chars[0] != kWideContinuation &&
@@ -387,6 +417,7 @@ int TerminalScreen::cbPutGlyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
     }
   }
   const int width = std::clamp(info->width, 1, 2);
+  if (width > 1) row.wide = true;
   for (int c = pos.col; c < std::min(pos.col + width, self->m_columns); ++c) {
     Cell& cell = row.cells[size_t(c)];
     // A half of another wide character being overwritten takes its other half along.
@@ -427,6 +458,9 @@ int TerminalScreen::cbScrollRect(VTermRect rect, int downward, int rightward, vo
   if (top >= bottom || left >= right) return 1;
   Buffer& rowsOf = self->buffer();
   const int width = right - left;
+  // Cells move between the rows: a wide character in one may end up in any of them.
+  bool wide = false;
+  for (int r = top; r < bottom; ++r) wide = wide || rowsOf[size_t(r)].wide;
   std::vector<Cell> before(size_t((bottom - top) * width));
   for (int r = top; r < bottom; ++r)
     std::copy_n(rowsOf[size_t(r)].cells.begin() + left, width, before.begin() + (r - top) * width);
@@ -442,6 +476,7 @@ int TerminalScreen::cbScrollRect(VTermRect rect, int downward, int rightward, vo
               : empty;
     }
     row.fresh = false;
+    row.wide = wide;
   }
   return 1;
 }
@@ -551,6 +586,7 @@ int TerminalScreen::cbTermProp(VTermProp prop, VTermValue* value, void* user) {
           for (Row& row : self->m_buffers[1]) {
             std::fill(row.cells.begin(), row.cells.end(), Cell{});
             row.fresh = false;
+            row.wide = false;
           }
       }
       break;

@@ -126,6 +126,9 @@ class TerminalScreen {
     std::vector<Cell> cells;
     mutable Line line;
     mutable bool fresh = false;
+    // False only while no cell holds a wide character: most rows, whose cells are then written
+    // without looking at their neighbours.
+    bool wide = false;
   };
   // Rows in screen order through an index, so that scrolling moves indices, not rows.
   class Buffer {
@@ -162,7 +165,8 @@ class TerminalScreen {
   void clearCell(Row& row, int column, const Cell& blank);
   void scrollRows(int top, int bottom, int downward);
   void pushToScrollback(Row& row);
-  Line lineOf(const Row& row) const;
+  Line lineOf(const Row& row) const;  // kept with the row until it changes
+  Line makeLine(const Row& row) const;
   quint32 colorOf(VTermColor color) const;
 
   VTerm* m_vt = nullptr;

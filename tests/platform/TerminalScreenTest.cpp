@@ -105,6 +105,9 @@ TEST(TerminalScreen, EditsScrollRegionsAndScreensKeepTheRightCells) {
       {"alternate screen", "main\x1b[?1049hfull\r\n\r\n\r\nscreen\x1b[?1049l", "main\n\n", 0},
       // Overwriting half of a wide character blanks the other half.
       {"wide character overwritten", "\xe4\xb8\xad\xe6\x96\x87\x1b[2Gx", " x文\n\n", 0},
+      // Also after a line inserted between side margins moved it into another row.
+      {"wide character moved down", "\xe4\xb8\xad\x1b[?69h\x1b[1;5s\x1b[1;1H\x1b[L\x1b[2;2Hx",
+       "\n x\n", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
