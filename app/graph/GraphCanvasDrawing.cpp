@@ -324,9 +324,11 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
   // Kept strokes: only the particles are gathered below.
   const bool reuse = still && !keep.edgeLayer.isNull();
 
-  // Resting edges no wider than a device pixel are written into the pixels directly, each in
-  // the colours of its two ends (GraphEdgeRaster); they are all of one width, so either all
-  // of them go that way or none. Two-colour edges dash dash by dash, as the pieces below.
+  // Resting two-colour edges no wider than a device pixel are written into the pixels
+  // directly, each in the colours of its two ends (GraphEdgeRaster); they are all of one
+  // width, so either all of them go that way or none. Dashed ones dash dash by dash, as the
+  // pieces below. Edges of one colour stay with the painter, whose one-pixel lines cost the
+  // same.
   const double deviceScale = std::max(1e-6, std::abs(ctx.deviceTransform().m11()));
   const bool thinRest = baseWidth * deviceScale <= 1;
   struct Thin {
@@ -343,14 +345,14 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
     return it->second;
   };
   const auto addThin = [&](QPointF a, QPointF b, QRgb from, QRgb to, bool dashed) {
+    const QLineF line(a, b);
+    const double length = line.length();
+    if (!(length > 0)) return;
     const int pair = pairOf(from, to);
     if (!dashed) {
       thin.push_back({a, b, pair, 0, 1});
       return;
     }
-    const QLineF line(a, b);
-    const double length = line.length();
-    if (!(length > 0)) return;
     const double unit = std::max(1.0, 1 / (baseWidth * deviceScale));
     for (double at = 0; at < length; at += 7 * unit) {
       const double end = std::min(length, at + 4 * unit);
@@ -392,18 +394,12 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
         const QRgb ca = restColors[size_t(from)];
         const QRgb cb = restColors[size_t(to)];
         if (ca == cb) {
-          if (thinRest && !dashed)
-            addThin(a, b, ca, ca, false);
-          else
-            batchFor(QColor::fromRgba(ca), width, dashed).append(QLineF(a, b));
+          batchFor(QColor::fromRgba(ca), width, dashed).append(QLineF(a, b));
         } else if (thinRest) {
-          if (QLineF(a, b).length() > 0) addThin(a, b, ca, cb, dashed);
+          addThin(a, b, ca, cb, dashed);
         } else {
           blends.push_back({QLineF(a, b), ca, cb, width, dashed});
         }
-      } else if (!lit && thinRest && !dashed) {
-        const QRgb c = alphaTimes(edgeColor, alpha).rgba();
-        addThin(a, b, c, c, false);
       } else {
         batchFor(alphaTimes(edgeColor, alpha), width, dashed).append(QLineF(a, b));
       }
