@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -42,15 +41,13 @@ int openPidfd(pid_t pid) {
   return -1;
 }
 
-// Starts the program in a new session whose controlling terminal is the pseudo-terminal behind
-// `master`, without copying our address space: a fork of a big process costs tens of
-// milliseconds on the UI thread, and every page we write afterwards faults until the child
-// has replaced itself (posix_spawn shares the memory until the exec). -1 when the program
-// could not be started this way (it is not there, may not run, the folder is gone, …).
-pid_t spawnInTerminal(int master, const QByteArray& program, char* const* argv, char* const* envp,
-                      const QByteArray& dir) {
-  char terminal[128];
-  if (ptsname_r(master, terminal, sizeof terminal) != 0) return -1;
+// Starts the program in a new session whose controlling terminal is the pseudo-terminal at
+// the device path `terminal`, without copying our address space: a fork of a big process
+// costs tens of milliseconds on the UI thread, and every page we write afterwards faults until
+// the child has replaced itself (posix_spawn shares the memory until the exec). -1 when the
+// program could not be started this way (it is not there, may not run, the folder is gone, …).
+pid_t spawnInTerminal(const char* terminal, const QByteArray& program, char* const* argv,
+                      char* const* envp, const QByteArray& dir) {
   posix_spawnattr_t attr;
   posix_spawn_file_actions_t actions;
   posix_spawnattr_init(&attr);
@@ -227,21 +224,31 @@ bool PtyProcess::start(const Spec& spec) {
   winsize size{};
   size.ws_col = static_cast<unsigned short>(qBound(1, spec.columns, 10000));
   size.ws_row = static_cast<unsigned short>(qBound(1, spec.rows, 10000));
-  int master = -1;
-  int slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
-    qCWarning(lcPty) << "openpty failed:" << strerror(errno);
+  // Both ends are opened close-on-exec, so that no program another thread starts meanwhile
+  // holds the terminal open (its end would never be seen), and without becoming our own
+  // controlling terminal.
+  char terminal[128];
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
+      ptsname_r(master, terminal, sizeof terminal) != 0) {
+    qCWarning(lcPty) << "no pseudo-terminal:" << strerror(errno);
+    if (master >= 0) ::close(master);
     return false;
   }
-  fcntl(master, F_SETFD, FD_CLOEXEC);
-  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  const int slave = ::open(terminal, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) {
+    qCWarning(lcPty) << "no pseudo-terminal:" << strerror(errno);
+    ::close(master);
+    return false;
+  }
+  ioctl(slave, TIOCSWINSZ, &size);
   termios t{};
   if (tcgetattr(slave, &t) == 0) {
     t.c_iflag |= IUTF8;
     tcsetattr(slave, TCSANOW, &t);
   }
   char** const environment = spec.environment ? envp.data() : environ;
-  pid_t pid = spawnInTerminal(master, program, argv.data(), environment, dir);
+  pid_t pid = spawnInTerminal(terminal, program, argv.data(), environment, dir);
   if (pid < 0) {
     // Only a fork reports a program that cannot run inside the terminal (and runs one whose
     // folder is gone in ours): the rare failure takes the slow path.
