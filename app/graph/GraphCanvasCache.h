@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/graph/GraphCanvas.h"
+#include "app/graph/GraphEdgeRaster.h"
 
 // What a canvas keeps between frames only to save work: each value is a function of inputs
 // it records, so the picture is the same as one drawn from scratch.
@@ -38,6 +39,8 @@ struct GraphCanvas::Cache {
   EdgeInputs edgeInputs;
   bool edgeInputsValid = false;
   QImage edgeLayer;
+  // The thin edges' raster, kept for its memory.
+  GraphEdgeRaster edgeRaster;
 
   // The installed graph's node index by id and each edge's two node indices (-1 when an end
   // is not a node of the graph); rebuilt when the model installs another graph.

@@ -324,19 +324,19 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
   // Kept strokes: only the particles are gathered below.
   const bool reuse = still && !keep.edgeLayer.isNull();
 
-  // Resting two-colour edges no wider than a device pixel are written into the pixels
+  // Resting solid two-colour edges no wider than a device pixel are written into the pixels
   // directly, each in the colours of its two ends (GraphEdgeRaster); they are all of one
-  // width, so either all of them go that way or none. Dashed ones dash dash by dash, as the
-  // pieces below. Edges of one colour stay with the painter, whose one-pixel lines cost the
-  // same.
+  // width, so either all of them go that way or none. Edges of one colour stay with the
+  // painter, whose one-pixel lines cost the same, and so do dashed ones, dash by dash below:
+  // each dash is a line of its own, which the painter sets up for less.
   const double deviceScale = std::max(1e-6, std::abs(ctx.deviceTransform().m11()));
   const bool thinRest = baseWidth * deviceScale <= 1;
   struct Thin {
     QPointF a, b;
     int pair;  // index into `pairs`
-    double t0, t1;
   };
   std::vector<Thin> thin;
+  thin.reserve(thinRest && m.universe ? size_t(graph.edges.size()) : 0);
   std::vector<std::pair<QRgb, QRgb>> pairs;
   std::unordered_map<quint64, int> pairIndex;
   const auto pairOf = [&](QRgb from, QRgb to) {
@@ -344,21 +344,8 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
     if (added) pairs.emplace_back(from, to);
     return it->second;
   };
-  const auto addThin = [&](QPointF a, QPointF b, QRgb from, QRgb to, bool dashed) {
-    const QLineF line(a, b);
-    const double length = line.length();
-    if (!(length > 0)) return;
-    const int pair = pairOf(from, to);
-    if (!dashed) {
-      thin.push_back({a, b, pair, 0, 1});
-      return;
-    }
-    const double unit = std::max(1.0, 1 / (baseWidth * deviceScale));
-    for (double at = 0; at < length; at += 7 * unit) {
-      const double end = std::min(length, at + 4 * unit);
-      const double mid = (at + end) / 2 / length;
-      thin.push_back({line.pointAt(at / length), line.pointAt(end / length), pair, mid, mid});
-    }
+  const auto addThin = [&](QPointF a, QPointF b, QRgb from, QRgb to) {
+    if (QLineF(a, b).length() > 0) thin.push_back({a, b, pairOf(from, to)});
   };
 
   // Each node's colour at the resting edges' alpha, for the two-colour edges of the universe.
@@ -395,8 +382,8 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
         const QRgb cb = restColors[size_t(to)];
         if (ca == cb) {
           batchFor(QColor::fromRgba(ca), width, dashed).append(QLineF(a, b));
-        } else if (thinRest) {
-          addThin(a, b, ca, cb, dashed);
+        } else if (thinRest && !dashed) {
+          addThin(a, b, ca, cb);
         } else {
           blends.push_back({QLineF(a, b), ca, cb, width, dashed});
         }
@@ -414,9 +401,9 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
       arrows.push_back({a, b, m.radius[size_t(to)], alphaTimes(edgeColor, alpha + 0.1)});
   }
 
-  // A wider two-colour edge is stroked as short pieces in its gradient's colours, solid ones
-  // in pieces of at most 12 points, dashed ones dash by dash: a gradient pen would take the
-  // slow path of the stroker, a pixel at a time. The colours are mixed in sixteenths (a level
+  // Any other two-colour edge is stroked as short pieces in its gradient's colours, solid
+  // ones in pieces of at most 12 points, dashed ones dash by dash: a gradient pen would take
+  // the slow path of the stroker, a pixel at a time. The colours are mixed in sixteenths (a level
   // or two of difference at these opacities), so that all edges between the same two colours
   // take at most 17 strokes.
   std::sort(blends.begin(), blends.end(), [](const Blend& x, const Blend& y) {
@@ -447,8 +434,9 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
       for (const auto& [from, to] : pairs)
         ramps.push_back(
             GraphEdgeRaster::ramp(QColor::fromRgba(from), QColor::fromRgba(to), coverage));
-      GraphEdgeRaster raster(*target);
-      for (const Thin& e : thin) raster.add(e.a, e.b, ramps[size_t(e.pair)], e.t0, e.t1);
+      GraphEdgeRaster& raster = keep.edgeRaster;
+      raster.begin(*target);
+      for (const Thin& e : thin) raster.add(e.a, e.b, ramps[size_t(e.pair)]);
       raster.draw();
       if (!layer.isNull()) dc.drawImage(QPointF(0, 0), layer);
     }

@@ -88,19 +88,20 @@ std::optional<GraphEdgeRaster::Target> GraphEdgeRaster::target(QPainter& painter
   return t;
 }
 
-GraphEdgeRaster::GraphEdgeRaster(const Target& target) : m_target(target) {
+void GraphEdgeRaster::begin(const Target& target) {
+  m_target = target;
   m_target.clip &= QRect(QPoint(0, 0), target.device);
+  m_lines.clear();
 }
 
-void GraphEdgeRaster::add(QPointF a, QPointF b, const Ramp& ramp, double t0, double t1) {
+void GraphEdgeRaster::add(QPointF a, QPointF b, const Ramp& ramp) {
   const QPointF p = m_target.matrix.map(a), q = m_target.matrix.map(b);
   if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || !std::isfinite(q.x()) ||
       !std::isfinite(q.y()))
     return;
   if (a == b) {  // a point, at the nearest pixel
     const int x = qRound(p.x()), y = qRound(p.y());
-    m_lines.push_back({true, y, y + 1, qint64(x) << 16, 0, std::llround(t0 * levels * 65536), 0, y,
-                       y, ramp.data()});
+    m_lines.push_back({true, y, y + 1, qint64(x) << 16, 0, 0, 0, y, y, ramp.data()});
     return;
   }
 
@@ -163,8 +164,8 @@ void GraphEdgeRaster::add(QPointF a, QPointF b, const Ramp& ramp, double t0, dou
   // The ramp's place at each step's pixel centre, along the whole (unclipped) edge.
   const double from = vertical ? p.y() : p.x(), to = vertical ? q.y() : q.x();
   const double scale = double(levels) * 65536;
-  const double per = to != from ? (t1 - t0) / (to - from) : 0;
-  const qint64 level = std::llround((t0 + (first + 0.5 - from) * per) * scale);
+  const double per = to != from ? 1 / (to - from) : 0;
+  const qint64 level = std::llround((first + 0.5 - from) * per * scale);
   const qint64 levelInc = std::llround(per * scale);
 
   Line line{vertical, first, end, minor, inc, level, levelInc, 0, 0, ramp.data()};
@@ -222,28 +223,29 @@ void GraphEdgeRaster::draw() {
   // line joins at the band of its top row.
   const int rows = std::max(1, int(256 * 1024 / std::max<qsizetype>(4, m_target.bytesPerLine)));
   const int bands = (clip.height() + rows - 1) / rows;
-  std::vector<int> firstOfBand(size_t(bands) + 1, 0);
+  std::vector<int>& firstOfBand = m_firstOfBand;
+  firstOfBand.assign(size_t(bands) + 1, 0);
   const auto bandOf = [&](const Line& l) { return std::max(0, l.top - clip.top()) / rows; };
   for (const Line& l : m_lines)
     if (l.top <= clip.bottom() && l.bottom >= clip.top()) ++firstOfBand[size_t(bandOf(l)) + 1];
   for (int b = 0; b < bands; ++b) firstOfBand[size_t(b) + 1] += firstOfBand[size_t(b)];
-  std::vector<Line*> order(static_cast<size_t>(firstOfBand.back()));
-  std::vector<int> filled(firstOfBand.begin(), firstOfBand.end() - 1);
+  m_order.resize(size_t(firstOfBand.back()));
+  m_filled.assign(firstOfBand.begin(), firstOfBand.end() - 1);
   for (Line& l : m_lines)
     if (l.top <= clip.bottom() && l.bottom >= clip.top()) {
       // The steps of columns outside the clip are never drawn.
       l.next = std::max(0, clip.left() - l.start);
       l.last = std::min(l.end, clip.right() + 1) - l.start;
-      order[size_t(filled[size_t(bandOf(l))]++)] = &l;
+      m_order[size_t(m_filled[size_t(bandOf(l))]++)] = &l;
     }
 
-  std::vector<Line*> active;
+  m_active.clear();
   for (int b = 0; b < bands; ++b) {
     const int top = clip.top() + b * rows, bottom = std::min(top + rows, clip.bottom() + 1);
-    std::erase_if(active, [top](const Line* l) { return l->bottom < top; });
-    active.insert(active.end(), order.begin() + firstOfBand[size_t(b)],
-                  order.begin() + firstOfBand[size_t(b) + 1]);
-    for (Line* l : active) drawBand(*l, top, bottom);
+    std::erase_if(m_active, [top](const Line* l) { return l->bottom < top; });
+    m_active.insert(m_active.end(), m_order.begin() + firstOfBand[size_t(b)],
+                    m_order.begin() + firstOfBand[size_t(b) + 1]);
+    for (Line* l : m_active) drawBand(*l, top, bottom);
   }
   m_lines.clear();
 }

@@ -45,11 +45,14 @@ class GraphEdgeRaster {
   };
   static std::optional<Target> target(QPainter& painter);
 
-  explicit GraphEdgeRaster(const Target& target);
+  // A raster kept from frame to frame reuses its memory: `begin` each frame.
+  GraphEdgeRaster() = default;
+  explicit GraphEdgeRaster(const Target& target) { begin(target); }
+  void begin(const Target& target);
 
-  // A line between two logical points; its pixels take the ramp's colours for the stretch
-  // of the edge from `t0` at `a` to `t1` at `b`. The ramp must outlive `draw`.
-  void add(QPointF a, QPointF b, const Ramp& ramp, double t0 = 0, double t1 = 1);
+  // A line between two logical points, its pixels in the ramp's colours from `a` to `b`.
+  // The ramp must outlive `draw`.
+  void add(QPointF a, QPointF b, const Ramp& ramp);
   // Every line added, then none.
   void draw();
 
@@ -69,4 +72,6 @@ class GraphEdgeRaster {
 
   Target m_target;
   std::vector<Line> m_lines;
+  std::vector<Line*> m_order, m_active;  // lines by band, and those reaching the band
+  std::vector<int> m_firstOfBand, m_filled;
 };
