@@ -109,38 +109,27 @@ void GraphEdgeRaster::add(QPointF a, QPointF b, const Ramp& ramp) {
   double x1 = p.x(), y1 = p.y(), x2 = q.x(), y2 = q.y();
   const double xmin = -1, ymin = -1;
   const double xmax = m_target.device.width() + 1, ymax = m_target.device.height() + 1;
-  if (x1 < xmin) {
-    if (x2 <= xmin) return;
-    y1 += (y2 - y1) / (x2 - x1) * (xmin - x1);
-    x1 = xmin;
-  } else if (x1 > xmax) {
-    if (x2 >= xmax) return;
-    y1 += (y2 - y1) / (x2 - x1) * (xmax - x1);
-    x1 = xmax;
-  }
-  if (x2 < xmin) {
-    y2 += (y2 - y1) / (x2 - x1) * (xmin - x2);
-    x2 = xmin;
-  } else if (x2 > xmax) {
-    y2 += (y2 - y1) / (x2 - x1) * (xmax - x2);
-    x2 = xmax;
-  }
-  if (y1 < ymin) {
-    if (y2 <= ymin) return;
-    x1 += (x2 - x1) / (y2 - y1) * (ymin - y1);
-    y1 = ymin;
-  } else if (y1 > ymax) {
-    if (y2 >= ymax) return;
-    x1 += (x2 - x1) / (y2 - y1) * (ymax - y1);
-    y1 = ymax;
-  }
-  if (y2 < ymin) {
-    x2 += (x2 - x1) / (y2 - y1) * (ymin - y2);
-    y2 = ymin;
-  } else if (y2 > ymax) {
-    x2 += (x2 - x1) / (y2 - y1) * (ymax - y2);
-    y2 = ymax;
-  }
+  // One axis at a time: `u` along it, `v` the other coordinate, moved with the cut.
+  const auto clip = [](double& u1, double& v1, double& u2, double& v2, double lo, double hi) {
+    if (u1 < lo) {
+      if (u2 <= lo) return false;
+      v1 += (v2 - v1) / (u2 - u1) * (lo - u1);
+      u1 = lo;
+    } else if (u1 > hi) {
+      if (u2 >= hi) return false;
+      v1 += (v2 - v1) / (u2 - u1) * (hi - u1);
+      u1 = hi;
+    }
+    if (u2 < lo) {
+      v2 += (v2 - v1) / (u2 - u1) * (lo - u2);
+      u2 = lo;
+    } else if (u2 > hi) {
+      v2 += (v2 - v1) / (u2 - u1) * (hi - u2);
+      u2 = hi;
+    }
+    return true;
+  };
+  if (!clip(x1, y1, x2, y2, xmin, xmax) || !clip(y1, x1, y2, x2, ymin, ymax)) return;
 
   // 26.6 fixed point; one step per pixel of the longer axis, from the first pixel centre
   // at or after the start to the last before the end.
