@@ -12,7 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/editor/VavodeVadide.h"
+#include "app/editor/NoteFileEditor.h"
 #include "app/look/Cards.h"
 #include "app/look/Icons.h"
 #include "app/look/Theme.h"
@@ -277,13 +277,13 @@ void CaptureView::refresh() {
 void CaptureView::buildPadEditor() {
   delete m_padEditor.data();
   const QDateTime day = now();
-  VavodeVadide::Options o;
+  NoteFileEditor::Options o;
   o.fileURL = dailyPath();
   o.templateText = m_services.appState().dailyTemplate(day);
   o.badgesEnabled = true;
   o.surface = true;
   o.markerMode = MarkerMode::glyph;
-  m_padEditor = new VavodeVadide(m_services.appState(), &m_services.palette(), o, m_padCard);
+  m_padEditor = new NoteFileEditor(m_services.appState(), &m_services.palette(), o, m_padCard);
   m_padEditor->setFixedHeight(padEditorHeight);
   // The card is no place to bring a file forward: an outside opening gets its own window.
   m_padEditor->setRevealAction([] { return false; });

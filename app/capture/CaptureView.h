@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/editor/VavodeVadide.h"
+#include "app/editor/NoteFileEditor.h"
 
 class AppServices;
 class QAbstractButton;
@@ -59,7 +59,7 @@ class CaptureView : public QWidget {
   bool padOpen() const { return m_padOpen; }
   void setPadOpen(bool open);
   QWidget* padCard() const { return m_padCard; }
-  VavodeVadide* padEditor() const { return m_padEditor; }
+  NoteFileEditor* padEditor() const { return m_padEditor; }
   QLabel* padPath() const { return m_padPath; }
 
   // "Heute · " and the day as "EEEE, d. MMMM" in German.
@@ -98,6 +98,6 @@ class CaptureView : public QWidget {
   QWidget* m_padCard = nullptr;
   QLabel* m_padTitle = nullptr;
   QLabel* m_padPath = nullptr;
-  QPointer<VavodeVadide> m_padEditor;
+  QPointer<NoteFileEditor> m_padEditor;
   bool m_padOpen = false;
 };

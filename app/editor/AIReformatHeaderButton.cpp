@@ -4,7 +4,7 @@
 #include <QEnterEvent>
 #include <QPainter>
 
-#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/MarkdownTextView.h"
 #include "app/look/Icons.h"
 #include "app/look/Theme.h"
 
@@ -20,7 +20,7 @@ AIReformatHeaderButton::AIReformatHeaderButton(QWidget* parent) : QAbstractButto
 }
 
 void AIReformatHeaderButton::reformatFocusedEditor() {
-  auto* editor = qobject_cast<DuroroVUViruRizo*>(QApplication::focusWidget());
+  auto* editor = qobject_cast<MarkdownTextView*>(QApplication::focusWidget());
   if (!editor) return;
   editor->reformatSelectionWithAI();
   editor->setFocus(Qt::OtherFocusReason);

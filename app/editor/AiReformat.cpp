@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/MarkdownTextView.h"
 #include "app/editor/SuggestionList.h"
 #include "app/settings/AppSettings.h"
 #include "app/state/AIReformatService.h"
@@ -16,20 +16,20 @@ constexpr int kChipDismissMs = 4000;
 
 }  // namespace
 
-AppSettings* DuroroVUViruRizo::commandSettings() const {
+AppSettings* MarkdownTextView::commandSettings() const {
   if (m_settings) return m_settings;
   if (AppServices* services = AppServices::shared()) return &services->settings();
   return nullptr;
 }
 
-AIReformatService* DuroroVUViruRizo::aiService() const {
+AIReformatService* MarkdownTextView::aiService() const {
   if (m_aiService) return m_aiService;
   // The application's one service, shared with the tool builder.
   if (AppServices* services = AppServices::shared()) return services->service<AIReformatService>();
   return nullptr;
 }
 
-void DuroroVUViruRizo::reformatSelectionWithAI() {
+void MarkdownTextView::reformatSelectionWithAI() {
   const TextRange range = selectedRange();
   if (aiTask || range.isEmpty()) {
     QApplication::beep();
@@ -69,7 +69,7 @@ void DuroroVUViruRizo::reformatSelectionWithAI() {
   });
 }
 
-void DuroroVUViruRizo::showAIChip(const QString& message, bool autoDismiss) {
+void MarkdownTextView::showAIChip(const QString& message, bool autoDismiss) {
   if (aiChipDismiss) aiChipDismiss->stop();
   QWidget* host = window();
   auto* chip = dynamic_cast<AIStatusChip*>(aiChipPanel.data());
@@ -94,12 +94,12 @@ void DuroroVUViruRizo::showAIChip(const QString& message, bool autoDismiss) {
   aiChipDismiss->start();
 }
 
-void DuroroVUViruRizo::hideAIChip() {
+void MarkdownTextView::hideAIChip() {
   if (aiChipDismiss) aiChipDismiss->stop();
   if (aiChipPanel && aiChipPanel->isVisible()) aiChipPanel->hide();
 }
 
-void DuroroVUViruRizo::leaveWindow() {
+void MarkdownTextView::leaveWindow() {
   if (aiTask) {
     aiTask->cancel();
     aiTask = nullptr;

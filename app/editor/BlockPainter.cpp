@@ -8,11 +8,11 @@
 #include <QTextOption>
 #include <cmath>
 
-#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/MarkdownTextView.h"
 #include "app/editor/EditorBlockData.h"
 #include "app/editor/EditorDocumentLayout.h"
 #include "app/editor/EditorText.h"
-#include "app/editor/RuruzeRideReve.h"
+#include "app/editor/MarkdownEditorView.h"
 #include "app/look/Icons.h"
 #include "app/look/Theme.h"
 #include "app/look/Typography.h"
@@ -154,7 +154,7 @@ TextRange rangeOf(const Group& g) {
 
 // ---- Band of a range ----------------------------------------------------------------------
 
-std::optional<QRectF> DuroroVUViruRizo::blockRect(TextRange range) const {
+std::optional<QRectF> MarkdownTextView::blockRect(TextRange range) const {
   if (range.length <= 0 || !m_layout) return std::nullopt;
   QTextDocument* doc = document();
   const QTextBlock first = doc->findBlock(static_cast<int>(range.location));
@@ -172,7 +172,7 @@ std::optional<QRectF> DuroroVUViruRizo::blockRect(TextRange range) const {
 
 // ---- Backgrounds ----------------------------------------------------------------------------
 
-void DuroroVUViruRizo::drawBlockBackgrounds(QPainter& painter, const QRectF& dirty) const {
+void MarkdownTextView::drawBlockBackgrounds(QPainter& painter, const QRectF& dirty) const {
   QTextDocument* doc = document();
   const QTextBlock firstVisible = doc->findBlockByNumber(m_layout->blockAt(dirty.top()));
   const QTextBlock lastVisible = doc->findBlockByNumber(m_layout->blockAt(dirty.bottom()));
@@ -201,7 +201,7 @@ void DuroroVUViruRizo::drawBlockBackgrounds(QPainter& painter, const QRectF& dir
 
 // ---- Overlays -------------------------------------------------------------------------------
 
-void DuroroVUViruRizo::drawBlockOverlays(QPainter& painter, const QRectF& dirty) const {
+void MarkdownTextView::drawBlockOverlays(QPainter& painter, const QRectF& dirty) const {
   if (!m_layout) return;
   QTextDocument* doc = document();
   const QTextBlock firstVisible = doc->findBlockByNumber(m_layout->blockAt(dirty.top()));
@@ -245,7 +245,7 @@ void DuroroVUViruRizo::drawBlockOverlays(QPainter& painter, const QRectF& dirty)
 
   // Rendered tables: header band, grid, border and cell texts over the hidden source.
   const LookPalette& look = Theme::palette();
-  const QFont bodyFont = RuruzeRideReve::baseFont();
+  const QFont bodyFont = MarkdownEditorView::baseFont();
   const QFont headerFont =
       Typography::nsFont(fromRaw<AppFont>(look.fontFamily).value_or(AppFont::system),
                          look.editorFontSize, QFont::DemiBold, false);

@@ -10,7 +10,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
-#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/MarkdownTextView.h"
 #include "app/editor/EditorDocumentLayout.h"
 #include "app/editor/PageBadge.h"
 #include "app/state/AppState.h"
@@ -38,7 +38,7 @@ TextRange linesCovering(const QString& all, qsizetype from, qsizetype to) {
 
 }  // namespace
 
-QMenu* DuroroVUViruRizo::buildContextMenu(QPoint viewportPos) {
+QMenu* MarkdownTextView::buildContextMenu(QPoint viewportPos) {
   const QPointF point = toDocument(viewportPos);
   QMenu* menu = createStandardContextMenu(point.toPoint());
   if (!menu) menu = new QMenu(this);
@@ -120,13 +120,13 @@ QMenu* DuroroVUViruRizo::buildContextMenu(QPoint viewportPos) {
   return menu;
 }
 
-void DuroroVUViruRizo::toggleStatus(const QAction* sender) {
+void MarkdownTextView::toggleStatus(const QAction* sender) {
   if (!sender || sender->data().metaType() != QMetaType::fromType<StatusAction>()) return;
   const StatusAction action = sender->data().value<StatusAction>();
   applyStatus(action.role, action.range);
 }
 
-void DuroroVUViruRizo::assignBadge(const QAction* sender) {
+void MarkdownTextView::assignBadge(const QAction* sender) {
   if (!sender || sender->data().metaType() != QMetaType::fromType<BadgeAction>()) return;
   const BadgeAction action = sender->data().value<BadgeAction>();
   const QString all = text();
@@ -146,7 +146,7 @@ void DuroroVUViruRizo::assignBadge(const QAction* sender) {
   replaceCharacters(range, line);
 }
 
-void DuroroVUViruRizo::sendLineToTerminal(TextRange line) {
+void MarkdownTextView::sendLineToTerminal(TextRange line) {
   TerminalSessions* terminals = TerminalSessions::shared();
   if (!terminals) {
     QApplication::beep();

@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QTextBlock>
 
-#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/MarkdownTextView.h"
 #include "app/editor/EditorLines.h"
 #include "app/look/Theme.h"
 #include "core/notes/InlineStyle.h"
@@ -35,7 +35,7 @@ enum Row {
 
 }  // namespace
 
-int DuroroVUViruRizo::commandKeyRow(const QKeyEvent* event) const {
+int MarkdownTextView::commandKeyRow(const QKeyEvent* event) const {
   const Qt::KeyboardModifiers mods = event->modifiers() & kCompared;
   const EditorKeyboardOptions& options = Theme::palette().keyboard;
   const int key = event->key();
@@ -75,7 +75,7 @@ int DuroroVUViruRizo::commandKeyRow(const QKeyEvent* event) const {
   return none;
 }
 
-bool DuroroVUViruRizo::handleCommandKey(QKeyEvent* event) {
+bool MarkdownTextView::handleCommandKey(QKeyEvent* event) {
   const Qt::KeyboardModifiers mods = event->modifiers() & kCompared;
   const EditorKeyboardOptions options = Theme::palette().keyboard;
   switch (event->key()) {
@@ -192,7 +192,7 @@ bool DuroroVUViruRizo::handleCommandKey(QKeyEvent* event) {
   return true;
 }
 
-bool DuroroVUViruRizo::event(QEvent* event) {
+bool MarkdownTextView::event(QEvent* event) {
   if (event->type() == QEvent::ShortcutOverride) {
     // The editor's own keys win over window and menu shortcuts.
     auto* key = static_cast<QKeyEvent*>(event);
@@ -206,14 +206,14 @@ bool DuroroVUViruRizo::event(QEvent* event) {
   return QTextEdit::event(event);
 }
 
-void DuroroVUViruRizo::focusOutEvent(QFocusEvent* event) {
+void MarkdownTextView::focusOutEvent(QFocusEvent* event) {
   hideSuggestions();
   hideFormatPill();
   viewport()->update();
   QTextEdit::focusOutEvent(event);
 }
 
-void DuroroVUViruRizo::insertNewlineSmart() {
+void MarkdownTextView::insertNewlineSmart() {
   if (suggestionsVisible()) {
     applySuggestion();
     return;
@@ -235,7 +235,7 @@ void DuroroVUViruRizo::insertNewlineSmart() {
 
 // ---- Line edits ---------------------------------------------------------------------------------
 
-void DuroroVUViruRizo::toggleInlineCode() {
+void MarkdownTextView::toggleInlineCode() {
   const QString s = text();
   const TextRange sel = selectedRange();
   const qsizetype l = sel.location;
@@ -258,7 +258,7 @@ void DuroroVUViruRizo::toggleInlineCode() {
   }
 }
 
-void DuroroVUViruRizo::toggleHeading(int level) {
+void MarkdownTextView::toggleHeading(int level) {
   const QString s = text();
   const TextRange lines = EditorLines::linesOf(s, selectedRange());
   QString line = s.mid(lines.location, lines.length);
@@ -279,7 +279,7 @@ void DuroroVUViruRizo::toggleHeading(int level) {
   ensureCursorVisible();
 }
 
-bool DuroroVUViruRizo::modifyIndent(bool outdent) {
+bool MarkdownTextView::modifyIndent(bool outdent) {
   const QString s = text();
   const TextRange sel = selectedRange();
   const TextRange range = EditorLines::linesOf(s, sel);
@@ -328,7 +328,7 @@ bool DuroroVUViruRizo::modifyIndent(bool outdent) {
   return true;
 }
 
-void DuroroVUViruRizo::cycleLineMarker() {
+void MarkdownTextView::cycleLineMarker() {
   const QString s = text();
   const TextRange sel = selectedRange();
   const TextRange range = EditorLines::linesOf(s, sel);

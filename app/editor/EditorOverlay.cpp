@@ -11,13 +11,13 @@
 #include <QTextLayout>
 #include <cmath>
 
-#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/MarkdownTextView.h"
 #include "app/editor/EditorBlockData.h"
 #include "app/editor/EditorColors.h"
 #include "app/editor/EditorDocumentLayout.h"
 #include "app/editor/EditorText.h"
 #include "app/editor/MarkdownHighlighter.h"
-#include "app/editor/RuruzeRideReve.h"
+#include "app/editor/MarkdownEditorView.h"
 #include "app/look/Theme.h"
 
 namespace {
@@ -60,11 +60,11 @@ const QString& hintText() {
 
 // ---- Geometry -------------------------------------------------------------------------------
 
-QPointF DuroroVUViruRizo::toDocument(QPointF viewportPoint) const {
+QPointF MarkdownTextView::toDocument(QPointF viewportPoint) const {
   return viewportPoint + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
 }
 
-QList<DuroroVUViruRizo::LineFragment> DuroroVUViruRizo::lineFragments(
+QList<MarkdownTextView::LineFragment> MarkdownTextView::lineFragments(
     const QTextBlock& block) const {
   QList<LineFragment> out;
   if (!block.isValid() || !m_layout) return out;
@@ -88,13 +88,13 @@ QList<DuroroVUViruRizo::LineFragment> DuroroVUViruRizo::lineFragments(
   return out;
 }
 
-TextRange DuroroVUViruRizo::cursorParagraph() const {
+TextRange MarkdownTextView::cursorParagraph() const {
   if (document()->isEmpty()) return TextRange{0, 0};
   const int caret = std::min(textCursor().selectionStart(), document()->characterCount() - 1);
   return lineOf(document()->findBlock(caret));
 }
 
-bool DuroroVUViruRizo::showsCircle(std::optional<MarkerRole> role, TextRange line,
+bool MarkdownTextView::showsCircle(std::optional<MarkerRole> role, TextRange line,
                                    TextRange cursor) const {
   const MarkerMode mode = markerMode();
   if (mode == MarkerMode::glyph || !role || isCompleted(*role)) return false;
@@ -108,19 +108,19 @@ bool DuroroVUViruRizo::showsCircle(std::optional<MarkerRole> role, TextRange lin
 namespace {
 
 // Centre of a marker: the middle of its glyphs, halfway up the capitals on its baseline.
-std::optional<QPointF> markerCentre(const DuroroVUViruRizo& view, TextRange glyph) {
+std::optional<QPointF> markerCentre(const MarkdownTextView& view, TextRange glyph) {
   if (glyph.length <= 0) return std::nullopt;
   const QTextBlock block = view.document()->findBlock(static_cast<int>(glyph.location));
   if (!block.isValid() || !block.layout()) return std::nullopt;
   const int relative = static_cast<int>(glyph.location) - block.position();
   const QTextLine line = block.layout()->lineForTextPosition(relative);
   if (!line.isValid()) return std::nullopt;
-  const QList<DuroroVUViruRizo::LineFragment> fragments = view.lineFragments(block);
+  const QList<MarkdownTextView::LineFragment> fragments = view.lineFragments(block);
   if (line.lineNumber() >= fragments.size()) return std::nullopt;
   const double left = line.cursorToX(relative);
   const double right = line.cursorToX(relative + static_cast<int>(glyph.length));
   const QRectF column = fragments.at(line.lineNumber()).rect;
-  const double capHeight = QFontMetricsF(RuruzeRideReve::baseFont()).capHeight();
+  const double capHeight = QFontMetricsF(MarkdownEditorView::baseFont()).capHeight();
   return QPointF(column.left() + (left + right) / 2,
                  fragments.at(line.lineNumber()).baseline - capHeight / 2);
 }
@@ -133,7 +133,7 @@ double fontSize() { return Theme::palette().editorFontSize; }
 
 }  // namespace
 
-std::optional<QRectF> DuroroVUViruRizo::markerCircleRect(TextRange glyph) const {
+std::optional<QRectF> MarkdownTextView::markerCircleRect(TextRange glyph) const {
   const std::optional<QPointF> centre = markerCentre(*this, glyph);
   if (!centre) return std::nullopt;
   return squareAt(*centre, std::max(14.0, 1.15 * fontSize()));
@@ -141,7 +141,7 @@ std::optional<QRectF> DuroroVUViruRizo::markerCircleRect(TextRange glyph) const 
 
 // ---- The pass -------------------------------------------------------------------------------
 
-void DuroroVUViruRizo::paintEvent(QPaintEvent* event) {
+void MarkdownTextView::paintEvent(QPaintEvent* event) {
   const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
   const QRectF dirty = QRectF(event->rect()).translated(offset);
   {
@@ -161,7 +161,7 @@ void DuroroVUViruRizo::paintEvent(QPaintEvent* event) {
   drawEmptyLineHint(painter, dirty);
 }
 
-void DuroroVUViruRizo::drawStatusBadges(QPainter& painter, const QRectF& dirty) const {
+void MarkdownTextView::drawStatusBadges(QPainter& painter, const QRectF& dirty) const {
   if (!m_layout || document()->isEmpty()) return;
   const double fs = fontSize();
   const double dot = std::max(16.0, 1.35 * fs);
@@ -199,7 +199,7 @@ void DuroroVUViruRizo::drawStatusBadges(QPainter& painter, const QRectF& dirty) 
   painter.restore();
 }
 
-void DuroroVUViruRizo::drawOpenCircle(QPainter& painter, const QRectF& rect, MarkerRole role,
+void MarkdownTextView::drawOpenCircle(QPainter& painter, const QRectF& rect, MarkerRole role,
                                       bool hovered) const {
   QColor color;
   switch (role) {
@@ -227,7 +227,7 @@ void DuroroVUViruRizo::drawOpenCircle(QPainter& painter, const QRectF& rect, Mar
   painter.restore();
 }
 
-void DuroroVUViruRizo::drawRules(QPainter& painter, const QRectF& dirty) const {
+void MarkdownTextView::drawRules(QPainter& painter, const QRectF& dirty) const {
   if (!m_layout) return;
   const TextRange cursor = cursorParagraph();
   const bool document = Theme::palette().documentLook;
@@ -278,7 +278,7 @@ void DuroroVUViruRizo::drawRules(QPainter& painter, const QRectF& dirty) const {
   painter.restore();
 }
 
-void DuroroVUViruRizo::drawEmbedImages(QPainter& painter, const QRectF& dirty) const {
+void MarkdownTextView::drawEmbedImages(QPainter& painter, const QRectF& dirty) const {
   if (!m_layout) return;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
@@ -303,7 +303,7 @@ void DuroroVUViruRizo::drawEmbedImages(QPainter& painter, const QRectF& dirty) c
   painter.restore();
 }
 
-void DuroroVUViruRizo::drawEmptyLineHint(QPainter& painter, const QRectF& dirty) const {
+void MarkdownTextView::drawEmptyLineHint(QPainter& painter, const QRectF& dirty) const {
   if (markerMode() == MarkerMode::glyph || !m_layout) return;
   if (!hasFocus() || !window() || !window()->isActiveWindow()) return;
   const QTextCursor cursor = textCursor();
@@ -316,7 +316,7 @@ void DuroroVUViruRizo::drawEmptyLineHint(QPainter& painter, const QRectF& dirty)
   const LineFragment& line = fragments.first();
   if (!line.rect.intersects(dirty) && line.rect.height() > 0) return;
   painter.save();
-  painter.setFont(RuruzeRideReve::baseFont());
+  painter.setFont(MarkdownEditorView::baseFont());
   painter.setPen(Theme::inkNS(0.28));
   painter.drawText(QPointF(line.rect.left() + 2, line.baseline), hintText());
   painter.restore();

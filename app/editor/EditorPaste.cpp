@@ -7,16 +7,16 @@
 #include <QImage>
 #include <QMimeData>
 
-#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/MarkdownTextView.h"
 #include "app/state/AppState.h"
 #include "core/text/Files.h"
 
-bool DuroroVUViruRizo::canInsertFromMimeData(const QMimeData* source) const {
+bool MarkdownTextView::canInsertFromMimeData(const QMimeData* source) const {
   if (QTextEdit::canInsertFromMimeData(source)) return true;
   return source && source->hasImage() && !m_attachmentsDirectory.isEmpty();
 }
 
-bool DuroroVUViruRizo::pasteImage(const QMimeData* source) {
+bool MarkdownTextView::pasteImage(const QMimeData* source) {
   if (!source || !source->hasImage() || m_attachmentsDirectory.isEmpty() || isReadOnly())
     return false;
   const QImage image = qvariant_cast<QImage>(source->imageData());

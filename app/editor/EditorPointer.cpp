@@ -7,7 +7,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
-#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/MarkdownTextView.h"
 #include "app/editor/EditorBlockData.h"
 #include "app/editor/EditorDocumentLayout.h"
 #include "app/look/Theme.h"
@@ -30,7 +30,7 @@ bool overlaps(TextRange a, TextRange b) {
 }
 
 // The laid-out line of a block whose fragment holds y (document coordinates), inclusive.
-std::optional<int> lineAtY(const QList<DuroroVUViruRizo::LineFragment>& fragments, double y) {
+std::optional<int> lineAtY(const QList<MarkdownTextView::LineFragment>& fragments, double y) {
   for (qsizetype i = 0; i < fragments.size(); ++i) {
     const QRectF& r = fragments.at(i).rect;
     if (y >= r.top() && y <= r.bottom()) return static_cast<int>(i);
@@ -42,7 +42,7 @@ std::optional<int> lineAtY(const QList<DuroroVUViruRizo::LineFragment>& fragment
 
 // ---- Hit tests ------------------------------------------------------------------------------
 
-std::optional<LinkHit> DuroroVUViruRizo::linkOrTag(QPointF point) const {
+std::optional<LinkHit> MarkdownTextView::linkOrTag(QPointF point) const {
   if (!m_layout || document()->isEmpty()) return std::nullopt;
   const QTextBlock block = document()->findBlockByNumber(m_layout->blockAt(point.y()));
   const EditorBlockData* data = dataOf(block);
@@ -64,7 +64,7 @@ std::optional<LinkHit> DuroroVUViruRizo::linkOrTag(QPointF point) const {
   return std::nullopt;
 }
 
-std::optional<TextRange> DuroroVUViruRizo::lineRange(QPointF point) const {
+std::optional<TextRange> MarkdownTextView::lineRange(QPointF point) const {
   if (!m_layout || document()->isEmpty()) return std::nullopt;
   const QTextBlock block = document()->findBlockByNumber(m_layout->blockAt(point.y()));
   if (!block.isValid()) return std::nullopt;
@@ -74,7 +74,7 @@ std::optional<TextRange> DuroroVUViruRizo::lineRange(QPointF point) const {
   return lineOf(block);
 }
 
-std::optional<TextRange> DuroroVUViruRizo::markerHit(QPointF point) const {
+std::optional<TextRange> MarkdownTextView::markerHit(QPointF point) const {
   const std::optional<TextRange> line = lineRange(point);
   if (!line) return std::nullopt;
   const QTextBlock block = document()->findBlock(static_cast<int>(line->location));
@@ -91,7 +91,7 @@ std::optional<TextRange> DuroroVUViruRizo::markerHit(QPointF point) const {
 
 // ---- Pointer events ---------------------------------------------------------------------------
 
-bool DuroroVUViruRizo::viewportEvent(QEvent* event) {
+bool MarkdownTextView::viewportEvent(QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseMove: {
       const bool handled = QTextEdit::viewportEvent(event);
@@ -117,7 +117,7 @@ bool DuroroVUViruRizo::viewportEvent(QEvent* event) {
   return QTextEdit::viewportEvent(event);
 }
 
-void DuroroVUViruRizo::focusInEvent(QFocusEvent* event) {
+void MarkdownTextView::focusInEvent(QFocusEvent* event) {
   m_focusByClick = event->reason() == Qt::MouseFocusReason;
   QTextEdit::focusInEvent(event);
 }
@@ -139,7 +139,7 @@ std::optional<TextRange> triangleAt(const QTextDocument* doc, int index) {
 
 }  // namespace
 
-void DuroroVUViruRizo::mousePressEvent(QMouseEvent* event) {
+void MarkdownTextView::mousePressEvent(QMouseEvent* event) {
   const bool wasFocused = hasFocus() && !m_focusByClick;
   m_focusByClick = false;
   if (event->button() != Qt::LeftButton) {
@@ -186,7 +186,7 @@ void DuroroVUViruRizo::mousePressEvent(QMouseEvent* event) {
   updateFormatPill();
 }
 
-void DuroroVUViruRizo::mouseDoubleClickEvent(QMouseEvent* event) {
+void MarkdownTextView::mouseDoubleClickEvent(QMouseEvent* event) {
   // Each press of a double click on a triangle folds again.
   if (event->button() == Qt::LeftButton) {
     const QPointF point = toDocument(event->position());
@@ -202,7 +202,7 @@ void DuroroVUViruRizo::mouseDoubleClickEvent(QMouseEvent* event) {
 
 // ---- Status edits -------------------------------------------------------------------------------
 
-void DuroroVUViruRizo::toggleDone(TextRange line) {
+void MarkdownTextView::toggleDone(TextRange line) {
   const QString all = text();
   if (line.location < 0 || line.end() > all.size()) return;
   QString current = all.mid(line.location, line.length);
@@ -225,7 +225,7 @@ void DuroroVUViruRizo::toggleDone(TextRange line) {
   select(TextRange{location, selection.length});
 }
 
-void DuroroVUViruRizo::applyStatus(MarkerRole role, TextRange range, StatusCaret caret) {
+void MarkdownTextView::applyStatus(MarkerRole role, TextRange range, StatusCaret caret) {
   const QString all = text();
   if (range.location < 0 || range.end() > all.size()) return;
   const QString original = all.mid(range.location, range.length);

@@ -5,7 +5,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/MarkdownTextView.h"
 #include "app/editor/EditorLines.h"
 #include "app/editor/SuggestionList.h"
 #include "app/look/Theme.h"
@@ -34,9 +34,9 @@ class PillWindowWatch : public QObject {
 
 }  // namespace
 
-bool DuroroVUViruRizo::formatPillVisible() const { return formatPanel && formatPanel->isVisible(); }
+bool MarkdownTextView::formatPillVisible() const { return formatPanel && formatPanel->isVisible(); }
 
-void DuroroVUViruRizo::updateFormatPill() {
+void MarkdownTextView::updateFormatPill() {
   if (formatPillTask) formatPillTask->stop();
   const AppSettings* settings = commandSettings();
   const bool enabled = settings ? settings->showFormatBar() : true;
@@ -59,12 +59,12 @@ void DuroroVUViruRizo::updateFormatPill() {
   formatPillTask->start();
 }
 
-void DuroroVUViruRizo::hideFormatPill() {
+void MarkdownTextView::hideFormatPill() {
   if (formatPillTask) formatPillTask->stop();
   if (formatPillVisible()) formatPanel->hide();
 }
 
-void DuroroVUViruRizo::showFormatPill() {
+void MarkdownTextView::showFormatPill() {
   const TextRange sel = selectedRange();
   if (!isVisible() || sel.isEmpty()) return;
   QWidget* host = window();
@@ -73,7 +73,7 @@ void DuroroVUViruRizo::showFormatPill() {
     delete formatPanel.data();
     pill = new FormatPill(host);
     pill->setObjectName(QStringLiteral("editorFormatPill"));
-    QPointer<DuroroVUViruRizo> self(this);
+    QPointer<MarkdownTextView> self(this);
     pill->onCommand = [self](FormatPill::Command command) {
       if (self) self->performPill(command);
     };
@@ -96,7 +96,7 @@ void DuroroVUViruRizo::showFormatPill() {
   showFloating(pill, QPoint(x, y));
 }
 
-void DuroroVUViruRizo::observeForPill() {
+void MarkdownTextView::observeForPill() {
   const auto hide = [this] { hideFormatPill(); };
   if (!m_pillWindow) {
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, hide);
@@ -108,7 +108,7 @@ void DuroroVUViruRizo::observeForPill() {
   }
 }
 
-void DuroroVUViruRizo::performPill(FormatPill::Command command) {
+void MarkdownTextView::performPill(FormatPill::Command command) {
   if (isVisible()) setFocus(Qt::OtherFocusReason);
   const auto styled = [this](InlineStyle style) {
     if (const auto edit =
@@ -149,7 +149,7 @@ void DuroroVUViruRizo::performPill(FormatPill::Command command) {
   updateFormatPill();
 }
 
-void DuroroVUViruRizo::mouseReleaseEvent(QMouseEvent* event) {
+void MarkdownTextView::mouseReleaseEvent(QMouseEvent* event) {
   QTextEdit::mouseReleaseEvent(event);
   // A click or drag has ended: the pill may show now.
   updateFormatPill();

@@ -4,9 +4,9 @@
 
 #include <QTextBlock>
 
-#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/MarkdownTextView.h"
 
-std::optional<TextRange> DuroroVUViruRizo::sectionBodyRange(TextRange headerLine) const {
+std::optional<TextRange> MarkdownTextView::sectionBodyRange(TextRange headerLine) const {
   const QString all = text();
   const qsizetype start = std::min(headerLine.end(), all.size());
   qsizetype position = start;
@@ -19,7 +19,7 @@ std::optional<TextRange> DuroroVUViruRizo::sectionBodyRange(TextRange headerLine
   return TextRange{start, position - start};
 }
 
-void DuroroVUViruRizo::toggleSection(TextRange headerLine) {
+void MarkdownTextView::toggleSection(TextRange headerLine) {
   const QString all = text();
   if (headerLine.location < 0 || headerLine.location > all.size()) return;
   const QString line = all.mid(headerLine.location, headerLine.length);
@@ -34,7 +34,7 @@ void DuroroVUViruRizo::toggleSection(TextRange headerLine) {
   select(selection);
 }
 
-void DuroroVUViruRizo::insertSection(TextRange afterLine) {
+void MarkdownTextView::insertSection(TextRange afterLine) {
   const QString all = text();
   const qsizetype at = std::clamp<qsizetype>(afterLine.end(), 0, all.size());
   QString prefix;

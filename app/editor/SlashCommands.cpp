@@ -8,7 +8,7 @@
 #include <QStringDecoder>
 #include <QTextBlock>
 
-#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/MarkdownTextView.h"
 #include "app/editor/SuggestionList.h"
 #include "app/state/AppState.h"
 #include "core/index/FuzzyMatch.h"
@@ -61,7 +61,7 @@ LinkMatches& lastLinkMatches() {
 
 }  // namespace
 
-const QList<DuroroVUViruRizo::SlashCommandInfo>& DuroroVUViruRizo::slashCommands() {
+const QList<MarkdownTextView::SlashCommandInfo>& MarkdownTextView::slashCommands() {
   static const QList<SlashCommandInfo> commands = {
       {QStringLiteral("h1"), QStringLiteral("Überschrift 1")},
       {QStringLiteral("h2"), QStringLiteral("Überschrift 2")},
@@ -76,11 +76,11 @@ const QList<DuroroVUViruRizo::SlashCommandInfo>& DuroroVUViruRizo::slashCommands
   return commands;
 }
 
-bool DuroroVUViruRizo::suggestionsVisible() const {
+bool MarkdownTextView::suggestionsVisible() const {
   return suggestionPanel && suggestionPanel->isVisible();
 }
 
-void DuroroVUViruRizo::updateCommandSuggestions() {
+void MarkdownTextView::updateCommandSuggestions() {
   const TextRange sel = selectedRange();
   if (!sel.isEmpty() || sel.location > document()->characterCount() - 1 || !isVisible()) {
     hideSuggestions();
@@ -208,7 +208,7 @@ void DuroroVUViruRizo::updateCommandSuggestions() {
   hideSuggestions();
 }
 
-void DuroroVUViruRizo::showSuggestionPanel() {
+void MarkdownTextView::showSuggestionPanel() {
   QWidget* host = window();
   auto* list = dynamic_cast<SlashSuggestionList*>(suggestionPanel.data());
   if (!list || list->parentWidget() != host) {
@@ -244,11 +244,11 @@ void DuroroVUViruRizo::showSuggestionPanel() {
                windowPoint(static_cast<int>(suggestionPartialRange.location), true) + QPoint(0, 4));
 }
 
-void DuroroVUViruRizo::hideSuggestions() {
+void MarkdownTextView::hideSuggestions() {
   if (suggestionsVisible()) suggestionPanel->hide();
 }
 
-QPoint DuroroVUViruRizo::windowPoint(int position, bool bottom) const {
+QPoint MarkdownTextView::windowPoint(int position, bool bottom) const {
   QTextCursor c(document());
   c.setPosition(std::clamp(position, 0, std::max(0, document()->characterCount() - 1)));
   const QRect r = cursorRect(c);
@@ -256,7 +256,7 @@ QPoint DuroroVUViruRizo::windowPoint(int position, bool bottom) const {
   return viewport()->mapTo(window(), local);
 }
 
-void DuroroVUViruRizo::applySuggestion() {
+void MarkdownTextView::applySuggestion() {
   if (suggestionKind == SuggestionKind::templates) {
     applyTemplateSuggestion();
     return;
@@ -274,7 +274,7 @@ void DuroroVUViruRizo::applySuggestion() {
   handleSlashCommand(static_cast<int>(partial.location + replacement.size()), false);
 }
 
-void DuroroVUViruRizo::applyLinkSuggestion() {
+void MarkdownTextView::applyLinkSuggestion() {
   if (suggestionIndex < 0 || suggestionIndex >= linkSuggestions.size()) return;
   const IndexedNote note = linkSuggestions.at(suggestionIndex);
   const QString title = note.source.title;
@@ -288,7 +288,7 @@ void DuroroVUViruRizo::applyLinkSuggestion() {
   if (m_appState) m_appState->rememberRecent(note.source.id);
 }
 
-void DuroroVUViruRizo::showTemplateSuggestions(int position) {
+void MarkdownTextView::showTemplateSuggestions(int position) {
   templateSuggestions = m_appState ? Templates::list(m_appState->config()) : QStringList();
   templateAnchor = position;
   suggestionKind = SuggestionKind::templates;
@@ -297,7 +297,7 @@ void DuroroVUViruRizo::showTemplateSuggestions(int position) {
   showSuggestionPanel();
 }
 
-void DuroroVUViruRizo::applyTemplateSuggestion() {
+void MarkdownTextView::applyTemplateSuggestion() {
   if (suggestionIndex >= 0 && suggestionIndex < templateSuggestions.size()) {
     QFile file(templateSuggestions.at(suggestionIndex));
     if (file.open(QIODevice::ReadOnly)) {
@@ -328,7 +328,7 @@ void DuroroVUViruRizo::applyTemplateSuggestion() {
   suggestionKind = SuggestionKind::slash;
 }
 
-bool DuroroVUViruRizo::handleSlashCommand(int location, bool newline) {
+bool MarkdownTextView::handleSlashCommand(int location, bool newline) {
   if (location < 0 || location > document()->characterCount() - 1) return false;
   // Runs before every typed space and line break: the caret's line alone.
   const QTextBlock block = document()->findBlock(location);

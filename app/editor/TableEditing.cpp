@@ -3,7 +3,7 @@
 
 #include <QTextBlock>
 
-#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/MarkdownTextView.h"
 #include "app/editor/EditorLines.h"
 #include "app/editor/EditorText.h"
 #include "app/editor/MarkdownHighlighter.h"
@@ -50,7 +50,7 @@ TableRun tablesAround(const QTextDocument* doc, int line) {
 
 }  // namespace
 
-void DuroroVUViruRizo::formatTableIfLeft() {
+void MarkdownTextView::formatTableIfLeft() {
   if (isFormattingTable) return;
   // Loading a note (no undo while it runs) moves the caret without leaving any table.
   if (!document()->isUndoRedoEnabled()) {
@@ -140,13 +140,13 @@ void DuroroVUViruRizo::formatTableIfLeft() {
   activeTableStart = startOf(current);
 }
 
-QString DuroroVUViruRizo::undoActionName() const {
+QString MarkdownTextView::undoActionName() const {
   if (m_tableUndoSteps < 0 || document()->availableUndoSteps() != m_tableUndoSteps) return {};
   if (text() != m_tableUndoText) return {};
   return kTableUndoName;
 }
 
-bool DuroroVUViruRizo::moveTableCell(bool forward) {
+bool MarkdownTextView::moveTableCell(bool forward) {
   const QString s = text();
   const qsizetype caret = selectedRange().location;
   if (!s.contains(u'|')) return false;

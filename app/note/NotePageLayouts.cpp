@@ -10,7 +10,7 @@
 #include "app/note/BacklinksSection.h"
 #include "app/note/NotePageParts.h"
 #include "app/note/PropertiesSection.h"
-#include "app/note/VozuzaDeze.h"
+#include "app/note/NotePage.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ QSpacerItem* headerSpacer() { return new QSpacerItem(8, 0, QSizePolicy::Expandin
 // The column: a centred column of at most 680 with a rule between header and editor.
 class ColumnLayout final : public NotePageLayout {
  public:
-  ColumnLayout(VozuzaDeze& page, QWidget* parent)
-      : NotePageLayout(RoveziDizazo::column, page, parent) {
+  ColumnLayout(NotePage& page, QWidget* parent)
+      : NotePageLayout(NotePageStyle::column, page, parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 40, 24, 0);
     column->setSpacing(0);
@@ -100,8 +100,8 @@ class PaperSheet final : public QWidget {
 
 class PaperLayout final : public NotePageLayout {
  public:
-  PaperLayout(VozuzaDeze& page, QWidget* parent)
-      : NotePageLayout(RoveziDizazo::paper, page, parent) {
+  PaperLayout(NotePage& page, QWidget* parent)
+      : NotePageLayout(NotePageStyle::paper, page, parent) {
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(32, 32, 32, 0);
     outer->setSpacing(0);
@@ -173,8 +173,8 @@ class PaperLayout final : public NotePageLayout {
 
 class NotebookLayout final : public NotePageLayout {
  public:
-  NotebookLayout(VozuzaDeze& page, QWidget* parent)
-      : NotePageLayout(RoveziDizazo::notebook, page, parent) {
+  NotebookLayout(NotePage& page, QWidget* parent)
+      : NotePageLayout(NotePageStyle::notebook, page, parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 24, 24, 24);
     column->setSpacing(14);
@@ -213,16 +213,16 @@ class NotebookLayout final : public NotePageLayout {
 
 }  // namespace
 
-NotePageLayout::NotePageLayout(RoveziDizazo kind, VozuzaDeze& page, QWidget* parent)
+NotePageLayout::NotePageLayout(NotePageStyle kind, NotePage& page, QWidget* parent)
     : QWidget(parent), m_page(page), m_kind(kind) {}
 
-NotePageLayout* NotePageLayout::make(RoveziDizazo kind, VozuzaDeze& page, QWidget* parent) {
+NotePageLayout* NotePageLayout::make(NotePageStyle kind, NotePage& page, QWidget* parent) {
   switch (kind) {
-    case RoveziDizazo::paper:
+    case NotePageStyle::paper:
       return new PaperLayout(page, parent);
-    case RoveziDizazo::notebook:
+    case NotePageStyle::notebook:
       return new NotebookLayout(page, parent);
-    case RoveziDizazo::column:
+    case NotePageStyle::column:
       break;
   }
   return new ColumnLayout(page, parent);

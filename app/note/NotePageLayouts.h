@@ -7,7 +7,7 @@
 class CountPill;
 class PageRule;
 class ProgressBar;
-class VozuzaDeze;
+class NotePage;
 
 // One of the three arrangements of a note page's blocks. Made with the page, it takes the
 // page's blocks into its own widgets; the next layout takes them out again, so the blocks
@@ -15,9 +15,9 @@ class VozuzaDeze;
 class NotePageLayout : public QWidget {
   Q_OBJECT
  public:
-  static NotePageLayout* make(RoveziDizazo kind, VozuzaDeze& page, QWidget* parent);
+  static NotePageLayout* make(NotePageStyle kind, NotePage& page, QWidget* parent);
 
-  RoveziDizazo kind() const { return m_kind; }
+  NotePageStyle kind() const { return m_kind; }
   // The header whose rectangle sets the page's head hover.
   QWidget* header() const { return m_header; }
   // Counts shown by the layout itself (the progress bar, the pills).
@@ -33,15 +33,15 @@ class NotePageLayout : public QWidget {
   virtual QRect sheetRect() const { return {}; }
 
  protected:
-  NotePageLayout(RoveziDizazo kind, VozuzaDeze& page, QWidget* parent);
+  NotePageLayout(NotePageStyle kind, NotePage& page, QWidget* parent);
   bool eventFilter(QObject* watched, QEvent* event) override;
   // Head hover follows the pointer over `w`; with `onlyOn` leaving it changes nothing.
   void trackHover(QWidget* w, bool onlyOn = false);
 
-  VozuzaDeze& m_page;
+  NotePage& m_page;
   QWidget* m_header = nullptr;
 
  private:
-  RoveziDizazo m_kind;
+  NotePageStyle m_kind;
   QWidget* m_onlyOn = nullptr;
 };

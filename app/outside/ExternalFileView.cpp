@@ -5,9 +5,9 @@
 #include <QVBoxLayout>
 
 #include "app/editor/AIReformatHeaderButton.h"
-#include "app/editor/VavodeVadide.h"
+#include "app/editor/NoteFileEditor.h"
 #include "app/look/HeaderIconButton.h"
-#include "app/note/VozuzaDeze.h"
+#include "app/note/NotePage.h"
 #include "app/state/AppServices.h"
 #include "app/state/ShotsMode.h"
 #include "core/text/CanonicalPath.h"
@@ -37,14 +37,14 @@ ExternalFileView::ExternalFileView(AppServices& services, const QString& filePat
     row->addWidget(m_close);
   }
 
-  VozuzaDeze::Inputs inputs;
+  NotePage::Inputs inputs;
   if (!standalone) inputs.title = QFileInfo(m_filePath).completeBaseName();
   inputs.filePath = m_filePath;
   inputs.subtitle = subtitleFor(m_filePath, QString(), ShotsMode::outputDir().has_value());
   inputs.accessory = accessory;
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  m_note = new VozuzaDeze(services.appState(), services.settings(), services.defaults(),
+  m_note = new NotePage(services.appState(), services.settings(), services.defaults(),
                           &services.palette(), inputs, this);
   layout->addWidget(m_note);
   if (!standalone) {
@@ -68,11 +68,11 @@ QString ExternalFileView::subtitleFor(const QString& filePath, const QString& ho
 }
 
 void ExternalFileView::setRevealAction(std::function<bool()> reveal) {
-  if (VavodeVadide* editor = m_note->editor()) editor->setRevealAction(std::move(reveal));
+  if (NoteFileEditor* editor = m_note->editor()) editor->setRevealAction(std::move(reveal));
 }
 
 void ExternalFileView::flush() {
-  if (VavodeVadide* editor = m_note->editor()) editor->saveNow();
+  if (NoteFileEditor* editor = m_note->editor()) editor->saveNow();
 }
 
 void ExternalFileView::showEvent(QShowEvent* event) {

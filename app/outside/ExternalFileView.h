@@ -9,7 +9,7 @@
 class AppServices;
 class HeaderIconButton;
 #include "platform/VaultWatcher.h"
-class VozuzaDeze;
+class NotePage;
 
 // One Markdown or text file from outside the vault as a full note page: in the main window
 // (title, close button) or filling a tab of a document window (`standalone`: the window's
@@ -28,7 +28,7 @@ class ExternalFileView : public QWidget {
 
   const QString& filePath() const { return m_filePath; }
   bool standalone() const { return m_standalone; }
-  VozuzaDeze* notePage() const { return m_note; }
+  NotePage* notePage() const { return m_note; }
   HeaderIconButton* revealButton() const { return m_reveal; }
   HeaderIconButton* closeButton() const { return m_close; }  // none when standalone
   VaultWatcher* watcher() const { return m_watcher; }
@@ -47,7 +47,7 @@ class ExternalFileView : public QWidget {
   AppServices& m_services;
   QString m_filePath;
   bool m_standalone;
-  VozuzaDeze* m_note = nullptr;
+  NotePage* m_note = nullptr;
   HeaderIconButton* m_reveal = nullptr;
   HeaderIconButton* m_close = nullptr;
   QPointer<VaultWatcher> m_watcher;

@@ -6,7 +6,7 @@
 
 #include "app/look/HeaderIconButton.h"
 #include "app/look/Theme.h"
-#include "app/note/VozuzaDeze.h"
+#include "app/note/NotePage.h"
 #include "app/settings/AppSettings.h"
 #include "app/state/AppServices.h"
 #include "app/state/AppState.h"
@@ -59,8 +59,8 @@ void NotePageHost::build(const std::optional<QString>& title, const QString& fil
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  VozuzaDeze::Inputs inputs{title, file, templateText, subtitle, m_accessory};
-  m_note = new VozuzaDeze(m_state, m_services.settings(), m_services.defaults(),
+  NotePage::Inputs inputs{title, file, templateText, subtitle, m_accessory};
+  m_note = new NotePage(m_state, m_services.settings(), m_services.defaults(),
                           &m_services.palette(), inputs, this);
   layout->addWidget(m_note);
 }

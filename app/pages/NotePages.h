@@ -15,7 +15,7 @@ class AppState;
 class HeaderIconButton;
 class QPushButton;
 class QTimer;
-class VozuzaDeze;
+class NotePage;
 
 // The pages that put one note of the vault on the note page: a board page, a project's main
 // note, a sub-page and a daily note. Each follows the storage configuration (a new one gives
@@ -40,7 +40,7 @@ QString projectTemplate(const Project& project);
 class NotePageHost : public QWidget {
   Q_OBJECT
  public:
-  VozuzaDeze* notePage() const { return m_note; }
+  NotePage* notePage() const { return m_note; }
   QWidget* accessoryRow() const { return m_accessory; }
 
  protected:
@@ -54,7 +54,7 @@ class NotePageHost : public QWidget {
   AppServices& m_services;
   AppState& m_state;
   QWidget* m_accessory = nullptr;
-  VozuzaDeze* m_note = nullptr;
+  NotePage* m_note = nullptr;
 };
 
 // One of the two fixed board pages.

@@ -36,13 +36,13 @@ std::vector<int> bestOf(std::vector<std::pair<int, int>>& scored, int keep) {
   return out;
 }
 
-QString layoutLabel(RoveziDizazo layout) {
+QString layoutLabel(NotePageStyle layout) {
   switch (layout) {
-    case RoveziDizazo::column:
+    case NotePageStyle::column:
       return QStringLiteral("Ruhige Spalte");
-    case RoveziDizazo::paper:
+    case NotePageStyle::paper:
       return QStringLiteral("Papierblatt");
-    case RoveziDizazo::notebook:
+    case NotePageStyle::notebook:
       return QStringLiteral("Notizbuch");
   }
   return {};
@@ -425,11 +425,11 @@ QList<PaletteItem> PaletteRows::commandItems(const QString& text) const {
     rows.append(row("c.templatefolder", "folder", QStringLiteral("Vorlagen-Ordner zeigen"),
                     QStringLiteral("Dateimanager"), [folder] { FileReveal::reveal(folder); }));
   }
-  for (RoveziDizazo layout : {RoveziDizazo::column, RoveziDizazo::paper, RoveziDizazo::notebook}) {
+  for (NotePageStyle layout : {NotePageStyle::column, NotePageStyle::paper, NotePageStyle::notebook}) {
     rows.append({QStringLiteral("c.layout.") + toRaw(layout), QStringLiteral("doc.richtext"),
                  QStringLiteral("Vododi-Ansicht: ") + layoutLabel(layout), std::nullopt,
-                 settings.roveziDizazo() == layout ? QStringLiteral("aktiv") : QString(),
-                 [services, layout] { services->settings().setRoveziDizazo(layout); }});
+                 settings.notePageStyle() == layout ? QStringLiteral("aktiv") : QString(),
+                 [services, layout] { services->settings().setNotePageStyle(layout); }});
   }
   for (Appearance look : {Appearance::light, Appearance::beige, Appearance::dark}) {
     rows.append({QStringLiteral("c.appearance.") + toRaw(look),

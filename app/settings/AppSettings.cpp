@@ -101,7 +101,7 @@ AppSettings::AppSettings(UserDefaults& defaults, SecretStore& secrets, Environme
   m_markerSet = readJson<MarkerSet>(d, "markerSet");
   m_editorKeyboard = readJson<EditorKeyboardOptions>(d, "editorKeyboard");
   m_showFormatBar = readBool(d, "showFormatBar", true);
-  m_roveziDizazo = readEnum(d, "roveziDizazo", RoveziDizazo::column);
+  m_notePageStyle = readEnum(d, "roveziDizazo", NotePageStyle::column);
   m_captureHotkey = readEnum(d, "captureHotkey", CaptureHotkey::optionSpace);
   m_resizableWindow = readBool(d, "resizableWindow", false);
   m_minimalSidebar = readBool(d, "minimalSidebar", false);
@@ -187,7 +187,7 @@ void AppSettings::persistAndApply() {
   d.setValue("markerSet", m_markerSet.toJsonData());
   d.setValue("editorKeyboard", m_editorKeyboard.toJsonData());
   d.setValue("showFormatBar", m_showFormatBar);
-  d.setValue("roveziDizazo", toRaw(m_roveziDizazo));
+  d.setValue("roveziDizazo", toRaw(m_notePageStyle));
   d.setValue("captureHotkey", toRaw(m_captureHotkey));
   d.setValue("resizableWindow", m_resizableWindow);
   d.setValue("minimalSidebar", m_minimalSidebar);
@@ -331,8 +331,8 @@ void AppSettings::setShowFormatBar(bool v) {
   store(m_showFormatBar, v, "showFormatBar");
   afterPersist();
 }
-void AppSettings::setRoveziDizazo(RoveziDizazo v) {
-  store(m_roveziDizazo, v, "roveziDizazo");
+void AppSettings::setNotePageStyle(NotePageStyle v) {
+  store(m_notePageStyle, v, "roveziDizazo");
   afterPersist();
 }
 void AppSettings::setCaptureHotkey(CaptureHotkey v) {

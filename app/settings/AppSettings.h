@@ -86,8 +86,8 @@ class AppSettings : public QObject {
   void setEditorKeyboard(const EditorKeyboardOptions& v);
   bool showFormatBar() const { return m_showFormatBar; }
   void setShowFormatBar(bool v);
-  RoveziDizazo roveziDizazo() const { return m_roveziDizazo; }
-  void setRoveziDizazo(RoveziDizazo v);
+  NotePageStyle notePageStyle() const { return m_notePageStyle; }
+  void setNotePageStyle(NotePageStyle v);
 
   // Windows and files.
   CaptureHotkey captureHotkey() const { return m_captureHotkey; }
@@ -216,7 +216,7 @@ class AppSettings : public QObject {
   MarkerSet m_markerSet;
   EditorKeyboardOptions m_editorKeyboard;
   bool m_showFormatBar = true;
-  RoveziDizazo m_roveziDizazo = RoveziDizazo::column;
+  NotePageStyle m_notePageStyle = NotePageStyle::column;
   CaptureHotkey m_captureHotkey = CaptureHotkey::optionSpace;
   bool m_resizableWindow = false;
   bool m_minimalSidebar = false;

@@ -35,7 +35,7 @@ constexpr Names<CaptureHotkey, 3> kHotkey{{"optionSpace", "controlOptionN", "opt
 constexpr Names<ExternalFileMode, 2> kExternal{{"window", "inApp"}};
 constexpr Names<StorageSystem, 2> kStorage{{"folder", "vault"}};
 constexpr Names<TerminalScheme, 3> kScheme{{"theme", "dark", "custom"}};
-constexpr Names<RoveziDizazo, 3> kPageLayout{{"column", "paper", "notebook"}};
+constexpr Names<NotePageStyle, 3> kPageLayout{{"column", "paper", "notebook"}};
 
 }  // namespace
 
@@ -58,6 +58,6 @@ TAMBLIX_SETTING_ENUM(CaptureHotkey, kHotkey)
 TAMBLIX_SETTING_ENUM(ExternalFileMode, kExternal)
 TAMBLIX_SETTING_ENUM(StorageSystem, kStorage)
 TAMBLIX_SETTING_ENUM(TerminalScheme, kScheme)
-TAMBLIX_SETTING_ENUM(RoveziDizazo, kPageLayout)
+TAMBLIX_SETTING_ENUM(NotePageStyle, kPageLayout)
 
 #undef TAMBLIX_SETTING_ENUM

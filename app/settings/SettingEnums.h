@@ -19,7 +19,7 @@ enum class StorageSystem { folder, vault };
 // `custom` uses the three terminal colour settings.
 enum class TerminalScheme { theme, dark, custom };
 // Layout of the note page.
-enum class RoveziDizazo { column, paper, notebook };
+enum class NotePageStyle { column, paper, notebook };
 
 QString toRaw(Appearance v);
 QString toRaw(GradientPreset v);
@@ -28,7 +28,7 @@ QString toRaw(CaptureHotkey v);
 QString toRaw(ExternalFileMode v);
 QString toRaw(StorageSystem v);
 QString toRaw(TerminalScheme v);
-QString toRaw(RoveziDizazo v);
+QString toRaw(NotePageStyle v);
 
 // The case whose raw value equals `raw` exactly (case-sensitive), else nothing.
 template <typename E>
@@ -48,7 +48,7 @@ std::optional<StorageSystem> fromRaw<StorageSystem>(const QString& raw);
 template <>
 std::optional<TerminalScheme> fromRaw<TerminalScheme>(const QString& raw);
 template <>
-std::optional<RoveziDizazo> fromRaw<RoveziDizazo>(const QString& raw);
+std::optional<NotePageStyle> fromRaw<NotePageStyle>(const QString& raw);
 
 // Every case in declaration order.
 template <typename E>
@@ -68,4 +68,4 @@ const QList<StorageSystem>& allCases<StorageSystem>();
 template <>
 const QList<TerminalScheme>& allCases<TerminalScheme>();
 template <>
-const QList<RoveziDizazo>& allCases<RoveziDizazo>();
+const QList<NotePageStyle>& allCases<NotePageStyle>();

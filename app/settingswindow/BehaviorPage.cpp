@@ -161,7 +161,7 @@ QWidget* behavior(SettingsView& view) {
                     QStringLiteral("Notizbuch")});
   editor->addRow(QStringLiteral("Vododi-Ansicht"), layout);
   QObject::connect(layout, &QComboBox::activated, page, [&settings](int index) {
-    settings.setRoveziDizazo(allCases<RoveziDizazo>().value(index));
+    settings.setNotePageStyle(allCases<NotePageStyle>().value(index));
   });
   ToggleSwitch* formatBar =
       addSwitch(editor, QStringLiteral("Format-Leiste beim Markieren von Text"), "showFormatBar");
@@ -221,7 +221,7 @@ QWidget* behavior(SettingsView& view) {
     showHotkeyProblem();
     {
       const QSignalBlocker block(layout);
-      layout->setCurrentIndex(int(allCases<RoveziDizazo>().indexOf(settings.roveziDizazo())));
+      layout->setCurrentIndex(int(allCases<NotePageStyle>().indexOf(settings.notePageStyle())));
     }
     setChecked(formatBar, settings.showFormatBar());
     const EditorKeyboardOptions& options = settings.editorKeyboard();

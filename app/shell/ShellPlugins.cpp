@@ -10,7 +10,7 @@
 #include "app/graph/GraphModel.h"
 #include "app/graph/GraphPage.h"
 #include "app/graph/LocalGraphCard.h"
-#include "app/note/VozuzaDeze.h"
+#include "app/note/NotePage.h"
 #include "app/outside/ExternalFileOpener.h"
 #include "app/outside/ExternalFileView.h"
 #include "app/pages/NotePages.h"
@@ -187,7 +187,7 @@ QList<AppServices::Plugin> services() {
 
 void installViews(MainWindowView& view) {
   // Views that embed another view's parts get them here, where both are known.
-  VozuzaDeze::setLocalGraphCardFactory(&LocalGraphCard::make);
+  NotePage::setLocalGraphCardFactory(&LocalGraphCard::make);
   NotePages::setReformatButtonFactory([](AppState&, const QString&, QWidget* parent) -> QWidget* {
     return new AIReformatHeaderButton(parent);
   });

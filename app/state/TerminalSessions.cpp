@@ -55,16 +55,16 @@ void TerminalSessions::beep() {
 
 TerminalSession* TerminalSessions::make(const TerminalTarget& target) {
   auto* s = new TerminalSession(target, m_nextSerial++, this);
-  TambTerminalView* view = s->view();
+  SessionTerminalView* view = s->view();
   // Reports cross the event loop with key and serial only.
   connect(
-      view, &TambTerminalView::outputNoted, this,
+      view, &SessionTerminalView::outputNoted, this,
       [this](const QString& key, quint64 serial) { noteOutput(key, serial); },
       Qt::QueuedConnection);
   connect(
-      view, &TambTerminalView::bellNoted, this,
+      view, &SessionTerminalView::bellNoted, this,
       [this](const QString& key, quint64 serial) { noteBell(key, serial); }, Qt::QueuedConnection);
-  connect(view, &TambTerminalView::exitNoted, this, &TerminalSessions::noteExit,
+  connect(view, &SessionTerminalView::exitNoted, this, &TerminalSessions::noteExit,
           Qt::QueuedConnection);
   return s;
 }

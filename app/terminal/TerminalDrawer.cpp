@@ -66,7 +66,7 @@ TerminalContainer::TerminalContainer(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TerminalContainer::host(TambTerminalView* view) {
+void TerminalContainer::host(SessionTerminalView* view) {
   if (m_view == view && (!view || view->parentWidget() == this)) return;
   if (m_view && m_view != view && m_view->parentWidget() == this) {
     m_view->hide();
@@ -156,7 +156,7 @@ TerminalDrawer::TerminalDrawer(const TerminalTarget& target, TerminalSessions& r
   QPointer<TerminalDrawer> self(this);
   QTimer::singleShot(0, this, [self] {
     if (!self || !self->window() || !self->isVisible()) return;
-    if (TambTerminalView* view = self->m_container->hosted()) view->setFocus(Qt::OtherFocusReason);
+    if (SessionTerminalView* view = self->m_container->hosted()) view->setFocus(Qt::OtherFocusReason);
   });
 }
 

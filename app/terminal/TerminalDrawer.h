@@ -20,8 +20,8 @@ class TerminalContainer : public QWidget {
  public:
   explicit TerminalContainer(QWidget* parent = nullptr);
   // Takes the view from wherever it is; null lets go.
-  void host(TambTerminalView* view);
-  TambTerminalView* hosted() const { return m_view; }
+  void host(SessionTerminalView* view);
+  SessionTerminalView* hosted() const { return m_view; }
   // Gives the view back (parentless) so that it survives this container.
   void release();
 
@@ -30,7 +30,7 @@ class TerminalContainer : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QPointer<TambTerminalView> m_view;
+  QPointer<SessionTerminalView> m_view;
 };
 
 // The drawer of one target: a header line (title, folder, state, pin, settings, end, close)

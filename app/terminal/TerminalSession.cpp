@@ -11,7 +11,7 @@
 
 TerminalSession::TerminalSession(const TerminalTarget& target, quint64 serial, QObject* parent)
     : QObject(parent), m_target(target), m_serial(serial) {
-  m_view = new TambTerminalView(target.key, serial, TerminalStyle::font());
+  m_view = new SessionTerminalView(target.key, serial, TerminalStyle::font());
   applyTheme();
   // A new look or a changed terminal setting restyles the running terminal.
   connect(Theme::changes(), &ThemeChanges::changed, this, &TerminalSession::applyTheme);

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "app/state/TerminalTarget.h"
-#include "app/terminal/TambTerminalView.h"
+#include "app/terminal/SessionTerminalView.h"
 
 // One live terminal: its target, its view (made with the session, never replaced) and the
 // program's exit code once it has ended. The registry owns sessions; a drawer only borrows
@@ -22,7 +22,7 @@ class TerminalSession : public QObject {
   const TerminalTarget& target() const { return m_target; }
   quint64 serial() const { return m_serial; }
   // Null only after a host deleted it against the rules.
-  TambTerminalView* view() const { return m_view; }
+  SessionTerminalView* view() const { return m_view; }
   // None while running (or before the start); the exit status, -1 after a signal.
   std::optional<int> exitCode() const { return m_exitCode; }
   void setExitCode(int code);
@@ -52,6 +52,6 @@ class TerminalSession : public QObject {
  private:
   TerminalTarget m_target;
   quint64 m_serial;
-  QPointer<TambTerminalView> m_view;
+  QPointer<SessionTerminalView> m_view;
   std::optional<int> m_exitCode;
 };

@@ -10,9 +10,9 @@
 #include <QKeyEvent>
 #include <QTextBlock>
 
-#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/MarkdownTextView.h"
 #include "app/editor/EditorDocumentLayout.h"
-#include "app/editor/RuruzeRideReve.h"
+#include "app/editor/MarkdownEditorView.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ void repaint(QWidget* w) {
 
 void BM_OpenToFirstStyledPaint(benchmark::State& state) {
   for (auto _ : state) {
-    RuruzeRideReve editor;
+    MarkdownEditorView editor;
     editor.resize(900, 700);
     editor.loadText(note());
     editor.show();
@@ -68,7 +68,7 @@ BENCHMARK(BM_OpenToFirstStyledPaint)->Unit(benchmark::kMillisecond);
 
 void BM_OpenToCompleteLayout(benchmark::State& state) {
   for (auto _ : state) {
-    RuruzeRideReve editor;
+    MarkdownEditorView editor;
     editor.resize(900, 700);
     editor.loadText(note());
     editor.show();
@@ -79,11 +79,11 @@ void BM_OpenToCompleteLayout(benchmark::State& state) {
 BENCHMARK(BM_OpenToCompleteLayout)->Unit(benchmark::kMillisecond);
 
 void BM_TypedCharacterMidNote(benchmark::State& state) {
-  RuruzeRideReve editor;
+  MarkdownEditorView editor;
   editor.resize(900, 700);
   editor.loadText(note());
   editor.show();
-  DuroroVUViruRizo* view = editor.textView();
+  MarkdownTextView* view = editor.textView();
   view->documentLayout()->completeLayout();  // the note has settled
   const QTextBlock block = view->document()->findBlockByNumber(5000 + 14);
   QTextCursor c(block);
@@ -103,11 +103,11 @@ void BM_TypedCharacterMidNote(benchmark::State& state) {
 BENCHMARK(BM_TypedCharacterMidNote)->Unit(benchmark::kMillisecond);
 
 void BM_CaretToAnotherParagraph(benchmark::State& state) {
-  RuruzeRideReve editor;
+  MarkdownEditorView editor;
   editor.resize(900, 700);
   editor.loadText(note());
   editor.show();
-  DuroroVUViruRizo* view = editor.textView();
+  MarkdownTextView* view = editor.textView();
   view->documentLayout()->completeLayout();  // the note has settled
   const int a = view->document()->findBlockByNumber(5001).position() + 3;
   const int b = view->document()->findBlockByNumber(5002).position() + 3;
@@ -122,7 +122,7 @@ void BM_CaretToAnotherParagraph(benchmark::State& state) {
 BENCHMARK(BM_CaretToAnotherParagraph)->Unit(benchmark::kMillisecond);
 
 void BM_FullRestyleWithRelayout(benchmark::State& state) {
-  RuruzeRideReve editor;
+  MarkdownEditorView editor;
   editor.resize(900, 700);
   editor.loadText(note());
   editor.show();
@@ -135,7 +135,7 @@ void BM_FullRestyleWithRelayout(benchmark::State& state) {
 BENCHMARK(BM_FullRestyleWithRelayout)->Unit(benchmark::kMillisecond);
 
 void BM_FullRestyleToCompleteLayout(benchmark::State& state) {
-  RuruzeRideReve editor;
+  MarkdownEditorView editor;
   editor.resize(900, 700);
   editor.loadText(note());
   editor.show();

@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
-#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/MarkdownTextView.h"
 #include "bench/support/BenchApp.h"
 #include "core/text/Files.h"
 
@@ -43,7 +43,7 @@ void BM_LinkSuggestionsPerKeystroke(benchmark::State& state) {
   static Vault vault;
   QWidget window;
   auto* layout = new QVBoxLayout(&window);
-  auto* view = new DuroroVUViruRizo(vault.state.get(), nullptr, &window);
+  auto* view = new MarkdownTextView(vault.state.get(), nullptr, &window);
   layout->addWidget(view);
   window.resize(800, 600);
   window.show();
@@ -68,7 +68,7 @@ void BM_RealignLeftTable(benchmark::State& state) {
   for (int i = 0; i < 300; ++i)
     lines << QStringLiteral("| Artikel %1 | %2 | %3,00 € |").arg(i).arg(i % 17).arg(i * 3);
   const QString text = lines.join(u'\n') + QStringLiteral("\nnach der Tabelle");
-  DuroroVUViruRizo view;
+  MarkdownTextView view;
   view.resize(800, 600);
   for (auto _ : state) {
     state.PauseTiming();

@@ -11,7 +11,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
-#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/MarkdownTextView.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ QString generatedNote(int lines) {
 
 struct Fixture {
   QTemporaryDir dir;
-  DuroroVUViruRizo view;
+  MarkdownTextView view;
   QImage target{1200, 900, QImage::Format_ARGB32_Premultiplied};
   Fixture() {
     QDir().mkpath(dir.path() + "/attachments");

@@ -7,9 +7,9 @@
 
 #include "app/capture/CapturePanelController.h"
 #include "app/capture/CaptureView.h"
-#include "app/editor/DuroroVUViruRizo.h"
-#include "app/editor/RuruzeRideReve.h"
-#include "app/editor/VavodeVadide.h"
+#include "app/editor/MarkdownTextView.h"
+#include "app/editor/MarkdownEditorView.h"
+#include "app/editor/NoteFileEditor.h"
 #include "app/look/Theme.h"
 #include "core/notes/DailyNotes.h"
 #include "core/text/CanonicalPath.h"
@@ -179,13 +179,13 @@ TEST_F(CaptureTest, TheCardAndTheMainWindowShareTodaysNote) {
   const QString daily = today();
   vault.write(QDir(vault.root()).relativeFilePath(daily), QString("# Heute\n"));
   // The main window's page of today's note.
-  VavodeVadide::Options o;
+  NoteFileEditor::Options o;
   o.fileURL = daily;
-  auto main = std::make_unique<VavodeVadide>(app(), nullptr, o);
+  auto main = std::make_unique<NoteFileEditor>(app(), nullptr, o);
 
   capture->show();
   capture->view()->setPadOpen(true);
-  VavodeVadide* card = capture->view()->padEditor();
+  NoteFileEditor* card = capture->view()->padEditor();
   ASSERT_TRUE(card);
   EXPECT_EQ(capture->view()->padPath()->toolTip(), HomePath::abbreviate(daily));
 

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/MarkdownTextView.h"
 #include "tests/app/editor/EditorTestSupport.h"
 
 namespace editor_test {
@@ -36,7 +36,7 @@ inline Marked unmark(const QString& marked) {
 }
 
 // The view's text with its selection marked the same way.
-inline QString marked(const DuroroVUViruRizo& view) {
+inline QString marked(const MarkdownTextView& view) {
   QString s = view.text();
   const QTextCursor c = view.textCursor();
   if (c.hasSelection()) {
@@ -48,7 +48,7 @@ inline QString marked(const DuroroVUViruRizo& view) {
   return s;
 }
 
-inline void load(DuroroVUViruRizo& view, const QString& text) {
+inline void load(MarkdownTextView& view, const QString& text) {
   const Marked m = unmark(text);
   view.loadText(m.text);
   QTextCursor c = view.textCursor();
@@ -64,7 +64,7 @@ struct EditorWindow {
     window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(20, 40, 20, 20);
-    view = new DuroroVUViruRizo(state, nullptr, window.get());
+    view = new MarkdownTextView(state, nullptr, window.get());
     layout->addWidget(view);
     window->resize(size);
     window->show();
@@ -74,7 +74,7 @@ struct EditorWindow {
     waitFor([this] { return view->hasFocus(); }, 2000);
   }
   std::unique_ptr<QWidget> window;
-  DuroroVUViruRizo* view = nullptr;
+  MarkdownTextView* view = nullptr;
 };
 
 }  // namespace editor_test

@@ -7,7 +7,7 @@
 #include <QTextBlock>
 
 #include "app/editor/BlockPainter.h"
-#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/MarkdownTextView.h"
 #include "app/editor/EditorColors.h"
 #include "app/editor/EditorDocumentLayout.h"
 #include "app/look/Theme.h"
@@ -63,7 +63,7 @@ int count(const QImage& image, const QRectF& area, const QColor& color, int tole
   return n;
 }
 
-QRectF blockBand(const DuroroVUViruRizo& view, int blockNumber) {
+QRectF blockBand(const MarkdownTextView& view, int blockNumber) {
   return view.documentLayout()->blockBoundingRect(view.document()->findBlockByNumber(blockNumber));
 }
 
@@ -94,7 +94,7 @@ TEST(EditorDraw, FixtureInThreeLooks) {
     LookPalette look = base;
     look.documentLook = true;
     ScopedLook scoped(look);
-    DuroroVUViruRizo view;
+    MarkdownTextView view;
     show(view, QSize(700, 1100));
     view.setNoteURL(dir.path() + "/note.md");
     view.setMarkerMode(MarkerMode::circles);
@@ -184,7 +184,7 @@ TEST(EditorDraw, FixtureInThreeLooks) {
 }
 
 TEST(EditorDraw, CodeLabelHidesWhileTheCaretIsInTheBlock) {
-  DuroroVUViruRizo view;
+  MarkdownTextView view;
   show(view, QSize(500, 200));
   view.loadText(QStringLiteral("a\n```js\nx\n```\nb"));
   const QColor bg = Theme::contentBackground();
@@ -205,7 +205,7 @@ TEST(EditorDraw, CodeLabelHidesWhileTheCaretIsInTheBlock) {
 }
 
 TEST(EditorDraw, ATableWithTheCaretInsideIsNotDrawn) {
-  DuroroVUViruRizo view;
+  MarkdownTextView view;
   show(view, QSize(500, 200));
   view.loadText(QStringLiteral("| a | b |\n|---|--:|\n| 1 | 2 |\nx"));
   const QColor bg = Theme::contentBackground();

@@ -7,7 +7,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 
-#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/MarkdownTextView.h"
 #include "app/editor/EmbedImages.h"
 #include "app/editor/HeifImage.h"
 #include "tests/app/editor/EditorTestSupport.h"
@@ -107,11 +107,11 @@ class EditorPaste : public AppStateFixture {
   void SetUp() override {
     AppStateFixture::SetUp();
     start();
-    view = std::make_unique<DuroroVUViruRizo>(state.get());
+    view = std::make_unique<MarkdownTextView>(state.get());
     view->setNoteURL(vault.path("Notiz.md"));
     folder = vault.path("attachments");
   }
-  std::unique_ptr<DuroroVUViruRizo> view;
+  std::unique_ptr<MarkdownTextView> view;
   QString folder;
 };
 

@@ -84,7 +84,7 @@ TEST(EditorKeys, EachRowAndLineKeyEditsTheText) {
 
 TEST(EditorKeys, HeadingsToggleAndReplaceTheMarker) {
   ScopedLook look(withKeyboard(EditorKeyboardOptions::standard()));
-  DuroroVUViruRizo view;
+  MarkdownTextView view;
   const struct {
     const char* before;
     int level;

@@ -5,7 +5,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
-#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/MarkdownTextView.h"
 #include "app/editor/PageBadge.h"
 #include "tests/app/editor/EditorTestSupport.h"
 #include "tests/app/state/AppStateFixture.h"
@@ -14,7 +14,7 @@ using namespace editor_test;
 
 namespace {
 
-QPoint pointAt(const DuroroVUViruRizo& view, int position) {
+QPoint pointAt(const MarkdownTextView& view, int position) {
   const QTextBlock block = view.document()->findBlock(position);
   const int relative = position - block.position();
   const QTextLine line = block.layout()->lineForTextPosition(relative);
@@ -54,7 +54,7 @@ QAction* item(QMenu* menu, const QString& title) {
 }  // namespace
 
 TEST(EditorMenu, ItemsFollowTheClickedLine) {
-  DuroroVUViruRizo view;
+  MarkdownTextView view;
   show(view);
   struct Case {
     QString text;
@@ -92,7 +92,7 @@ TEST(EditorMenu, ItemsFollowTheClickedLine) {
 }
 
 TEST(EditorMenu, StatusActsOnTheSelectionWhenClickedInsideIt) {
-  DuroroVUViruRizo view;
+  MarkdownTextView view;
   show(view);
   const QString text = QStringLiteral("eins\n✓ zwei\ndrei\nvier\n");
   view.loadText(text);
@@ -124,7 +124,7 @@ TEST(EditorMenu, StatusActsOnTheSelectionWhenClickedInsideIt) {
 }
 
 TEST(EditorMenu, BadgesReplaceEachOtherAndKeepTheLineBreak) {
-  DuroroVUViruRizo view;
+  MarkdownTextView view;
   show(view);
   struct Case {
     QString line;
@@ -157,13 +157,13 @@ TEST(EditorMenu, BadgesReplaceEachOtherAndKeepTheLineBreak) {
   // A range beyond the text (the text shrank since the menu was built) does nothing.
   QAction stale;
   stale.setData(
-      QVariant::fromValue(DuroroVUViruRizo::BadgeAction{PageBadge::pdp, TextRange{0, 40}}));
+      QVariant::fromValue(MarkdownTextView::BadgeAction{PageBadge::pdp, TextRange{0, 40}}));
   view.assignBadge(&stale);
   EXPECT_EQ(view.text(), QStringLiteral("Task\n"));
 }
 
 TEST(EditorSections, BodiesTogglingAndInsertion) {
-  DuroroVUViruRizo view;
+  MarkdownTextView view;
   struct Body {
     QString text;
     std::optional<TextRange> body;
@@ -206,7 +206,7 @@ class EditorMenuInProject : public AppStateFixture {};
 TEST_F(EditorMenuInProject, SendToTerminalNeedsAProjectPageAndPromptText) {
   vault.mkdir("Projekte/Gamma");
   AppState& s = start();
-  DuroroVUViruRizo view(&s);
+  MarkdownTextView view(&s);
   show(view);
   view.setBadgesEnabled(false);
   view.loadText(QStringLiteral("→ make test\n→\n"));

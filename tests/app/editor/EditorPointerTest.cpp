@@ -5,7 +5,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
-#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/MarkdownTextView.h"
 #include "app/editor/EditorDocumentLayout.h"
 #include "app/editor/MarkdownHighlighter.h"
 #include "app/state/PaletteState.h"
@@ -17,7 +17,7 @@ namespace {
 
 // The viewport point on the middle of the character at a text position, a little above
 // its baseline.
-QPoint pointAt(const DuroroVUViruRizo& view, int position) {
+QPoint pointAt(const MarkdownTextView& view, int position) {
   const QTextBlock block = view.document()->findBlock(position);
   const int relative = position - block.position();
   const QTextLine line = block.layout()->lineForTextPosition(relative);
@@ -29,25 +29,25 @@ QPoint pointAt(const DuroroVUViruRizo& view, int position) {
       .toPoint();
 }
 
-QPoint viewportPoint(const DuroroVUViruRizo& view, QPointF document) {
+QPoint viewportPoint(const MarkdownTextView& view, QPointF document) {
   return (document -
           QPointF(view.horizontalScrollBar()->value(), view.verticalScrollBar()->value()))
       .toPoint();
 }
 
 // The circle square of the marker at the start of a line.
-QRectF circleOf(const DuroroVUViruRizo& view, int lineStart, int glyphLength = 1) {
+QRectF circleOf(const MarkdownTextView& view, int lineStart, int glyphLength = 1) {
   return view.markerCircleRect(TextRange{lineStart, glyphLength}).value_or(QRectF());
 }
 
 // A pointer move as the window system delivers it to a tracking viewport.
-void hover(DuroroVUViruRizo& view, QPoint point) {
+void hover(MarkdownTextView& view, QPoint point) {
   QMouseEvent move(QEvent::MouseMove, QPointF(point), view.viewport()->mapToGlobal(QPointF(point)),
                    Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(view.viewport(), &move);
 }
 
-void focus(DuroroVUViruRizo& view) {
+void focus(MarkdownTextView& view) {
   view.setFocus(Qt::OtherFocusReason);
   ASSERT_TRUE(waitFor([&] { return view.hasFocus(); }));
 }
@@ -64,7 +64,7 @@ const QString markers = QStringLiteral(
 }  // namespace
 
 TEST(EditorPointer, MarkerClicksInCirclesMode) {
-  DuroroVUViruRizo view;
+  MarkdownTextView view;
   show(view);
   view.setMarkerMode(MarkerMode::circles);
   view.loadText(markers);
@@ -118,7 +118,7 @@ TEST(EditorPointer, MarkerClicksInCirclesMode) {
 }
 
 TEST(EditorPointer, CaretLineAndGlyphMode) {
-  DuroroVUViruRizo view;
+  MarkdownTextView view;
   show(view);
   view.setMarkerMode(MarkerMode::circles);
   view.loadText(markers);
@@ -134,7 +134,7 @@ TEST(EditorPointer, CaretLineAndGlyphMode) {
                     viewportPoint(view, circleOf(view, 13).center()));
   EXPECT_TRUE(view.text().contains(QStringLiteral("→ fertig")));
 
-  DuroroVUViruRizo glyph;
+  MarkdownTextView glyph;
   show(glyph);
   glyph.loadText(markers);
   focus(glyph);
@@ -146,7 +146,7 @@ TEST(EditorPointer, CaretLineAndGlyphMode) {
 
 TEST(EditorPointer, LinksAndTags) {
   PaletteState palette;
-  DuroroVUViruRizo view(nullptr, &palette);
+  MarkdownTextView view(nullptr, &palette);
   show(view);
   const QString text = QStringLiteral("Kopf\nSiehe [[Ziel|Alias]] und #arbeit\nEnde [[Ort]]\n");
   view.loadText(text);
@@ -194,7 +194,7 @@ TEST(EditorPointer, LinksAndTags) {
 }
 
 TEST(EditorPointer, HoverRestylesTwoLinesAndLeavingClearsIt) {
-  DuroroVUViruRizo view;
+  MarkdownTextView view;
   show(view);
   view.setMarkerMode(MarkerMode::hoverCircle);
   view.loadText(markers);
@@ -221,7 +221,7 @@ TEST(EditorPointer, HoverRestylesTwoLinesAndLeavingClearsIt) {
 }
 
 TEST(EditorPointer, SectionTriangleFoldsAndUnfolds) {
-  DuroroVUViruRizo view;
+  MarkdownTextView view;
   show(view);
   const QString text = QStringLiteral("▸ Teil\n\tversteckt\n\tauch\nDanach\n");
   view.loadText(text);
@@ -244,7 +244,7 @@ TEST(EditorPointer, SectionTriangleFoldsAndUnfolds) {
 }
 
 TEST(EditorPointer, ApplyStatusSetsThenClearsOverLines) {
-  DuroroVUViruRizo view;
+  MarkdownTextView view;
   view.loadText(QStringLiteral("✓ eins\n→ zwei\n  \nrest"));
   view.applyStatus(MarkerRole::done, TextRange{0, 17});
   EXPECT_EQ(view.text(), QStringLiteral("✓ eins\n✓ zwei\n  \nrest"));

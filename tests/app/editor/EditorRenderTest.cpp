@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QTextBlock>
 
-#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/MarkdownTextView.h"
 #include "app/editor/EditorDocumentLayout.h"
 #include "app/editor/PageBadge.h"
 #include "app/look/Theme.h"
@@ -32,7 +32,7 @@ const QString fixture = QStringLiteral(
     "Ende mit `code` und ==Markierung==\n");
 
 // The rows of the image that a block covers.
-QRect rowsOf(const DuroroVUViruRizo& view, int blockNumber) {
+QRect rowsOf(const MarkdownTextView& view, int blockNumber) {
   const QTextBlock block = view.document()->findBlockByNumber(blockNumber);
   const QRectF r = view.documentLayout()->blockBoundingRect(block);
   return QRect(0, static_cast<int>(r.top()) + 1, view.viewport()->width(),
@@ -53,7 +53,7 @@ int pixelsNear(const QImage& image, const QRect& area, const QColor& color, int 
   return n;
 }
 
-QImage render(DuroroVUViruRizo& view, const QColor& background) {
+QImage render(MarkdownTextView& view, const QColor& background) {
   QImage image(view.viewport()->size(), QImage::Format_ARGB32);
   image.fill(background);
   view.viewport()->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
@@ -69,7 +69,7 @@ TEST(EditorRender, FixtureInThreeLooks) {
       {"light", ScopedLook::light()}, {"beige", ScopedLook::beige()}, {"dark", ScopedLook::dark()}};
   for (const auto& [name, look] : looks) {
     ScopedLook scoped(look);
-    DuroroVUViruRizo view;
+    MarkdownTextView view;
     show(view, QSize(640, 560));
     view.loadText(fixture);
     putCaret(view, fixture.size());  // the caret on the last, empty line
@@ -79,7 +79,7 @@ TEST(EditorRender, FixtureInThreeLooks) {
 
     // Hidden syntax paints nothing and takes no room: a link to another, longer target
     // with the same label looks exactly the same.
-    DuroroVUViruRizo other;
+    MarkdownTextView other;
     show(other, QSize(640, 560));
     QString retargeted = fixture;
     retargeted.replace(QStringLiteral("[[Projekt Alpha|"),

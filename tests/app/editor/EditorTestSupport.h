@@ -9,7 +9,7 @@
 #include <QTextLayout>
 #include <functional>
 
-#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/MarkdownTextView.h"
 #include "app/editor/EditorBlockData.h"
 #include "app/editor/EditorDocumentLayout.h"
 
@@ -23,7 +23,7 @@ inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000
 }
 
 // The format a character is drawn with (the styling's additional formats of its block).
-inline QTextCharFormat formatAt(const DuroroVUViruRizo& view, int position) {
+inline QTextCharFormat formatAt(const MarkdownTextView& view, int position) {
   const QTextBlock block = view.document()->findBlock(position);
   const int relative = position - block.position();
   QTextCharFormat result;
@@ -42,7 +42,7 @@ inline const EditorBlockData* dataOf(const QTextBlock& block) {
   return dynamic_cast<const EditorBlockData*>(block.userData());
 }
 
-inline void putCaret(DuroroVUViruRizo& view, int position) {
+inline void putCaret(MarkdownTextView& view, int position) {
   QTextCursor c = view.textCursor();
   c.setPosition(position);
   view.setTextCursor(c);

@@ -8,11 +8,11 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 
-#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/MarkdownTextView.h"
 #include "app/editor/EditorColors.h"
 #include "app/editor/MarkdownHighlighter.h"
 #include "app/editor/PageBadge.h"
-#include "app/editor/RuruzeRideReve.h"
+#include "app/editor/MarkdownEditorView.h"
 #include "app/look/Theme.h"
 #include "tests/app/editor/EditorTestSupport.h"
 #include "tests/app/look/ScopedLook.h"
@@ -23,10 +23,10 @@ namespace {
 
 // A view whose slash step is observable: it records each call and expands nothing but
 // "/done" at the caret's line.
-class ProbeView : public DuroroVUViruRizo {
+class ProbeView : public MarkdownTextView {
  public:
-  using DuroroVUViruRizo::DuroroVUViruRizo;
-  using DuroroVUViruRizo::insertFromMimeData;
+  using MarkdownTextView::MarkdownTextView;
+  using MarkdownTextView::insertFromMimeData;
   QList<std::pair<int, bool>> slashCalls;
   bool expand = false;
   bool handleSlashCommand(int location, bool newline) override {
@@ -38,7 +38,7 @@ class ProbeView : public DuroroVUViruRizo {
 }  // namespace
 
 TEST(EditorView, TextRoundTripsByteForByte) {
-  DuroroVUViruRizo view;
+  MarkdownTextView view;
   const QString cases[] = {
       QString(),
       QStringLiteral("one\ntwo\n"),
@@ -56,7 +56,7 @@ TEST(EditorView, TextRoundTripsByteForByte) {
 }
 
 TEST(EditorView, OutsideReplacementKeepsCaretAndIsOneUndoStep) {
-  DuroroVUViruRizo view;
+  MarkdownTextView view;
   view.loadText(QStringLiteral("alpha\nbeta\ngamma\n"));
   putCaret(view, 14);  // in "gamma"
   EXPECT_FALSE(view.document()->isUndoAvailable());
@@ -68,7 +68,7 @@ TEST(EditorView, OutsideReplacementKeepsCaretAndIsOneUndoStep) {
 }
 
 TEST(EditorView, StylingAddsNoUndoStepAndKeepsText) {
-  DuroroVUViruRizo view;
+  MarkdownTextView view;
   const QString text = QStringLiteral(
       "# Head\n**bold** [[Link]] #tag\n```\ncode\n```\n| a | b |\n|---|---|\n| 1 | 2 |\n");
   view.loadText(text);
@@ -112,7 +112,7 @@ TEST(EditorView, SyntaxIsHiddenAwayFromTheCaretAndDimmedOnItsParagraph) {
       {"open body", QStringLiteral("▾ Sec\n\tbody\nx"), 12, 7, StyleCase::visible},
   };
   for (const StyleCase& c : cases) {
-    DuroroVUViruRizo view;
+    MarkdownTextView view;
     view.loadText(c.text);
     putCaret(view, c.caret);
     const QTextCharFormat f = formatAt(view, c.position);
@@ -136,7 +136,7 @@ TEST(EditorView, SyntaxIsHiddenAwayFromTheCaretAndDimmedOnItsParagraph) {
 }
 
 TEST(EditorView, HiddenSyntaxTakesUnderHalfAPixelPerCharacter) {
-  DuroroVUViruRizo view;
+  MarkdownTextView view;
   view.loadText(QStringLiteral("[[Target|word]] x\nword x\ny"));
   putCaret(view, 25);
   const QTextBlock styled = view.document()->firstBlock();
@@ -148,7 +148,7 @@ TEST(EditorView, HiddenSyntaxTakesUnderHalfAPixelPerCharacter) {
 }
 
 TEST(EditorView, BlocksAndTheirLayout) {
-  DuroroVUViruRizo view;
+  MarkdownTextView view;
   const QString text = QStringLiteral(
       "```sh\nls\n```\n> [!warning]- Careful\n> body\n| a | b |\n|---|---|\n| 1 | 2 |\n"
       "`x` and ``y``\n");
@@ -220,8 +220,8 @@ QString describe(const QTextBlock& block) {
   return parts.join(u' ');
 }
 
-void expectSameAsFullPass(const DuroroVUViruRizo& view, const QString& step) {
-  DuroroVUViruRizo fresh;
+void expectSameAsFullPass(const MarkdownTextView& view, const QString& step) {
+  MarkdownTextView fresh;
   fresh.loadText(view.text());
   putCaret(fresh, view.textCursor().selectionStart());
   fresh.applyHighlighting();
@@ -281,7 +281,7 @@ TEST(EditorView, IncrementalStylingMatchesAFullPass) {
 TEST(EditorView, ADrawnTablesRowsTakeTheirFinalHeightsBeforeTheyAreLaidOut) {
   QStringList lines = {QStringLiteral("| a | b |"), QStringLiteral("|---|---|")};
   for (int i = 0; i < 40; ++i) lines << QStringLiteral("| %1 | x |").arg(i);
-  DuroroVUViruRizo view;
+  MarkdownTextView view;
   show(view, QSize(420, 300));
   view.loadText(lines.join(u'\n') + QStringLiteral("\nnach"));
   EditorDocumentLayout* layout = view.documentLayout();
@@ -306,7 +306,7 @@ TEST(EditorView, ALargeNoteIsLaidOutWhenShownAndWhileIdleWithoutMovingTheView) {
                          : QStringLiteral("→ a **long** line %1 ").arg(i).repeated(i % 5 + 1));
   }
   const QString text = lines.join(u'\n');
-  DuroroVUViruRizo view;
+  MarkdownTextView view;
   show(view, QSize(420, 300));
   view.loadText(text);
   EditorDocumentLayout* layout = view.documentLayout();
@@ -325,7 +325,7 @@ TEST(EditorView, ALargeNoteIsLaidOutWhenShownAndWhileIdleWithoutMovingTheView) {
               1.0);
 
   // The same heights as a layout done all at once.
-  DuroroVUViruRizo fresh;
+  MarkdownTextView fresh;
   show(fresh, QSize(420, 300));
   fresh.loadText(text);
   fresh.documentLayout()->completeLayout();
@@ -355,7 +355,7 @@ TEST(EditorView, GreaterThanAtALineStartBecomesTheBullet) {
       {"in a code block", QStringLiteral("```\n\n```"), 4, QStringLiteral("```\n>\n```")},
   };
   for (const Case& c : cases) {
-    DuroroVUViruRizo view;
+    MarkdownTextView view;
     show(view);
     view.loadText(c.text);
     view.setFocus();
@@ -367,7 +367,7 @@ TEST(EditorView, GreaterThanAtALineStartBecomesTheBullet) {
 }
 
 TEST(EditorView, InputMethodCommitPassesTheGate) {
-  DuroroVUViruRizo view;
+  MarkdownTextView view;
   show(view);
   view.loadText(QStringLiteral("x\n"));
   view.setFocus();
@@ -447,7 +447,7 @@ TEST(EditorView, ReadOnlyRefusesEveryPath) {
 }
 
 TEST(EditorView, ApplyIsOneUndoStep) {
-  DuroroVUViruRizo view;
+  MarkdownTextView view;
   view.loadText(QStringLiteral("one two"));
   EXPECT_TRUE(view.apply(TextEdit{{4, 3}, QStringLiteral("2\n3"), {5, 0}}));
   EXPECT_EQ(view.text(), QStringLiteral("one 2\n3"));
@@ -470,7 +470,7 @@ TEST(EditorView, InsetsCentreALimitedColumn) {
   };
   const QList<Case> cases = {{600, 616, 8}, {600, 617, 8}, {600, 800, 100}, {std::nullopt, 800, 8}};
   for (const Case& c : cases) {
-    DuroroVUViruRizo view;
+    MarkdownTextView view;
     view.setMaxTextWidth(c.max);
     view.resize(c.width + view.width() - view.viewport()->width(), 300);
     view.show();
@@ -483,7 +483,7 @@ TEST(EditorView, InsetsCentreALimitedColumn) {
 }
 
 TEST(EditorView, ScrollToLineSelectsTheLineStartAndFlashesIt) {
-  DuroroVUViruRizo view;
+  MarkdownTextView view;
   show(view, QSize(400, 200));
   QString text;
   for (int i = 0; i < 100; ++i) text += QStringLiteral("line %1\n").arg(i);
@@ -501,12 +501,12 @@ TEST(EditorView, ScrollToLineSelectsTheLineStartAndFlashesIt) {
 }
 
 TEST(EditorView, JumpTokensScrollOnceEach) {
-  RuruzeRideReve wrapper;
+  MarkdownEditorView wrapper;
   show(wrapper, QSize(400, 200));
   QString text;
   for (int i = 0; i < 50; ++i) text += QStringLiteral("l%1\n").arg(i);
   wrapper.loadText(text);
-  DuroroVUViruRizo* view = wrapper.textView();
+  MarkdownTextView* view = wrapper.textView();
   const int target = static_cast<int>(text.indexOf(QStringLiteral("l10")));
   wrapper.setJump(AppState::JumpRequest{QString(), 10, 1});
   EXPECT_TRUE(waitFor([&] { return view->textCursor().position() == target; }));
@@ -519,7 +519,7 @@ TEST(EditorView, JumpTokensScrollOnceEach) {
 }
 
 TEST(EditorView, FindBarFindsForwardAndBackward) {
-  RuruzeRideReve wrapper;
+  MarkdownEditorView wrapper;
   show(wrapper);
   wrapper.loadText(QStringLiteral("a b a b a"));
   wrapper.textView()->setFocus();
@@ -539,12 +539,12 @@ TEST(EditorView, FindBarFindsForwardAndBackward) {
 }
 
 TEST(EditorView, MarkerAndBadgeHelpers) {
-  EXPECT_FALSE(DuroroVUViruRizo::allHave(MarkerRole::bullet, QStringLiteral("  \n\t\n")));
-  EXPECT_TRUE(DuroroVUViruRizo::allHave(MarkerRole::bullet, QStringLiteral("→ a\n\n→ b")));
-  EXPECT_FALSE(DuroroVUViruRizo::allHave(MarkerRole::bullet, QStringLiteral("→ a\nb")));
-  EXPECT_EQ(DuroroVUViruRizo::markerColor(QStringLiteral("?")),
+  EXPECT_FALSE(MarkdownTextView::allHave(MarkerRole::bullet, QStringLiteral("  \n\t\n")));
+  EXPECT_TRUE(MarkdownTextView::allHave(MarkerRole::bullet, QStringLiteral("→ a\n\n→ b")));
+  EXPECT_FALSE(MarkdownTextView::allHave(MarkerRole::bullet, QStringLiteral("→ a\nb")));
+  EXPECT_EQ(MarkdownTextView::markerColor(QStringLiteral("?")),
             EditorColors::system(EditorColors::blue));
-  EXPECT_EQ(DuroroVUViruRizo::markerColor(QStringLiteral("→")), Theme::palette().accentNS);
+  EXPECT_EQ(MarkdownTextView::markerColor(QStringLiteral("→")), Theme::palette().accentNS);
 }
 
 TEST(EditorView, PageBadges) {
@@ -559,7 +559,7 @@ TEST(EditorView, PageBadges) {
   EXPECT_EQ(raw, (QStringList{"pdp", "index", "collection", "staticpage", "other"}));
   EXPECT_EQ(labels, (QStringList{"PDP", "Index", "Collection", "StaticPage", "Other"}));
   // "#page/blog" is neither a badge chip nor a note tag.
-  DuroroVUViruRizo view;
+  MarkdownTextView view;
   view.loadText(QStringLiteral("a #page/blog b #page/index\nx"));
   putCaret(view, 27);
   EXPECT_TRUE(view.linkHits().isEmpty());
@@ -573,7 +573,7 @@ TEST(EditorView, AnEmbedAloneOnItsLineBecomesItsPicture) {
   QImage picture(200, 100, QImage::Format_RGB32);
   picture.fill(Qt::red);
   ASSERT_TRUE(picture.save(dir.path() + "/attachments/photo.png"));
-  DuroroVUViruRizo view;
+  MarkdownTextView view;
   show(view);
   view.setNoteURL(dir.path() + "/note.md");
   view.loadText(QStringLiteral("![[photo.png]]\nsee ![[photo.png]] here\n![[gone.png]]\nx"));
@@ -594,7 +594,7 @@ TEST(EditorView, AnEmbedAloneOnItsLineBecomesItsPicture) {
 
 TEST(EditorView, LookAndIndexChangesRestyleWhatTheyAffect) {
   ScopedLook dark(ScopedLook::dark());
-  DuroroVUViruRizo view;
+  MarkdownTextView view;
   view.loadText(QStringLiteral("[[A]]\nplain\nplain\n[[B]] x\nplain"));
   const QColor before = formatAt(view, 7).foreground().color();
   const qint64 styled = view.highlighter()->styledBlockCount();

@@ -12,13 +12,13 @@ using namespace editor_test;
 
 namespace {
 
-const FormatPill* pillOf(const DuroroVUViruRizo& view) {
+const FormatPill* pillOf(const MarkdownTextView& view) {
   return dynamic_cast<const FormatPill*>(view.formatPanel.data());
 }
 
-bool pillShown(const DuroroVUViruRizo& view) { return pillOf(view) && pillOf(view)->isVisible(); }
+bool pillShown(const MarkdownTextView& view) { return pillOf(view) && pillOf(view)->isVisible(); }
 
-void selectRange(DuroroVUViruRizo& view, int from, int to) {
+void selectRange(MarkdownTextView& view, int from, int to) {
   QTextCursor c = view.textCursor();
   c.setPosition(from);
   c.setPosition(to, QTextCursor::KeepAnchor);

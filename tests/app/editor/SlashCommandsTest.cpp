@@ -40,11 +40,11 @@ void typeKeys(QWidget* view, const QString& keys) {
   }
 }
 
-const SlashSuggestionList* listOf(const DuroroVUViruRizo& view) {
+const SlashSuggestionList* listOf(const MarkdownTextView& view) {
   return dynamic_cast<const SlashSuggestionList*>(view.suggestionPanel.data());
 }
 
-QStringList titles(const DuroroVUViruRizo& view) {
+QStringList titles(const MarkdownTextView& view) {
   QStringList out;
   if (const SlashSuggestionList* list = listOf(view); list && list->isVisible()) {
     for (const SlashSuggestionList::Row& row : list->rows()) out << row.title;

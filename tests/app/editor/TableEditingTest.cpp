@@ -12,7 +12,7 @@ using namespace editor_test;
 
 namespace {
 
-QString undoName(DuroroVUViruRizo& view) {
+QString undoName(MarkdownTextView& view) {
   // As a menu of another view asks: through the meta-object, without the editor's header.
   QString name;
   QMetaObject::invokeMethod(&view, "undoActionName", Q_RETURN_ARG(QString, name));
@@ -20,7 +20,7 @@ QString undoName(DuroroVUViruRizo& view) {
 }
 
 // The undo item of the editor's context menu, without its shortcut.
-QString contextUndoItem(DuroroVUViruRizo& view) {
+QString contextUndoItem(MarkdownTextView& view) {
   std::unique_ptr<QMenu> menu(view.buildContextMenu(QPoint(20, 20)));
   for (QAction* a : menu->actions()) {
     if (a->objectName() == QLatin1String("edit-undo")) return a->text().section(u'\t', 0, 0);

@@ -1,4 +1,4 @@
-#include "app/note/VozuzaDeze.h"
+#include "app/note/NotePage.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "app/editor/DuroroVUViruRizo.h"
-#include "app/editor/RuruzeRideReve.h"
-#include "app/editor/VavodeVadide.h"
+#include "app/editor/MarkdownTextView.h"
+#include "app/editor/MarkdownEditorView.h"
+#include "app/editor/NoteFileEditor.h"
 #include "app/graph/GraphIconButton.h"
 #include "app/look/Theme.h"
 #include "app/note/BacklinksSection.h"
@@ -50,12 +50,12 @@ class NotePageTest : public AppStateFixture {
     start();
     waitForIndex(*state);
   }
-  std::unique_ptr<VozuzaDeze> page(const QString& path,
+  std::unique_ptr<NotePage> page(const QString& path,
                                    std::optional<QString> title = QString("Plan")) {
-    VozuzaDeze::Inputs in;
+    NotePage::Inputs in;
     in.title = title;
     in.filePath = path;
-    auto p = std::make_unique<VozuzaDeze>(*state, *settings, *defaults, nullptr, in);
+    auto p = std::make_unique<NotePage>(*state, *settings, *defaults, nullptr, in);
     p->setClock(clock.clock());
     p->resize(1100, 720);
     p->show();
@@ -66,9 +66,9 @@ class NotePageTest : public AppStateFixture {
     f.open(QIODevice::ReadOnly);
     return QString::fromUtf8(f.readAll());
   }
-  static DuroroVUViruRizo* view(VozuzaDeze& p) { return p.editor()->editor()->textView(); }
-  static void typeAtEnd(VozuzaDeze& p, const QString& text) {
-    DuroroVUViruRizo* v = view(p);
+  static MarkdownTextView* view(NotePage& p) { return p.editor()->editor()->textView(); }
+  static void typeAtEnd(NotePage& p, const QString& text) {
+    MarkdownTextView* v = view(p);
     v->setFocus();
     v->moveCursor(QTextCursor::End);
     const QStringList lines = text.split(u'\n');
@@ -142,14 +142,14 @@ TEST_F(NotePageTest, ADraftStaysWithItsNoteWhenThePageMovesOn) {
 
 TEST_F(NotePageTest, ALayoutChangeKeepsTheEditorAndItsUndo) {
   auto p = page(note);
-  VavodeVadide* editor = p->editor();
+  NoteFileEditor* editor = p->editor();
   typeAtEnd(*p, "xyz");
-  for (RoveziDizazo kind : {RoveziDizazo::paper, RoveziDizazo::notebook, RoveziDizazo::column}) {
-    settings->setRoveziDizazo(kind);
+  for (NotePageStyle kind : {NotePageStyle::paper, NotePageStyle::notebook, NotePageStyle::column}) {
+    settings->setNotePageStyle(kind);
     EXPECT_EQ(p->layoutKind(), kind);
     EXPECT_EQ(p->body()->kind(), kind);
     EXPECT_EQ(p->editor(), editor);
-    EXPECT_EQ(editor->editor()->textView()->markerMode(), VozuzaDeze::editorLook(kind).markers);
+    EXPECT_EQ(editor->editor()->textView()->markerMode(), NotePage::editorLook(kind).markers);
   }
   EXPECT_TRUE(editor->text().endsWith("xyz"));
   view(*p)->undo();
@@ -168,7 +168,7 @@ TEST_F(NotePageTest, SidePanelsAreSharedAndPlacedPerLayout) {
   const QRect placed = b->overlay()->geometry();
   EXPECT_EQ(placed.top(), 84);
   EXPECT_EQ(b->width() - placed.right() - 1, 20);
-  settings->setRoveziDizazo(RoveziDizazo::paper);
+  settings->setNotePageStyle(NotePageStyle::paper);
   EXPECT_EQ(b->overlay()->geometry().top(), 140);
   EXPECT_EQ(b->width() - b->overlay()->geometry().right() - 1, 44);
   // Its close button turns it off everywhere.
@@ -178,7 +178,7 @@ TEST_F(NotePageTest, SidePanelsAreSharedAndPlacedPerLayout) {
 }
 
 TEST_F(NotePageTest, TheGraphCardComesFromItsFactoryAboveTheOutline) {
-  VozuzaDeze::setLocalGraphCardFactory(
+  NotePage::setLocalGraphCardFactory(
       [](AppState&, const QString&, std::function<void()> onClose) {
         auto* card = new QWidget;
         card->setFixedSize(380, 320);
@@ -191,7 +191,7 @@ TEST_F(NotePageTest, TheGraphCardComesFromItsFactoryAboveTheOutline) {
   ASSERT_TRUE(p->localGraphCard());
   ASSERT_TRUE(p->outlinePanel());
   EXPECT_EQ(p->outlinePanel()->geometry().top() - p->localGraphCard()->geometry().bottom() - 1, 12);
-  VozuzaDeze::setLocalGraphCardFactory({});
+  NotePage::setLocalGraphCardFactory({});
 }
 
 TEST_F(NotePageTest, AReadOnlyNoteShowsTheStatusLine) {
@@ -224,15 +224,15 @@ TEST_F(NotePageTest, TheAccessoryFollowsEveryLayoutAndCanBeReplaced) {
   auto* first = new QPushButton("A");
   p->setAccessory(first);
   QPointer<QPushButton> firstAlive = first;
-  for (RoveziDizazo kind : {RoveziDizazo::paper, RoveziDizazo::notebook, RoveziDizazo::column}) {
-    settings->setRoveziDizazo(kind);
+  for (NotePageStyle kind : {NotePageStyle::paper, NotePageStyle::notebook, NotePageStyle::column}) {
+    settings->setNotePageStyle(kind);
     ASSERT_TRUE(first->isVisible());
     EXPECT_TRUE(p->body()->header()->isAncestorOf(first));
     // It sits in the header row after the toggles.
     EXPECT_GT(first->mapTo(p.get(), QPoint()).x(), p->toggles()->mapTo(p.get(), QPoint()).x());
   }
   auto* second = new QPushButton("B");
-  VavodeVadide* editor = p->editor();
+  NoteFileEditor* editor = p->editor();
   p->setAccessory(second);
   EXPECT_FALSE(firstAlive);
   EXPECT_TRUE(second->isVisible());
@@ -250,9 +250,9 @@ TEST_F(NotePageTest, Screenshots) {
     LookPalette look;
   };
   defaults->setValue("backlinksExpanded", true);
-  for (RoveziDizazo kind : {RoveziDizazo::column, RoveziDizazo::paper, RoveziDizazo::notebook}) {
+  for (NotePageStyle kind : {NotePageStyle::column, NotePageStyle::paper, NotePageStyle::notebook}) {
     // A settings change applies the settings' look: the test's look comes after it.
-    settings->setRoveziDizazo(kind);
+    settings->setNotePageStyle(kind);
     for (const L& l : {L{"dark", ScopedLook::dark()}, L{"beige", ScopedLook::beige()},
                        L{"light", ScopedLook::light()}}) {
       ScopedLook look(l.look);
@@ -261,10 +261,10 @@ TEST_F(NotePageTest, Screenshots) {
       window.resize(1100, 720);
       auto* bg = new WindowBackground(&window);
       bg->resize(1100, 720);
-      VozuzaDeze::Inputs in;
+      NotePage::Inputs in;
       in.title = QString("Plan");
       in.filePath = note;
-      auto* p = new VozuzaDeze(*state, *settings, *defaults, nullptr, in, &window);
+      auto* p = new NotePage(*state, *settings, *defaults, nullptr, in, &window);
       p->setClock(clock.clock());
       p->resize(1100, 720);
       window.show();
@@ -273,7 +273,7 @@ TEST_F(NotePageTest, Screenshots) {
       img.save(QStringLiteral("screenshots/note-page-%1-%2.png").arg(l.name, toRaw(kind)));
       EXPECT_EQ(p->backlinks()->hits().size(), 1);
       switch (kind) {
-        case RoveziDizazo::column: {
+        case NotePageStyle::column: {
           PageRule* rule = p->body()->rule();
           ASSERT_TRUE(rule);
           const QPoint at = rule->mapTo(&window, QPoint(rule->width() / 2, 0));
@@ -282,7 +282,7 @@ TEST_F(NotePageTest, Screenshots) {
           EXPECT_TRUE(near(img.pixelColor(at), Theme::composite(under, Theme::ink(0.08))));
           break;
         }
-        case RoveziDizazo::paper: {
+        case NotePageStyle::paper: {
           const QRect sheet =
               p->body()->sheetRect().translated(p->body()->mapTo(&window, QPoint()));
           EXPECT_EQ(img.pixelColor(sheet.center().x(), sheet.top() + 20).rgb(), paperColor().rgb());
@@ -298,7 +298,7 @@ TEST_F(NotePageTest, Screenshots) {
           EXPECT_NE(img.pixelColor(origin + QPoint(72, 2)).rgb(), systemGreen().rgb());
           break;
         }
-        case RoveziDizazo::notebook: {
+        case NotePageStyle::notebook: {
           ASSERT_TRUE(p->body()->openPill() && p->body()->donePill());
           EXPECT_TRUE(p->body()->openPill()->isVisible());
           EXPECT_EQ(p->body()->openPill()->text(), "3 offen");

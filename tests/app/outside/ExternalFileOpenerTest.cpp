@@ -5,11 +5,11 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-#include "app/editor/DuroroVUViruRizo.h"
-#include "app/editor/RuruzeRideReve.h"
-#include "app/editor/VavodeVadide.h"
+#include "app/editor/MarkdownTextView.h"
+#include "app/editor/MarkdownEditorView.h"
+#include "app/editor/NoteFileEditor.h"
 #include "app/look/Theme.h"
-#include "app/note/VozuzaDeze.h"
+#include "app/note/NotePage.h"
 #include "tests/app/look/ScopedLook.h"
 #include "tests/app/outside/OutsideFixture.h"
 
@@ -147,7 +147,7 @@ TEST_F(ExternalFileOpenerTest, ClosingSavesAndReopeningMakesANewWindow) {
   opener->open({a, b}, ExternalFileMode::window);
   FileWindow* window = windows().windowFor(a);
   ASSERT_TRUE(window);
-  VavodeVadide* editorA = window->viewAt(0)->notePage()->editor();
+  NoteFileEditor* editorA = window->viewAt(0)->notePage()->editor();
   editorA->editor()->textView()->selectAll();
   editorA->editor()->textView()->insertPlainText("neu\n");
   ASSERT_TRUE(editorA->hasUnsavedChanges());
@@ -159,7 +159,7 @@ TEST_F(ExternalFileOpenerTest, ClosingSavesAndReopeningMakesANewWindow) {
   EXPECT_EQ(window->tabs()->count(), 1);
   EXPECT_EQ(window->windowTitle(), "b");
 
-  VavodeVadide* editorB = window->currentView()->notePage()->editor();
+  NoteFileEditor* editorB = window->currentView()->notePage()->editor();
   editorB->editor()->textView()->selectAll();
   editorB->editor()->textView()->insertPlainText("b2\n");
   QPointer<FileWindow> weak = window;

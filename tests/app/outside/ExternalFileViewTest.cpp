@@ -2,7 +2,7 @@
 
 #include "app/look/HeaderIconButton.h"
 #include "app/note/NotePageParts.h"
-#include "app/note/VozuzaDeze.h"
+#include "app/note/NotePage.h"
 #include "platform/FileReveal.h"
 #include "tests/app/outside/OutsideFixture.h"
 

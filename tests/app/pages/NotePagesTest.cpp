@@ -6,7 +6,7 @@
 #include "app/look/HeaderIconButton.h"
 #include "app/look/Theme.h"
 #include "app/note/NotePageParts.h"
-#include "app/note/VozuzaDeze.h"
+#include "app/note/NotePage.h"
 #include "app/pages/NotePages.h"
 #include "app/shell/MainWindowView.h"
 #include "app/shell/PageRouter.h"

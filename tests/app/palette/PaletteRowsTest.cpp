@@ -239,7 +239,7 @@ TEST_F(PaletteRowsTest, LayoutAndLookMarkersAndPanelFlags) {
       if (i.id.startsWith(prefix) && i.detail == "aktiv") out.append(i.id);
     return out;
   };
-  settings->setRoveziDizazo(RoveziDizazo::column);
+  settings->setNotePageStyle(NotePageStyle::column);
   settings->setAppearance(Appearance::beige);
   EXPECT_EQ(active("c.layout."), QStringList({"c.layout.column"}));
   EXPECT_EQ(active("c.appearance."), QStringList({"c.appearance.beige"}));
@@ -248,7 +248,7 @@ TEST_F(PaletteRowsTest, LayoutAndLookMarkersAndPanelFlags) {
   palette.show(PaletteMode::commands, "Papierblatt");
   ASSERT_EQ(rows->items().value(0).id, "c.layout.paper");
   rows->run(0);
-  EXPECT_EQ(settings->roveziDizazo(), RoveziDizazo::paper);
+  EXPECT_EQ(settings->notePageStyle(), NotePageStyle::paper);
   palette.show(PaletteMode::commands, "");
   EXPECT_EQ(active("c.layout."), QStringList({"c.layout.paper"}));
 

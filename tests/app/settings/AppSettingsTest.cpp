@@ -51,7 +51,7 @@ TEST_F(AppSettingsTest, AnEmptyStoreGivesEveryDefaultAndWritesNothing) {
   EXPECT_EQ(s->markerSet(), MarkerSet::standard());
   EXPECT_EQ(s->editorKeyboard(), EditorKeyboardOptions::standard());
   EXPECT_TRUE(s->showFormatBar());
-  EXPECT_EQ(s->roveziDizazo(), RoveziDizazo::column);
+  EXPECT_EQ(s->notePageStyle(), NotePageStyle::column);
   EXPECT_EQ(s->captureHotkey(), CaptureHotkey::optionSpace);
   EXPECT_FALSE(s->resizableWindow());
   EXPECT_FALSE(s->minimalSidebar());
@@ -123,7 +123,7 @@ TEST_F(AppSettingsTest, TypedReadsTakeTheDefaultForMissingOrMistypedValues) {
       {"terminalScheme", QString("custom"),
        [](auto& s) { EXPECT_EQ(s.terminalScheme(), TerminalScheme::custom); }},
       {"roveziDizazo", QString("notebook"),
-       [](auto& s) { EXPECT_EQ(s.roveziDizazo(), RoveziDizazo::notebook); }},
+       [](auto& s) { EXPECT_EQ(s.notePageStyle(), NotePageStyle::notebook); }},
       {"captureHotkey", QString("controlOptionN"),
        [](auto& s) { EXPECT_EQ(s.captureHotkey(), CaptureHotkey::controlOptionN); }},
       // Doubles: any number.
@@ -433,7 +433,7 @@ TEST(SettingEnums, RawValuesAreTheCaseNamesAndMatchExactly) {
   for (auto v : allCases<CaptureHotkey>()) EXPECT_EQ(fromRaw<CaptureHotkey>(toRaw(v)), v);
   EXPECT_EQ(toRaw(CaptureHotkey::optionCommandN), "optionCommandN");
   EXPECT_EQ(toRaw(ExternalFileMode::inApp), "inApp");
-  EXPECT_EQ(toRaw(RoveziDizazo::paper), "paper");
+  EXPECT_EQ(toRaw(NotePageStyle::paper), "paper");
   EXPECT_FALSE(fromRaw<StorageSystem>("Folder"));
   EXPECT_FALSE(fromRaw<TerminalScheme>(" theme"));
   EXPECT_EQ(allCases<Appearance>(),
@@ -491,4 +491,19 @@ TEST(SettingsStatics, ColoursBecomeSixUpperCaseDigits) {
                             .toUpper();
     EXPECT_EQ(AppSettings::hexFromColor(AppSettings::colorFromHex(hex)), hex);
   }
+}
+
+TEST_F(AppSettingsTest, AnOldSettingsFileKeepsItsStoredKeyForThePageStyle) {
+  // The page style is stored under its old key; renaming the code must not move it.
+  dir.write("config/old.json", QString(R"({"roveziDizazo": "paper"})"));
+  UserDefaults old{dir.path("config/old.json")};
+  AppSettings::Environment env;
+  env.home = home();
+  AppSettings s(old, secrets, env);
+  EXPECT_EQ(s.notePageStyle(), NotePageStyle::paper);
+
+  s.setNotePageStyle(NotePageStyle::notebook);
+  const QByteArray written = dir.read("config/old.json");
+  EXPECT_TRUE(written.contains("\"roveziDizazo\"")) << written.constData();
+  EXPECT_TRUE(written.contains("\"notebook\"")) << written.constData();
 }

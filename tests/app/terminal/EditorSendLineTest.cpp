@@ -1,6 +1,6 @@
 #include <QTemporaryDir>
 
-#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/MarkdownTextView.h"
 #include "tests/app/terminal/TerminalFixture.h"
 
 // Strg+Return in the editor hands the touched lines to the shown project's terminal.
@@ -9,7 +9,7 @@ class EditorSendLineTest : public TerminalFixture {
   void SetUp() override {
     TerminalFixture::SetUp();
     TerminalSessions::setShared(registry.get());
-    view = std::make_unique<DuroroVUViruRizo>(state.get());
+    view = std::make_unique<MarkdownTextView>(state.get());
     view->loadText(kNote);
     view->resize(600, 400);
     view->show();
@@ -28,7 +28,7 @@ class EditorSendLineTest : public TerminalFixture {
   void sendKey() { QTest::keyClick(view.get(), Qt::Key_Return, Qt::ControlModifier); }
 
   const QString kNote = "Kopf\n→ drei kleine Wörter\n→ \n";
-  std::unique_ptr<DuroroVUViruRizo> view;
+  std::unique_ptr<MarkdownTextView> view;
 };
 
 TEST_F(EditorSendLineTest, StrgReturnSendsTheCaretsLineAndLeavesTheTextAlone) {

@@ -129,7 +129,7 @@ TEST_F(TerminalDrawerTest, PinningMovesTheDrawerAndChangesTheHeader) {
 
 TEST_F(TerminalDrawerTest, ADrawerThatGoesLeavesViewAndShellAlive) {
   registry->setDrawerOpen(true);
-  QPointer<TambTerminalView> view;
+  QPointer<SessionTerminalView> view;
   {
     Window w(*registry, *defaults, 500);
     w.page->setPageTarget(alpha);

@@ -36,7 +36,7 @@ enum class PageBadge;
 // toPlainText. Every input path (keys, input-method commits, paste and drop) and every
 // edit the view makes itself passes one change gate (shouldChangeText) and becomes one
 // undo step; the gate refuses everything while the view is read-only.
-class DuroroVUViruRizo : public QTextEdit {
+class MarkdownTextView : public QTextEdit {
   Q_OBJECT
  public:
   using MarkerMode = ::MarkerMode;
@@ -49,9 +49,9 @@ class DuroroVUViruRizo : public QTextEdit {
 
   // `appState` resolves links and opens notes, `palette` opens the switcher for a link
   // that resolves to nothing; either may be missing (tests).
-  explicit DuroroVUViruRizo(AppState* appState = nullptr, PaletteState* palette = nullptr,
+  explicit MarkdownTextView(AppState* appState = nullptr, PaletteState* palette = nullptr,
                             QWidget* parent = nullptr);
-  ~DuroroVUViruRizo() override;
+  ~MarkdownTextView() override;
 
   // ---- Text -------------------------------------------------------------------------------
   // The note text the view shows, byte for byte as given to it.

@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/MarkdownTextView.h"
 #include "app/state/AppState.h"
 
 class QLineEdit;
@@ -14,13 +14,13 @@ class QLabel;
 // The editor's text view with its find bar (Strg+F; Return and Umschalt+Return find the
 // next and previous match, Esc closes). Its builder hands it the inputs of one editor and
 // re-hands them when they change; the wrapper applies only what changed.
-class RuruzeRideReve : public QWidget {
+class MarkdownEditorView : public QWidget {
   Q_OBJECT
  public:
-  explicit RuruzeRideReve(AppState* appState = nullptr, PaletteState* palette = nullptr,
+  explicit MarkdownEditorView(AppState* appState = nullptr, PaletteState* palette = nullptr,
                           QWidget* parent = nullptr);
 
-  DuroroVUViruRizo* textView() const { return m_view; }
+  MarkdownTextView* textView() const { return m_view; }
 
   // The text shown; setText takes an outside text (only what differs is replaced).
   QString text() const { return m_view->text(); }
@@ -57,7 +57,7 @@ class RuruzeRideReve : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  DuroroVUViruRizo* m_view;
+  MarkdownTextView* m_view;
   QWidget* m_findBar;
   QLineEdit* m_findField;
   qint64 m_lastJumpToken = 0;

@@ -4,10 +4,10 @@
 #include <QApplication>
 #include <QTextDocument>
 
-#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/MarkdownTextView.h"
 #include "app/state/TerminalSessions.h"
 
-void DuroroVUViruRizo::sendLineToTerminal() {
+void MarkdownTextView::sendLineToTerminal() {
   TerminalSessions* terminals = TerminalSessions::shared();
   if (!terminals) {
     QApplication::beep();

@@ -1,4 +1,4 @@
-#include "app/editor/RuruzeRideReve.h"
+#include "app/editor/MarkdownEditorView.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -14,9 +14,9 @@
 #include "app/look/Theme.h"
 #include "app/look/Typography.h"
 
-RuruzeRideReve::RuruzeRideReve(AppState* appState, PaletteState* palette, QWidget* parent)
+MarkdownEditorView::MarkdownEditorView(AppState* appState, PaletteState* palette, QWidget* parent)
     : QWidget(parent) {
-  m_view = new DuroroVUViruRizo(appState, palette, this);
+  m_view = new MarkdownTextView(appState, palette, this);
   m_findBar = new QWidget(this);
   auto* bar = new QHBoxLayout(m_findBar);
   bar->setContentsMargins(8, 4, 8, 4);
@@ -46,34 +46,34 @@ RuruzeRideReve::RuruzeRideReve(AppState* appState, PaletteState* palette, QWidge
 
   connect(previous, &QToolButton::clicked, this, [this] { findNext(true); });
   connect(next, &QToolButton::clicked, this, [this] { findNext(false); });
-  connect(done, &QToolButton::clicked, this, &RuruzeRideReve::hideFindBar);
+  connect(done, &QToolButton::clicked, this, &MarkdownEditorView::hideFindBar);
   auto* find = new QShortcut(QKeySequence::Find, this);
   find->setContext(Qt::WidgetWithChildrenShortcut);
-  connect(find, &QShortcut::activated, this, &RuruzeRideReve::showFindBar);
-  connect(m_view, &DuroroVUViruRizo::textEdited, this, [this] { emit textChanged(text()); });
+  connect(find, &QShortcut::activated, this, &MarkdownEditorView::showFindBar);
+  connect(m_view, &MarkdownTextView::textEdited, this, [this] { emit textChanged(text()); });
 }
 
-void RuruzeRideReve::loadText(const QString& text) { m_view->loadText(text); }
+void MarkdownEditorView::loadText(const QString& text) { m_view->loadText(text); }
 
-void RuruzeRideReve::setText(const QString& text) { m_view->setText(text); }
+void MarkdownEditorView::setText(const QString& text) { m_view->setText(text); }
 
-void RuruzeRideReve::setJump(const std::optional<AppState::JumpRequest>& jump) {
+void MarkdownEditorView::setJump(const std::optional<AppState::JumpRequest>& jump) {
   if (!jump || jump->token == m_lastJumpToken) return;
   m_lastJumpToken = jump->token;
   const int line = jump->line;
   // After the update that carried the request, so layout caused by it has happened.
-  QTimer::singleShot(0, m_view, [view = QPointer<DuroroVUViruRizo>(m_view), line] {
+  QTimer::singleShot(0, m_view, [view = QPointer<MarkdownTextView>(m_view), line] {
     if (view) view->scrollToLine(line);
   });
 }
 
-void RuruzeRideReve::setIndexVersion(qint64 version) {
+void MarkdownEditorView::setIndexVersion(qint64 version) {
   if (m_view->hasUnresolvedEmbeds()) m_view->restyleUnresolvedEmbeds();
   if (version != m_lastIndexVersion) m_view->restyleLinks();
   m_lastIndexVersion = version;
 }
 
-QFont RuruzeRideReve::baseFont() {
+QFont MarkdownEditorView::baseFont() {
   const LookPalette& p = Theme::palette();
   int weight = QFont::Light;
   if (p.editorWeight == QLatin1String("regular")) weight = QFont::Normal;
@@ -82,9 +82,9 @@ QFont RuruzeRideReve::baseFont() {
   return Typography::nsFont(family, p.editorFontSize, weight, false);
 }
 
-bool RuruzeRideReve::isFindBarVisible() const { return !m_findBar->isHidden(); }
+bool MarkdownEditorView::isFindBarVisible() const { return !m_findBar->isHidden(); }
 
-void RuruzeRideReve::showFindBar() {
+void MarkdownEditorView::showFindBar() {
   m_findBar->show();
   const QString selected = m_view->textCursor().selectedText();
   if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
@@ -93,12 +93,12 @@ void RuruzeRideReve::showFindBar() {
   m_findField->selectAll();
 }
 
-void RuruzeRideReve::hideFindBar() {
+void MarkdownEditorView::hideFindBar() {
   m_findBar->hide();
   m_view->setFocus(Qt::OtherFocusReason);
 }
 
-bool RuruzeRideReve::findNext(bool backwards) {
+bool MarkdownEditorView::findNext(bool backwards) {
   const QString needle = m_findField->text();
   if (needle.isEmpty()) return false;
   QTextDocument* doc = m_view->document();
@@ -119,7 +119,7 @@ bool RuruzeRideReve::findNext(bool backwards) {
   return true;
 }
 
-bool RuruzeRideReve::eventFilter(QObject* watched, QEvent* event) {
+bool MarkdownEditorView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_findField && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

@@ -1,4 +1,4 @@
-#include "app/editor/DuroroVUViruRizo.h"
+#include "app/editor/MarkdownTextView.h"
 
 #include <QAction>
 #include <QInputMethodEvent>
@@ -20,18 +20,18 @@
 #include "core/text/Text.h"
 
 // Marks the changes made inside it as having passed the gate (or as undo and redo).
-class DuroroVUViruRizo::GateScope {
+class MarkdownTextView::GateScope {
  public:
-  explicit GateScope(DuroroVUViruRizo* view) : m_view(view) { ++m_view->m_gateDepth; }
+  explicit GateScope(MarkdownTextView* view) : m_view(view) { ++m_view->m_gateDepth; }
   ~GateScope() { --m_view->m_gateDepth; }
   GateScope(const GateScope&) = delete;
   GateScope& operator=(const GateScope&) = delete;
 
  private:
-  DuroroVUViruRizo* m_view;
+  MarkdownTextView* m_view;
 };
 
-DuroroVUViruRizo::DuroroVUViruRizo(AppState* appState, PaletteState* palette, QWidget* parent)
+MarkdownTextView::MarkdownTextView(AppState* appState, PaletteState* palette, QWidget* parent)
     : QTextEdit(parent), m_appState(appState), m_palette(palette) {
   auto* doc = new QTextDocument(this);
   m_layout = new EditorDocumentLayout(doc);
@@ -60,9 +60,9 @@ DuroroVUViruRizo::DuroroVUViruRizo(AppState* appState, PaletteState* palette, QW
   setPalette(pal);
   setCursorWidth(2);
 
-  connect(doc, &QTextDocument::contentsChange, this, &DuroroVUViruRizo::contentsChanged_);
-  connect(this, &QTextEdit::cursorPositionChanged, this, &DuroroVUViruRizo::selectionChanged_);
-  connect(this, &QTextEdit::selectionChanged, this, &DuroroVUViruRizo::selectionChanged_);
+  connect(doc, &QTextDocument::contentsChange, this, &MarkdownTextView::contentsChanged_);
+  connect(this, &QTextEdit::cursorPositionChanged, this, &MarkdownTextView::selectionChanged_);
+  connect(this, &QTextEdit::selectionChanged, this, &MarkdownTextView::selectionChanged_);
   connect(Theme::changes(), &ThemeChanges::changed, this, [this] {
     QPalette p = QTextEdit::palette();
     p.setColor(QPalette::Text, Theme::inkNS(0.88));
@@ -92,7 +92,7 @@ DuroroVUViruRizo::DuroroVUViruRizo(AppState* appState, PaletteState* palette, QW
   updateTextInsets();
 }
 
-DuroroVUViruRizo::~DuroroVUViruRizo() {
+MarkdownTextView::~MarkdownTextView() {
   // A running reformat ends, and the floating views go with the view.
   leaveWindow();
   // The highlighter must not style into a document that is going away, and clearing its
@@ -104,13 +104,13 @@ DuroroVUViruRizo::~DuroroVUViruRizo() {
 
 // ---- Text ------------------------------------------------------------------------------------
 
-QString DuroroVUViruRizo::text() const {
+QString MarkdownTextView::text() const {
   QString raw = document()->toRawText();
   raw.replace(QChar::ParagraphSeparator, u'\n');
   return EditorText::fromView(raw);
 }
 
-void DuroroVUViruRizo::loadText(const QString& text) {
+void MarkdownTextView::loadText(const QString& text) {
   ++m_outsideDepth;
   GateScope gate(this);
   QTextDocument* doc = document();
@@ -127,7 +127,7 @@ void DuroroVUViruRizo::loadText(const QString& text) {
   --m_outsideDepth;
 }
 
-void DuroroVUViruRizo::setText(const QString& text) {
+void MarkdownTextView::setText(const QString& text) {
   const QString current = this->text();
   if (current == text) return;
   qsizetype prefix = 0;
@@ -149,22 +149,22 @@ void DuroroVUViruRizo::setText(const QString& text) {
 
 // ---- Configuration -----------------------------------------------------------------------------
 
-MarkerMode DuroroVUViruRizo::markerMode() const { return m_highlighter->inputs().markerMode; }
+MarkerMode MarkdownTextView::markerMode() const { return m_highlighter->inputs().markerMode; }
 
-void DuroroVUViruRizo::setMarkerMode(MarkerMode mode) {
+void MarkdownTextView::setMarkerMode(MarkerMode mode) {
   if (mode == markerMode()) return;
   m_highlighter->inputs().markerMode = mode;
   applyHighlighting();
   viewport()->update();
 }
 
-void DuroroVUViruRizo::setMaxTextWidth(std::optional<double> width) {
+void MarkdownTextView::setMaxTextWidth(std::optional<double> width) {
   if (width == m_maxTextWidth) return;
   m_maxTextWidth = width;
   updateTextInsets();
 }
 
-void DuroroVUViruRizo::setNoteURL(const QString& path) {
+void MarkdownTextView::setNoteURL(const QString& path) {
   m_noteURL = path;
   const qsizetype slash = path.lastIndexOf(u'/');
   m_attachmentsDirectory =
@@ -173,9 +173,9 @@ void DuroroVUViruRizo::setNoteURL(const QString& path) {
   m_highlighter->inputs().attachmentsDirectory = m_attachmentsDirectory;
 }
 
-std::optional<int> DuroroVUViruRizo::hoverLine() const { return m_highlighter->inputs().hoverLine; }
+std::optional<int> MarkdownTextView::hoverLine() const { return m_highlighter->inputs().hoverLine; }
 
-void DuroroVUViruRizo::setHoverLine(std::optional<int> line) {
+void MarkdownTextView::setHoverLine(std::optional<int> line) {
   if (markerMode() == MarkerMode::glyph) line.reset();
   m_highlighter->setHoverLine(line);
   viewport()->update();
@@ -184,23 +184,23 @@ void DuroroVUViruRizo::setHoverLine(std::optional<int> line) {
 // ---- Styling
 // --------------------------------------------------------------------------------------
 
-void DuroroVUViruRizo::applyHighlighting() {
+void MarkdownTextView::applyHighlighting() {
   m_highlighter->restyleAll();
   viewport()->update();
 }
-void DuroroVUViruRizo::restyleLinks() { m_highlighter->restyleLinks(); }
-void DuroroVUViruRizo::restyleUnresolvedEmbeds() { m_highlighter->restyleUnresolvedEmbeds(); }
-bool DuroroVUViruRizo::hasUnresolvedEmbeds() const { return m_highlighter->hasUnresolvedEmbeds(); }
-BlockLayout DuroroVUViruRizo::blockLayout() const { return m_highlighter->blockLayout(); }
-QList<LinkHit> DuroroVUViruRizo::linkHits() const { return m_highlighter->linkHits(); }
-QList<EmbedImage> DuroroVUViruRizo::embedImages() const { return m_highlighter->embedImages(); }
-TextRange DuroroVUViruRizo::lastHighlightedParagraph() const {
+void MarkdownTextView::restyleLinks() { m_highlighter->restyleLinks(); }
+void MarkdownTextView::restyleUnresolvedEmbeds() { m_highlighter->restyleUnresolvedEmbeds(); }
+bool MarkdownTextView::hasUnresolvedEmbeds() const { return m_highlighter->hasUnresolvedEmbeds(); }
+BlockLayout MarkdownTextView::blockLayout() const { return m_highlighter->blockLayout(); }
+QList<LinkHit> MarkdownTextView::linkHits() const { return m_highlighter->linkHits(); }
+QList<EmbedImage> MarkdownTextView::embedImages() const { return m_highlighter->embedImages(); }
+TextRange MarkdownTextView::lastHighlightedParagraph() const {
   return m_highlighter->lastHighlightedParagraph();
 }
 
 // ---- The change gate ----------------------------------------------------------------------------
 
-bool DuroroVUViruRizo::shouldChangeText(TextRange range, const QString& replacement) {
+bool MarkdownTextView::shouldChangeText(TextRange range, const QString& replacement) {
   if (isReadOnly()) return false;
   const int location = static_cast<int>(range.location);
   const bool leftAlone = m_highlighter->isExcluded(location) || m_highlighter->isInCode(location);
@@ -231,7 +231,7 @@ bool DuroroVUViruRizo::shouldChangeText(TextRange range, const QString& replacem
   return false;
 }
 
-void DuroroVUViruRizo::replaceCharacters(TextRange range, const QString& replacement) {
+void MarkdownTextView::replaceCharacters(TextRange range, const QString& replacement) {
   GateScope gate(this);
   const int last = std::max(0, document()->characterCount() - 1);
   QTextCursor c(document());
@@ -247,7 +247,7 @@ void DuroroVUViruRizo::replaceCharacters(TextRange range, const QString& replace
   c.endEditBlock();
 }
 
-bool DuroroVUViruRizo::apply(const TextEdit& edit) {
+bool MarkdownTextView::apply(const TextEdit& edit) {
   if (edit.isSelectionOnly()) {
     select(edit.selection);
     return true;
@@ -259,22 +259,22 @@ bool DuroroVUViruRizo::apply(const TextEdit& edit) {
   return true;
 }
 
-void DuroroVUViruRizo::undo() {
+void MarkdownTextView::undo() {
   GateScope gate(this);
   QTextEdit::undo();
 }
 
-void DuroroVUViruRizo::redo() {
+void MarkdownTextView::redo() {
   GateScope gate(this);
   QTextEdit::redo();
 }
 
-TextRange DuroroVUViruRizo::selectedRange() const {
+TextRange MarkdownTextView::selectedRange() const {
   const QTextCursor c = textCursor();
   return TextRange{c.selectionStart(), c.selectionEnd() - c.selectionStart()};
 }
 
-void DuroroVUViruRizo::select(TextRange range) {
+void MarkdownTextView::select(TextRange range) {
   const int last = std::max(0, document()->characterCount() - 1);
   QTextCursor c(document());
   c.setPosition(static_cast<int>(std::clamp<qsizetype>(range.location, 0, last)));
@@ -286,7 +286,7 @@ void DuroroVUViruRizo::select(TextRange range) {
 // ---- Input paths
 // -----------------------------------------------------------------------------------
 
-void DuroroVUViruRizo::keyPressEvent(QKeyEvent* event) {
+void MarkdownTextView::keyPressEvent(QKeyEvent* event) {
   GateScope gate(this);
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
       (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
@@ -317,7 +317,7 @@ void DuroroVUViruRizo::keyPressEvent(QKeyEvent* event) {
   QTextEdit::keyPressEvent(event);
 }
 
-void DuroroVUViruRizo::insertNewline() {
+void MarkdownTextView::insertNewline() {
   const TextRange range = selectedRange();
   if (!shouldChangeText(range, QStringLiteral("\n"))) return;
   replaceCharacters(range, QStringLiteral("\n"));
@@ -325,7 +325,7 @@ void DuroroVUViruRizo::insertNewline() {
   ensureCursorVisible();
 }
 
-void DuroroVUViruRizo::inputMethodEvent(QInputMethodEvent* event) {
+void MarkdownTextView::inputMethodEvent(QInputMethodEvent* event) {
   GateScope gate(this);
   const QString commit = event->commitString();
   if (!commit.isEmpty()) {
@@ -345,7 +345,7 @@ void DuroroVUViruRizo::inputMethodEvent(QInputMethodEvent* event) {
   QTextEdit::inputMethodEvent(event);
 }
 
-void DuroroVUViruRizo::insertFromMimeData(const QMimeData* source) {
+void MarkdownTextView::insertFromMimeData(const QMimeData* source) {
   if (!source || isReadOnly()) return;
   if (!source->hasText()) {
     pasteImage(source);
@@ -359,18 +359,18 @@ void DuroroVUViruRizo::insertFromMimeData(const QMimeData* source) {
   ensureCursorVisible();
 }
 
-void DuroroVUViruRizo::dropEvent(QDropEvent* event) {
+void MarkdownTextView::dropEvent(QDropEvent* event) {
   GateScope gate(this);
   QTextEdit::dropEvent(event);
 }
 
-void DuroroVUViruRizo::mouseMoveEvent(QMouseEvent* event) {
+void MarkdownTextView::mouseMoveEvent(QMouseEvent* event) {
   // A drag that moves text out of the view removes it here.
   GateScope gate(this);
   QTextEdit::mouseMoveEvent(event);
 }
 
-void DuroroVUViruRizo::contextMenuEvent(QContextMenuEvent* event) {
+void MarkdownTextView::contextMenuEvent(QContextMenuEvent* event) {
   GateScope gate(this);
   QMenu* menu = buildContextMenu(event->pos());
   menu->exec(event->globalPos());
@@ -378,12 +378,12 @@ void DuroroVUViruRizo::contextMenuEvent(QContextMenuEvent* event) {
   event->accept();
 }
 
-void DuroroVUViruRizo::resizeEvent(QResizeEvent* event) {
+void MarkdownTextView::resizeEvent(QResizeEvent* event) {
   QTextEdit::resizeEvent(event);
   updateTextInsets();
 }
 
-void DuroroVUViruRizo::contentsChanged_(int /*from*/, int removed, int added) {
+void MarkdownTextView::contentsChanged_(int /*from*/, int removed, int added) {
   if (removed == 0 && added == 0) return;
   if (m_gateDepth == 0) ++m_ungatedChanges;
   if (m_outsideDepth > 0) return;
@@ -394,7 +394,7 @@ void DuroroVUViruRizo::contentsChanged_(int /*from*/, int removed, int added) {
 // ---- Selection tracking
 // ------------------------------------------------------------------------------
 
-void DuroroVUViruRizo::selectionChanged_() {
+void MarkdownTextView::selectionChanged_() {
   if (!m_highlighter) return;
   // A re-aligned table is restyled by its edit and again as the caret's region moves: its
   // blocks are laid out once, at the end.
@@ -410,7 +410,7 @@ void DuroroVUViruRizo::selectionChanged_() {
 // ---- Navigation
 // ---------------------------------------------------------------------------------------
 
-void DuroroVUViruRizo::scrollToLine(int line) {
+void MarkdownTextView::scrollToLine(int line) {
   QTextDocument* doc = document();
   const QTextBlock block = doc->findBlockByNumber(std::clamp(line, 0, doc->blockCount() - 1));
   if (window()) setFocus(Qt::OtherFocusReason);
@@ -442,7 +442,7 @@ void DuroroVUViruRizo::scrollToLine(int line) {
   m_flashTimer->start();
 }
 
-void DuroroVUViruRizo::updateTextInsets() {
+void MarkdownTextView::updateTextInsets() {
   double horizontal = 8;
   const double width = viewport()->width();
   if (m_maxTextWidth && width > *m_maxTextWidth + 16)
@@ -450,7 +450,7 @@ void DuroroVUViruRizo::updateTextInsets() {
   m_layout->setInsets(horizontal, 10);
 }
 
-void DuroroVUViruRizo::openLinkTarget(const QString& target) {
+void MarkdownTextView::openLinkTarget(const QString& target) {
   if (m_appState) {
     if (const std::optional<IndexedNote> note = m_appState->index().resolve(target)) {
       m_appState->open(*note);
@@ -463,7 +463,7 @@ void DuroroVUViruRizo::openLinkTarget(const QString& target) {
 // ---- Shared helpers
 // -----------------------------------------------------------------------------------
 
-QColor DuroroVUViruRizo::markerColor(const QString& glyph) {
+QColor MarkdownTextView::markerColor(const QString& glyph) {
   switch (LineMarkers::role(glyph).value_or(MarkerRole::bullet)) {
     case MarkerRole::bullet:
       return Theme::palette().accentNS;
@@ -478,7 +478,7 @@ QColor DuroroVUViruRizo::markerColor(const QString& glyph) {
   return Theme::palette().accentNS;
 }
 
-bool DuroroVUViruRizo::allHave(MarkerRole role, const QString& text) {
+bool MarkdownTextView::allHave(MarkerRole role, const QString& text) {
   bool any = false;
   for (const QString& line : text.split(u'\n')) {
     if (Text::trimmed(line).isEmpty()) continue;
@@ -488,7 +488,7 @@ bool DuroroVUViruRizo::allHave(MarkerRole role, const QString& text) {
   return any;
 }
 
-void DuroroVUViruRizo::insert(const QList<QAction*>& items, QMenu* menu) {
+void MarkdownTextView::insert(const QList<QAction*>& items, QMenu* menu) {
   if (items.isEmpty() || !menu) return;
   const QList<QAction*> existing = menu->actions();
   QAction* before = existing.isEmpty() ? nullptr : existing.first();

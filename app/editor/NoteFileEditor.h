@@ -11,7 +11,7 @@
 class AppState;
 class PaletteState;
 class QTimer;
-class RuruzeRideReve;
+class MarkdownEditorView;
 
 // The editor of one note file. Reads the file when built (a missing file shows the
 // template), shows the note's body without its frontmatter, saves 0.8 s after the last
@@ -24,7 +24,7 @@ class RuruzeRideReve;
 // is retried on the next change, flush or close; the closing save runs when the editor is
 // destroyed, and if it fails the text goes to a copy in "Wiederherstellung" beside the
 // state file.
-class VavodeVadide : public QWidget {
+class NoteFileEditor : public QWidget {
   Q_OBJECT
  public:
   struct Options {
@@ -36,9 +36,9 @@ class VavodeVadide : public QWidget {
     MarkerMode markerMode = MarkerMode::glyph;
   };
 
-  VavodeVadide(AppState& appState, PaletteState* palette, Options options,
+  NoteFileEditor(AppState& appState, PaletteState* palette, Options options,
                QWidget* parent = nullptr);
-  ~VavodeVadide() override;
+  ~NoteFileEditor() override;
 
   const Options& options() const { return m_options; }
   // The full note text as the editor holds it (frontmatter included, the file's own line
@@ -47,7 +47,7 @@ class VavodeVadide : public QWidget {
   const QString& loadedText() const { return m_loadedText; }
   bool hasUnsavedChanges() const { return m_text != m_loadedText; }
   bool isReadOnly() const { return m_readOnly; }
-  RuruzeRideReve* editor() const { return m_editor; }
+  MarkdownEditorView* editor() const { return m_editor; }
 
   // Saves now when something is unsaved (a pending autosave is dropped).
   void saveNow();
@@ -78,7 +78,7 @@ class VavodeVadide : public QWidget {
 
   AppState& m_appState;
   Options m_options;
-  RuruzeRideReve* m_editor = nullptr;
+  MarkdownEditorView* m_editor = nullptr;
   QTimer* m_saveTimer = nullptr;
   EditorBufferPtr m_buffer;
   QString m_text;

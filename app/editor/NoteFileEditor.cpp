@@ -1,4 +1,4 @@
-#include "app/editor/VavodeVadide.h"
+#include "app/editor/NoteFileEditor.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -6,17 +6,17 @@
 #include <QVBoxLayout>
 
 #include "app/editor/EditorText.h"
-#include "app/editor/RuruzeRideReve.h"
+#include "app/editor/MarkdownEditorView.h"
 #include "app/look/Cards.h"
 #include "app/state/AppState.h"
 #include "core/notes/Frontmatter.h"
 #include "core/text/CanonicalPath.h"
 #include "core/text/Files.h"
 
-VavodeVadide::VavodeVadide(AppState& appState, PaletteState* palette, Options options,
+NoteFileEditor::NoteFileEditor(AppState& appState, PaletteState* palette, Options options,
                            QWidget* parent)
     : QWidget(parent), m_appState(appState), m_options(std::move(options)) {
-  m_editor = new RuruzeRideReve(&appState, palette);
+  m_editor = new MarkdownEditorView(&appState, palette);
   m_editor->setBadgesEnabled(m_options.badgesEnabled);
   m_editor->setFileURL(m_options.fileURL);
   m_editor->setMarkerMode(m_options.markerMode);
@@ -42,16 +42,16 @@ VavodeVadide::VavodeVadide(AppState& appState, PaletteState* palette, Options op
   m_saveTimer->setSingleShot(true);
   m_saveTimer->setInterval(autosaveDelayMs);
   m_saveTimer->setTimerType(Qt::PreciseTimer);
-  connect(m_saveTimer, &QTimer::timeout, this, &VavodeVadide::saveNow);
+  connect(m_saveTimer, &QTimer::timeout, this, &NoteFileEditor::saveNow);
 
-  connect(m_editor, &RuruzeRideReve::textChanged, this, &VavodeVadide::takeBody);
-  connect(&m_appState, &AppState::fileVersionChanged, this, &VavodeVadide::syncFromDisk);
+  connect(m_editor, &MarkdownEditorView::textChanged, this, &NoteFileEditor::takeBody);
+  connect(&m_appState, &AppState::fileVersionChanged, this, &NoteFileEditor::syncFromDisk);
   // A picture that was not there yet may have arrived with the change.
   connect(&m_appState, &AppState::fileVersionChanged, this, [this] {
     if (m_editor->textView()->hasUnresolvedEmbeds())
       m_editor->textView()->restyleUnresolvedEmbeds();
   });
-  connect(&m_appState, &AppState::jumpRequestChanged, this, &VavodeVadide::pushJump);
+  connect(&m_appState, &AppState::jumpRequestChanged, this, &NoteFileEditor::pushJump);
   // Another editor of the same file saved: take its text now, before this one saves over it.
   connect(&m_appState, &AppState::noteSaved, this, [this](const QString& key) {
     if (key == AppState::pathKey(m_options.fileURL)) syncFromDisk();
@@ -64,23 +64,23 @@ VavodeVadide::VavodeVadide(AppState& appState, PaletteState* palette, Options op
   pushJump();
 }
 
-VavodeVadide::~VavodeVadide() {
+NoteFileEditor::~NoteFileEditor() {
   close();
   // The text view goes with the widget's children, after this object's own members.
   disconnect(m_editor, nullptr, this, nullptr);
   disconnect(&m_appState, nullptr, this, nullptr);
 }
 
-QString VavodeVadide::displayName() const { return QFileInfo(m_options.fileURL).fileName(); }
+QString NoteFileEditor::displayName() const { return QFileInfo(m_options.fileURL).fileName(); }
 
 // ---- Text and body -----------------------------------------------------------------------------
 
-QString VavodeVadide::bodyOf(const QString& text) const {
+QString NoteFileEditor::bodyOf(const QString& text) const {
   const QString lf = m_crlf ? EditorText::toLf(text) : text;
   return Frontmatter::split(lf).body;
 }
 
-void VavodeVadide::takeBody(const QString& body) {
+void NoteFileEditor::takeBody(const QString& body) {
   if (m_pushing > 0) return;
   const QString lf = m_crlf ? EditorText::toLf(m_text) : m_text;
   const QString full = Frontmatter::split(lf).head + body;
@@ -90,13 +90,13 @@ void VavodeVadide::takeBody(const QString& body) {
   changed();
 }
 
-void VavodeVadide::showBody() {
+void NoteFileEditor::showBody() {
   ++m_pushing;
   m_editor->setText(bodyOf(m_text));
   --m_pushing;
 }
 
-void VavodeVadide::setFullText(const QString& text) {
+void NoteFileEditor::setFullText(const QString& text) {
   if (text == m_text) return;
   m_text = text;
   showBody();
@@ -105,7 +105,7 @@ void VavodeVadide::setFullText(const QString& text) {
 
 // ---- Loading ------------------------------------------------------------------------------------
 
-void VavodeVadide::load() {
+void NoteFileEditor::load() {
   const QString path = m_options.fileURL;
   QString text = m_options.templateText;
   const QFileInfo info(path);
@@ -165,18 +165,18 @@ void VavodeVadide::load() {
 // ---- Changes and saving
 // ----------------------------------------------------------------------------
 
-void VavodeVadide::changed() {
+void NoteFileEditor::changed() {
   if (m_buffer) m_buffer->setText(m_text);
   emit textChanged(m_text, m_text != m_loadedText);
   scheduleSave();
 }
 
-void VavodeVadide::scheduleSave() {
+void NoteFileEditor::scheduleSave() {
   if (m_readOnly) return;
   m_saveTimer->start();
 }
 
-bool VavodeVadide::writeFile() {
+bool NoteFileEditor::writeFile() {
   const Files::WriteResult written = Files::writeText(m_options.fileURL, m_text, true);
   if (!written) {
     m_appState.setStatusMessage(
@@ -189,13 +189,13 @@ bool VavodeVadide::writeFile() {
   return true;
 }
 
-void VavodeVadide::saveNow() {
+void NoteFileEditor::saveNow() {
   m_saveTimer->stop();
   if (m_readOnly || m_text == m_loadedText) return;
   writeFile();
 }
 
-void VavodeVadide::close() {
+void NoteFileEditor::close() {
   if (m_closed) return;
   m_closed = true;
   m_saveTimer->stop();
@@ -222,12 +222,12 @@ void VavodeVadide::close() {
   }
 }
 
-void VavodeVadide::setRevealAction(std::function<bool()> reveal) { m_reveal = std::move(reveal); }
+void NoteFileEditor::setRevealAction(std::function<bool()> reveal) { m_reveal = std::move(reveal); }
 
 // ---- Outside changes
 // ------------------------------------------------------------------------------
 
-void VavodeVadide::syncFromDisk() {
+void NoteFileEditor::syncFromDisk() {
   if (m_readOnly || m_closed) return;
   // A file that cannot be read now (gone, not UTF-8) changes nothing here.
   const std::optional<QString> disk = Files::readText(m_options.fileURL);
@@ -244,7 +244,7 @@ void VavodeVadide::syncFromDisk() {
   if (m_buffer) m_buffer->setText(m_text);
 }
 
-void VavodeVadide::pushJump() {
+void NoteFileEditor::pushJump() {
   const std::optional<AppState::JumpRequest>& jump = m_appState.jumpRequest();
   if (!jump || jump->path != LibraryMigration::canonical(m_options.fileURL)) return;
   AppState::JumpRequest body = *jump;

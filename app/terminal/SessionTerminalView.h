@@ -7,10 +7,10 @@
 // The terminal view of one session. Its hooks pass on only the terminal's key and the
 // session's serial, so a late report of a replaced session can be told from the live one;
 // the registry receives them queued.
-class TambTerminalView : public TerminalView {
+class SessionTerminalView : public TerminalView {
   Q_OBJECT
  public:
-  TambTerminalView(const QString& key, quint64 serial, const QFont& font,
+  SessionTerminalView(const QString& key, quint64 serial, const QFont& font,
                    QWidget* parent = nullptr);
 
   QString key() const { return m_key; }

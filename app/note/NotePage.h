@@ -25,7 +25,7 @@ class PropertiesSection;
 class QTimer;
 class QVBoxLayout;
 class UserDefaults;
-class VavodeVadide;
+class NoteFileEditor;
 
 // The page around the Markdown editor that every content page embeds: title, header
 // accessory, the outline and local-graph toggles, the meta line (last edit, open and done
@@ -38,7 +38,7 @@ class VavodeVadide;
 // and time always, properties and headings only when they differ, and those two then update
 // their rows in place. The side panels' flags live in the preferences and are shared by
 // every page and the palette's commands.
-class VozuzaDeze : public QWidget {
+class NotePage : public QWidget {
   Q_OBJECT
  public:
   struct Inputs {
@@ -55,9 +55,9 @@ class VozuzaDeze : public QWidget {
   static void setLocalGraphCardFactory(LocalGraphCardFactory factory);
 
   // `palette` opens the switcher for links that resolve to nothing; may be missing.
-  VozuzaDeze(AppState& state, AppSettings& settings, UserDefaults& defaults, PaletteState* palette,
+  NotePage(AppState& state, AppSettings& settings, UserDefaults& defaults, PaletteState* palette,
              Inputs inputs, QWidget* parent = nullptr);
-  ~VozuzaDeze() override;
+  ~NotePage() override;
 
   // Shows another note: drafts of the properties go into their own note first, then the
   // editor starts afresh on the new file (the counts follow its first report).
@@ -69,7 +69,7 @@ class VozuzaDeze : public QWidget {
   void setAccessory(QWidget* accessory);
 
   QString filePath() const { return m_inputs.filePath; }
-  RoveziDizazo layoutKind() const { return m_layoutKind; }
+  NotePageStyle layoutKind() const { return m_layoutKind; }
 
   // ---- Derived values --------------------------------------------------------------------
   int openCount() const { return m_open; }
@@ -104,7 +104,7 @@ class VozuzaDeze : public QWidget {
   QWidget* editorSection() const { return m_editorSection; }
   // Holds the editor and draws the inset surface behind it where the layout asks for one.
   QWidget* editorFrame() const { return m_editorFrame; }
-  VavodeVadide* editor() const { return m_editor; }
+  NoteFileEditor* editor() const { return m_editor; }
   BacklinksSection* backlinks() const { return m_backlinks; }
   NotePageLayout* body() const { return m_body; }
   QWidget* overlay() const { return m_overlay; }
@@ -118,9 +118,9 @@ class VozuzaDeze : public QWidget {
     std::optional<double> maxWidth;
     MarkerMode markers = MarkerMode::hoverCircle;
   };
-  static EditorLook editorLook(RoveziDizazo layout);
+  static EditorLook editorLook(NotePageStyle layout);
   // Where the side panels sit: from the top and from the trailing edge.
-  static QPoint overlayOffset(RoveziDizazo layout);
+  static QPoint overlayOffset(NotePageStyle layout);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -144,7 +144,7 @@ class VozuzaDeze : public QWidget {
   PaletteState* m_palette;
   Inputs m_inputs;
   Clock m_clock;
-  RoveziDizazo m_layoutKind = RoveziDizazo::column;
+  NotePageStyle m_layoutKind = NotePageStyle::column;
 
   int m_open = 0;
   int m_done = 0;
@@ -163,7 +163,7 @@ class VozuzaDeze : public QWidget {
   QVBoxLayout* m_editorColumn = nullptr;
   QWidget* m_editorFrame = nullptr;
   QWidget* m_backlinksRow = nullptr;
-  VavodeVadide* m_editor = nullptr;
+  NoteFileEditor* m_editor = nullptr;
   BacklinksSection* m_backlinks = nullptr;
   NotePageLayout* m_body = nullptr;
   QWidget* m_overlay = nullptr;

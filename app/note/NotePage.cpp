@@ -1,4 +1,4 @@
-#include "app/note/VozuzaDeze.h"
+#include "app/note/NotePage.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/editor/RuruzeRideReve.h"
-#include "app/editor/VavodeVadide.h"
+#include "app/editor/MarkdownEditorView.h"
+#include "app/editor/NoteFileEditor.h"
 #include "app/look/Cards.h"
 #include "app/look/Theme.h"
 #include "app/note/BacklinksSection.h"
@@ -51,8 +51,8 @@ class EditorFrame final : public QWidget {
   bool m_surface = false;
 };
 
-VozuzaDeze::LocalGraphCardFactory& graphCardFactory() {
-  static VozuzaDeze::LocalGraphCardFactory factory;
+NotePage::LocalGraphCardFactory& graphCardFactory() {
+  static NotePage::LocalGraphCardFactory factory;
   return factory;
 }
 
@@ -70,13 +70,13 @@ bool takeOut(QLayout* box, QWidget* w) {
   return false;
 }
 
-NoteMeta::Style metaStyle(RoveziDizazo layout) {
+NoteMeta::Style metaStyle(NotePageStyle layout) {
   switch (layout) {
-    case RoveziDizazo::paper:
+    case NotePageStyle::paper:
       return NoteMeta::Style::progress;
-    case RoveziDizazo::notebook:
+    case NotePageStyle::notebook:
       return NoteMeta::Style::saved;
-    case RoveziDizazo::column:
+    case NotePageStyle::column:
       break;
   }
   return NoteMeta::Style::sentence;
@@ -84,11 +84,11 @@ NoteMeta::Style metaStyle(RoveziDizazo layout) {
 
 }  // namespace
 
-void VozuzaDeze::setLocalGraphCardFactory(LocalGraphCardFactory factory) {
+void NotePage::setLocalGraphCardFactory(LocalGraphCardFactory factory) {
   graphCardFactory() = std::move(factory);
 }
 
-VozuzaDeze::VozuzaDeze(AppState& state, AppSettings& settings, UserDefaults& defaults,
+NotePage::NotePage(AppState& state, AppSettings& settings, UserDefaults& defaults,
                        PaletteState* palette, Inputs inputs, QWidget* parent)
     : QWidget(parent),
       m_state(state),
@@ -97,7 +97,7 @@ VozuzaDeze::VozuzaDeze(AppState& state, AppSettings& settings, UserDefaults& def
       m_palette(palette),
       m_inputs(std::move(inputs)),
       m_clock(systemClock()),
-      m_layoutKind(settings.roveziDizazo()) {
+      m_layoutKind(settings.notePageStyle()) {
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
@@ -114,11 +114,11 @@ VozuzaDeze::VozuzaDeze(AppState& state, AppSettings& settings, UserDefaults& def
 
   m_metaTimer = new QTimer(this);
   m_metaTimer->setInterval(30'000);
-  connect(m_metaTimer, &QTimer::timeout, this, &VozuzaDeze::updateMeta);
+  connect(m_metaTimer, &QTimer::timeout, this, &NotePage::updateMeta);
 
   connect(&m_settings, &AppSettings::changed, this, [this](const QString& property) {
-    if (property == QLatin1String("roveziDizazo") && m_settings.roveziDizazo() != m_layoutKind) {
-      m_layoutKind = m_settings.roveziDizazo();
+    if (property == QLatin1String("roveziDizazo") && m_settings.notePageStyle() != m_layoutKind) {
+      m_layoutKind = m_settings.notePageStyle();
       applyLayout();
       placeOverlay();
     }
@@ -126,22 +126,22 @@ VozuzaDeze::VozuzaDeze(AppState& state, AppSettings& settings, UserDefaults& def
   connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
     if (key == kLocalGraphKey || key == kOutlineKey) updatePanels();
   });
-  connect(Theme::changes(), &ThemeChanges::changed, this, &VozuzaDeze::restyle);
+  connect(Theme::changes(), &ThemeChanges::changed, this, &NotePage::restyle);
   // The palette's "Eigenschaft hinzufügen …": every properties section on screen asks.
   connect(&RequestHub::instance(), &RequestHub::addPropertyRequested, this, [this] {
     if (isVisible()) m_propertiesSection->askCustomKey();
   });
 }
 
-VozuzaDeze::~VozuzaDeze() {
+NotePage::~NotePage() {
   // Drafts typed in the properties belong to this note: write them before the page goes.
   if (m_propertiesSection) m_propertiesSection->setFilePath(QString());
 }
 
-void VozuzaDeze::buildBlocks() {
+void NotePage::buildBlocks() {
   m_title = new OneLineLabel(this);
   m_title->setLook(
-      [this] { return Font::adhd(m_layoutKind == RoveziDizazo::notebook ? 22 : 28, QFont::Bold); },
+      [this] { return Font::adhd(m_layoutKind == NotePageStyle::notebook ? 22 : 28, QFont::Bold); },
       0.92);
   updateTitle();
 
@@ -186,9 +186,9 @@ void VozuzaDeze::buildBlocks() {
   m_editorColumn->addWidget(m_backlinksRow);
 }
 
-void VozuzaDeze::makeEditor() {
+void NotePage::makeEditor() {
   const EditorLook look = editorLook(m_layoutKind);
-  VavodeVadide::Options options;
+  NoteFileEditor::Options options;
   options.fileURL = m_inputs.filePath;
   options.templateText = m_inputs.templateText;
   options.badgesEnabled = true;
@@ -196,14 +196,14 @@ void VozuzaDeze::makeEditor() {
   options.maxTextWidth = look.maxWidth;
   options.markerMode = look.markers;
   // Connected before the editor loads, so its first report (the file's text) arrives here.
-  m_editor = new VavodeVadide(m_state, m_palette, options, nullptr);
+  m_editor = new NoteFileEditor(m_state, m_palette, options, nullptr);
   m_editorFrame->layout()->addWidget(m_editor);
   // An empty note reports nothing when it opens: no counts and no time until the first edit.
   if (!m_editor->text().isEmpty()) recount(m_editor->text(), m_editor->hasUnsavedChanges());
-  connect(m_editor, &VavodeVadide::textChanged, this, &VozuzaDeze::recount);
+  connect(m_editor, &NoteFileEditor::textChanged, this, &NotePage::recount);
 }
 
-void VozuzaDeze::setNote(const QString& filePath, const QString& templateText) {
+void NotePage::setNote(const QString& filePath, const QString& templateText) {
   if (filePath == m_inputs.filePath && templateText == m_inputs.templateText) return;
   // Pending property drafts go into the note they were typed in, while its editor is open.
   m_propertiesSection->setFilePath(filePath);
@@ -228,17 +228,17 @@ void VozuzaDeze::setNote(const QString& filePath, const QString& templateText) {
   updateMeta();
 }
 
-void VozuzaDeze::setTitle(const std::optional<QString>& title) {
+void NotePage::setTitle(const std::optional<QString>& title) {
   m_inputs.title = title;
   updateTitle();
 }
 
-void VozuzaDeze::setSubtitle(const std::optional<QString>& subtitle) {
+void NotePage::setSubtitle(const std::optional<QString>& subtitle) {
   m_inputs.subtitle = subtitle;
   updateMeta();
 }
 
-void VozuzaDeze::setAccessory(QWidget* accessory) {
+void NotePage::setAccessory(QWidget* accessory) {
   if (accessory == m_inputs.accessory) return;
   delete m_inputs.accessory;
   m_inputs.accessory = accessory;
@@ -248,7 +248,7 @@ void VozuzaDeze::setAccessory(QWidget* accessory) {
   placeOverlay();
 }
 
-void VozuzaDeze::updateTitle() {
+void NotePage::updateTitle() {
   m_title->setText(m_inputs.title.value_or(QString()));
   m_title->setVisible(m_inputs.title.has_value());
   // The file path as a tooltip: escaped, so a path with markup shows as written.
@@ -258,23 +258,23 @@ void VozuzaDeze::updateTitle() {
 
 // ---- Layout --------------------------------------------------------------------------------
 
-VozuzaDeze::EditorLook VozuzaDeze::editorLook(RoveziDizazo layout) {
+NotePage::EditorLook NotePage::editorLook(NotePageStyle layout) {
   switch (layout) {
-    case RoveziDizazo::paper:
+    case NotePageStyle::paper:
       return {false, std::nullopt, MarkerMode::circles};
-    case RoveziDizazo::notebook:
+    case NotePageStyle::notebook:
       return {true, 700.0, MarkerMode::hoverCircle};
-    case RoveziDizazo::column:
+    case NotePageStyle::column:
       break;
   }
   return {false, 680.0, MarkerMode::hoverCircle};
 }
 
-QPoint VozuzaDeze::overlayOffset(RoveziDizazo layout) {
-  return layout == RoveziDizazo::paper ? QPoint(44, 140) : QPoint(20, 84);
+QPoint NotePage::overlayOffset(NotePageStyle layout) {
+  return layout == NotePageStyle::paper ? QPoint(44, 140) : QPoint(20, 84);
 }
 
-void VozuzaDeze::applyLayout() {
+void NotePage::applyLayout() {
   NotePageLayout* old = m_body;
   // Take the blocks out of the old layout's boxes before the new one places them.
   for (QWidget* block : {static_cast<QWidget*>(m_title), m_toggles, m_inputs.accessory,
@@ -293,7 +293,7 @@ void VozuzaDeze::applyLayout() {
   if (m_overlay) m_overlay->raise();
 }
 
-void VozuzaDeze::applyEditorLook() {
+void NotePage::applyEditorLook() {
   const EditorLook look = editorLook(m_layoutKind);
   static_cast<EditorFrame*>(m_editorFrame)->setSurface(look.surface);
   if (m_editor) {
@@ -305,7 +305,7 @@ void VozuzaDeze::applyEditorLook() {
   m_backlinksRow->layout()->setContentsMargins(pad, 0, pad, 0);
 }
 
-void VozuzaDeze::restyle() {
+void NotePage::restyle() {
   m_title->restyle();
   m_meta->restyle();
   update();
@@ -313,7 +313,7 @@ void VozuzaDeze::restyle() {
 
 // ---- Recount and meta line --------------------------------------------------------------
 
-void VozuzaDeze::recount(const QString& text, bool unsaved) {
+void NotePage::recount(const QString& text, bool unsaved) {
   NoteMeta::Digest d = NoteMeta::digest(text);
   m_open = d.open;
   m_done = d.done;
@@ -330,23 +330,23 @@ void VozuzaDeze::recount(const QString& text, bool unsaved) {
   updateMeta();
 }
 
-QString VozuzaDeze::metaText(NoteMeta::Style style) const {
+QString NotePage::metaText(NoteMeta::Style style) const {
   return NoteMeta::text(style, m_inputs.subtitle, m_open, m_done, m_lastEdited, now());
 }
 
-void VozuzaDeze::updateMeta() {
+void NotePage::updateMeta() {
   m_meta->setText(metaText(metaStyle(m_layoutKind)));
   if (m_body) m_body->setCounts(m_open, m_done);
 }
 
-void VozuzaDeze::setClock(Clock clock) {
+void NotePage::setClock(Clock clock) {
   m_clock = std::move(clock);
   updateMeta();
 }
 
-QDateTime VozuzaDeze::now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
+QDateTime NotePage::now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
 
-void VozuzaDeze::setHeadHover(bool hover) {
+void NotePage::setHeadHover(bool hover) {
   if (hover == m_headHover) return;
   m_headHover = hover;
   m_propertiesSection->setHeadHover(hover);
@@ -354,14 +354,14 @@ void VozuzaDeze::setHeadHover(bool hover) {
 
 // ---- Side panels ----------------------------------------------------------------------------
 
-bool VozuzaDeze::localGraphOpen() const {
+bool NotePage::localGraphOpen() const {
   return m_defaults.boolValue(kLocalGraphKey).value_or(false);
 }
-void VozuzaDeze::setLocalGraphOpen(bool open) { m_defaults.setValue(kLocalGraphKey, open); }
-bool VozuzaDeze::outlineOpen() const { return m_defaults.boolValue(kOutlineKey).value_or(false); }
-void VozuzaDeze::setOutlineOpen(bool open) { m_defaults.setValue(kOutlineKey, open); }
+void NotePage::setLocalGraphOpen(bool open) { m_defaults.setValue(kLocalGraphKey, open); }
+bool NotePage::outlineOpen() const { return m_defaults.boolValue(kOutlineKey).value_or(false); }
+void NotePage::setOutlineOpen(bool open) { m_defaults.setValue(kOutlineKey, open); }
 
-void VozuzaDeze::updatePanels() {
+void NotePage::updatePanels() {
   m_outlineToggle->setChecked(outlineOpen());
   m_graphToggle->setChecked(localGraphOpen());
   // The graph card first, the outline below it.
@@ -388,7 +388,7 @@ void VozuzaDeze::updatePanels() {
   placeOverlay();
 }
 
-void VozuzaDeze::placeOverlay() {
+void NotePage::placeOverlay() {
   if (!m_overlay) return;
   m_overlay->adjustSize();
   const QPoint offset = overlayOffset(m_layoutKind);
@@ -396,18 +396,18 @@ void VozuzaDeze::placeOverlay() {
   m_overlay->raise();
 }
 
-void VozuzaDeze::resizeEvent(QResizeEvent* event) {
+void NotePage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   placeOverlay();
 }
 
-void VozuzaDeze::showEvent(QShowEvent* event) {
+void NotePage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   updateMeta();
   m_metaTimer->start();
 }
 
-void VozuzaDeze::hideEvent(QHideEvent* event) {
+void NotePage::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   m_metaTimer->stop();
 }

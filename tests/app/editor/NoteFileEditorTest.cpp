@@ -2,8 +2,8 @@
 #include <QFile>
 #include <QTextBlock>
 
-#include "app/editor/RuruzeRideReve.h"
-#include "app/editor/VavodeVadide.h"
+#include "app/editor/MarkdownEditorView.h"
+#include "app/editor/NoteFileEditor.h"
 #include "app/state/PaletteState.h"
 #include "core/text/CanonicalPath.h"
 #include "core/text/Files.h"
@@ -14,23 +14,23 @@ using namespace editor_test;
 
 namespace {
 
-class VavodeVadideTest : public AppStateFixture {
+class NoteFileEditorTest : public AppStateFixture {
  protected:
   void SetUp() override {
     AppStateFixture::SetUp();
     start();
   }
 
-  std::unique_ptr<VavodeVadide> open(const QString& path, const QString& templ = QString()) {
-    VavodeVadide::Options o;
+  std::unique_ptr<NoteFileEditor> open(const QString& path, const QString& templ = QString()) {
+    NoteFileEditor::Options o;
     o.fileURL = path;
     o.templateText = templ;
-    auto editor = std::make_unique<VavodeVadide>(*state, &palette, o);
+    auto editor = std::make_unique<NoteFileEditor>(*state, &palette, o);
     show(*editor);
     return editor;
   }
-  static DuroroVUViruRizo* view(VavodeVadide& e) { return e.editor()->textView(); }
-  static void typeAt(VavodeVadide& e, int position, const QString& text) {
+  static MarkdownTextView* view(NoteFileEditor& e) { return e.editor()->textView(); }
+  static void typeAt(NoteFileEditor& e, int position, const QString& text) {
     view(e)->setFocus();
     putCaret(*view(e), position);
     QTest::keyClicks(view(e), text);
@@ -51,7 +51,7 @@ class VavodeVadideTest : public AppStateFixture {
 
 }  // namespace
 
-TEST_F(VavodeVadideTest, ShowsTheBodyAndKeepsTheFrontmatterBytes) {
+TEST_F(NoteFileEditorTest, ShowsTheBodyAndKeepsTheFrontmatterBytes) {
   const QString path = put("Notes/a.md", "---\ntags: [x]\n---\nBody line\n");
   auto editor = open(path);
   EXPECT_EQ(view(*editor)->text(), QStringLiteral("Body line\n"));
@@ -61,7 +61,7 @@ TEST_F(VavodeVadideTest, ShowsTheBodyAndKeepsTheFrontmatterBytes) {
   EXPECT_EQ(view(*editor)->ungatedChanges(), 0);
 }
 
-TEST_F(VavodeVadideTest, TypingSavesOnceAfterThePause) {
+TEST_F(NoteFileEditorTest, TypingSavesOnceAfterThePause) {
   const QString path = put("Notes/b.md", "start");
   auto editor = open(path);
   QSignalSpy rebuilds(state.get(), &AppState::indexBuildStarted);
@@ -73,7 +73,7 @@ TEST_F(VavodeVadideTest, TypingSavesOnceAfterThePause) {
   ASSERT_TRUE(waitUntil([&] { return rebuilds.count() > 0; }));
 }
 
-TEST_F(VavodeVadideTest, OpeningAndClosingWithoutTypingWritesNothing) {
+TEST_F(NoteFileEditorTest, OpeningAndClosingWithoutTypingWritesNothing) {
   const QString crlf = vault.root() + "/Notes/crlf.md";
   writeBytes(crlf, "a\r\nb\r\n");
   const QString missing = vault.root() + "/Notes/new.md";
@@ -88,7 +88,7 @@ TEST_F(VavodeVadideTest, OpeningAndClosingWithoutTypingWritesNothing) {
   EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
-TEST_F(VavodeVadideTest, LineEndingsAndSpecialCharactersRoundTripByteExact) {
+TEST_F(NoteFileEditorTest, LineEndingsAndSpecialCharactersRoundTripByteExact) {
   struct Case {
     const char* name;
     QByteArray file;
@@ -122,7 +122,7 @@ TEST_F(VavodeVadideTest, LineEndingsAndSpecialCharactersRoundTripByteExact) {
   }
 }
 
-TEST_F(VavodeVadideTest, UnreadableFileOpensReadOnlyAndIsNeverWritten) {
+TEST_F(NoteFileEditorTest, UnreadableFileOpensReadOnlyAndIsNeverWritten) {
   const QString path = vault.root() + "/Notes/latin1.md";
   writeBytes(path, "caf\xe9\n");
   {
@@ -138,7 +138,7 @@ TEST_F(VavodeVadideTest, UnreadableFileOpensReadOnlyAndIsNeverWritten) {
   EXPECT_EQ(bytes(path), QByteArray("caf\xe9\n"));
 }
 
-TEST_F(VavodeVadideTest, FailedSaveKeepsTheTextAndRetries) {
+TEST_F(NoteFileEditorTest, FailedSaveKeepsTheTextAndRetries) {
   // A file where the note's folder should be makes every write fail.
   const QString blocker = vault.root() + "/Blocked";
   writeBytes(blocker, "x");
@@ -155,7 +155,7 @@ TEST_F(VavodeVadideTest, FailedSaveKeepsTheTextAndRetries) {
   EXPECT_FALSE(editor->hasUnsavedChanges());
 }
 
-TEST_F(VavodeVadideTest, FailedClosingSaveLeavesARecoveryCopy) {
+TEST_F(NoteFileEditorTest, FailedClosingSaveLeavesARecoveryCopy) {
   const QString blocker = vault.root() + "/Blocked";
   writeBytes(blocker, "x");
   {
@@ -171,7 +171,7 @@ TEST_F(VavodeVadideTest, FailedClosingSaveLeavesARecoveryCopy) {
   EXPECT_TRUE(state->statusMessage()->contains(recovery.path()));
 }
 
-TEST_F(VavodeVadideTest, OutsideWritersAndTheDisk) {
+TEST_F(NoteFileEditorTest, OutsideWritersAndTheDisk) {
   const QString path = put("Notes/c.md", "line\n");
   auto editor = open(path);
   // Another program appends while the editor has unsaved typing: both survive.
@@ -198,7 +198,7 @@ TEST_F(VavodeVadideTest, OutsideWritersAndTheDisk) {
   EXPECT_EQ(view(*editor)->ungatedChanges(), 0);
 }
 
-TEST_F(VavodeVadideTest, ClosingSoonAfterTypingStillSaves) {
+TEST_F(NoteFileEditorTest, ClosingSoonAfterTypingStillSaves) {
   const QString path = put("Notes/d.md", "x");
   {
     auto editor = open(path);
@@ -209,7 +209,7 @@ TEST_F(VavodeVadideTest, ClosingSoonAfterTypingStillSaves) {
   EXPECT_FALSE(state->liveText(path));
 }
 
-TEST_F(VavodeVadideTest, JumpsCountBodyLines) {
+TEST_F(NoteFileEditorTest, JumpsCountBodyLines) {
   QString text = "---\na: 1\nb: 2\n---\n";
   for (int i = 0; i < 60; ++i) text += QStringLiteral("line %1\n").arg(i);
   const QString path = put("Notes/e.md", text);
@@ -226,13 +226,13 @@ TEST_F(VavodeVadideTest, JumpsCountBodyLines) {
   EXPECT_EQ(view(*editor)->textCursor().position(), 30);
 }
 
-TEST_F(VavodeVadideTest, ReportsEveryChangeWithItsUnsavedFlag) {
+TEST_F(NoteFileEditorTest, ReportsEveryChangeWithItsUnsavedFlag) {
   const QString path = put("Notes/f.md", "a");
-  VavodeVadide::Options o;
+  NoteFileEditor::Options o;
   o.fileURL = path;
   QList<std::pair<QString, bool>> seen;
-  auto editor = std::make_unique<VavodeVadide>(*state, &palette, o);
-  QObject::connect(editor.get(), &VavodeVadide::textChanged,
+  auto editor = std::make_unique<NoteFileEditor>(*state, &palette, o);
+  QObject::connect(editor.get(), &NoteFileEditor::textChanged,
                    [&](const QString& t, bool unsaved) { seen << std::make_pair(t, unsaved); });
   show(*editor);
   typeAt(*editor, 1, QStringLiteral("b"));
