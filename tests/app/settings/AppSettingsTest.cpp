@@ -495,7 +495,7 @@ TEST(SettingsStatics, ColoursBecomeSixUpperCaseDigits) {
 
 TEST_F(AppSettingsTest, AnOldSettingsFileKeepsItsStoredKeyForThePageStyle) {
   // The page style is stored under its old key; renaming the code must not move it.
-  dir.write("config/old.json", QString(R"({"roveziDizazo": "paper"})"));
+  dir.write("config/old.json", QString(R"({"roveziDizazo": {"t": "string", "v": "paper"}})"));
   UserDefaults old{dir.path("config/old.json")};
   AppSettings::Environment env;
   env.home = home();
