@@ -16,11 +16,13 @@
 #include "app/shell/MainWindowView.h"
 #include "app/shell/ShellPlugins.h"
 #include "app/state/AppServices.h"
+#include "app/state/AppState.h"
 #include "app/state/ShotsMode.h"
 #include "app/tools/ToolScheme.h"
 #include "core/text/CanonicalPath.h"
 #include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
+#include "platform/WindowActivation.h"
 
 namespace {
 
@@ -29,6 +31,16 @@ QMap<QString, QString> environment() {
   const QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
   for (const QString& key : e.keys()) env.insert(key, e.value(key));
   return env;
+}
+
+// The document window that shows `path` in front, if any.
+QWidget* fileWindowShowing(const QString& path) {
+  const QString key = AppState::pathKey(path);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1StringView("tamblo-file") && w->isVisible() &&
+        AppState::pathKey(w->windowFilePath()) == key)
+      return w;
+  return nullptr;
 }
 
 // What a launch asks of the running instance: its files, the capture panel, the window.
@@ -45,6 +57,12 @@ void handOver(AppServices& services, QWidget& window, const SingleInstance::Mess
   if (!message.paths.isEmpty()) {
     if (services.openFiles) {
       services.openFiles(message.paths, std::nullopt);
+      // In window mode the file's own window comes forward, above the main window; in the
+      // app the opener has brought the main window forward already.
+      if (QWidget* own = fileWindowShowing(message.paths.last())) {
+        WindowActivation::bringForward(own);
+        return;
+      }
     } else {
       // No file opener plugged in: the files open in the main window.
       for (const QString& path : message.paths) services.appState().openFile(path);

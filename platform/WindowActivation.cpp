@@ -34,6 +34,23 @@ xcb_window_t rootOf(xcb_connection_t* c) {
 
 quint32 g_lastKeyTime = 0;
 
+// A request to the window manager about `id`, as the window-manager specification has
+// clients send them: to the root window, for the manager's substructure redirect.
+void sendToManager(xcb_connection_t* c, xcb_window_t id, xcb_atom_t type,
+                   std::array<quint32, 5> data) {
+  const xcb_window_t root = rootOf(c);
+  if (root == XCB_WINDOW_NONE || type == XCB_ATOM_NONE) return;
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = id;
+  event.type = type;
+  std::memcpy(event.data.data32, data.data(), sizeof event.data.data32);
+  xcb_send_event(c, 0, root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                 reinterpret_cast<const char*>(&event));
+}
+
 }  // namespace
 
 namespace WindowActivation {
@@ -52,25 +69,31 @@ void setUserTime(QWidget* window, quint32 userTime) {
   xcb_flush(c);
 }
 
+void bringForward(QWidget* window) {
+  if (!window) return;
+  if (window->isMinimized()) window->showNormal();
+  window->show();
+  window->raise();
+  window->activateWindow();
+  xcb_connection_t* c = connection();
+  if (!c) return;
+  // Source 2: a pager's request, made for the user; the current time, as the launch that
+  // asked carries none the window manager would trust more.
+  sendToManager(c, xcb_window_t(window->winId()), atom(c, "_NET_ACTIVE_WINDOW"),
+                {2, XCB_CURRENT_TIME, 0, 0, 0});
+  xcb_flush(c);
+}
+
 void setOnAllWorkspaces(QWidget* window) {
   xcb_connection_t* c = connection();
   if (!c || !window) return;
   const auto id = xcb_window_t(window->winId());
-  const xcb_window_t root = rootOf(c);
   const xcb_atom_t state = atom(c, "_NET_WM_STATE");
   const xcb_atom_t sticky = atom(c, "_NET_WM_STATE_STICKY");
   const xcb_atom_t desktop = atom(c, "_NET_WM_DESKTOP");
-  if (root == XCB_WINDOW_NONE || state == XCB_ATOM_NONE) return;
+  if (state == XCB_ATOM_NONE) return;
   const auto send = [&](xcb_atom_t type, std::array<quint32, 5> data) {
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = id;
-    event.type = type;
-    std::memcpy(event.data.data32, data.data(), sizeof event.data.data32);
-    xcb_send_event(c, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&event));
+    sendToManager(c, id, type, data);
   };
   send(state, {1 /* add */, sticky, 0, 1 /* normal application */, 0});
   if (desktop != XCB_ATOM_NONE) send(desktop, {0xFFFFFFFFu, 1, 0, 0, 0});

@@ -4,8 +4,9 @@
 
 class QWidget;
 
-// What a floating panel needs from an X11 window manager beyond Qt's own window flags. Each
-// call does nothing where the session is not X11 (Wayland, the offscreen platform).
+// What a floating panel or a handed-over window needs from an X11 window manager beyond Qt's
+// own window flags. The X11 requests are left out where the session is not X11 (Wayland,
+// the offscreen platform).
 namespace WindowActivation {
 
 // Marks the window as used at `userTime`, the server time of the key press that asked for
@@ -17,6 +18,11 @@ void setUserTime(QWidget* window, quint32 userTime);
 // hot key's connection for the window the press shows.
 quint32 lastKeyTime();
 void noteKeyTime(quint32 time);
+
+// Shows, raises and activates the window for a request the user made elsewhere (a file
+// handed over by a launch). Besides Qt's own activation it asks the window manager as a
+// pager would, which focus-stealing prevention lets through for a direct user request.
+void bringForward(QWidget* window);
 
 // Puts the window on every workspace (_NET_WM_STATE_STICKY, _NET_WM_DESKTOP all). Call after
 // the window is shown; the request goes to the window manager.

@@ -308,6 +308,9 @@ void PaletteView::move(int step) { setSelection(m_rows->moved(m_selection, step)
 
 void PaletteView::focusNow() {
   setSelection(0);
+  // At once where the field is on screen: keys typed right after the palette opened may
+  // already wait in the queue, and they belong to the field, not to the editor behind it.
+  if (m_field->isVisible()) m_field->setFocus(Qt::OtherFocusReason);
   QPointer<QLineEdit> field = m_field;
   QTimer::singleShot(0, this, [field] {
     if (!field || !field->isVisible()) return;
@@ -360,6 +363,13 @@ void PaletteView::mousePressEvent(QMouseEvent* event) {
   // Only the backdrop gets here: the panel keeps its own clicks.
   event->accept();
   close();
+}
+
+void PaletteView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The palette is shown in the handling of the key that opened it; the keys typed after
+  // that one are handled before any deferred call, so the field takes them from here on.
+  m_field->setFocus(Qt::OtherFocusReason);
 }
 
 void PaletteView::resizeEvent(QResizeEvent* event) {

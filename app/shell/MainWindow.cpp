@@ -37,6 +37,9 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
   resize(fixedWidth, fixedHeight);
   buildMenus();
   restoreGeometryFromDefaults();
+  // Every quit path (Strg+Q, the tray's menu, a signal, the session's end) ends the event
+  // loop without closing this window: the geometry is kept in the quit sequence itself.
+  connect(&services, &AppServices::quitting, this, &MainWindow::saveGeometryToDefaults);
 }
 
 MainWindow::~MainWindow() {

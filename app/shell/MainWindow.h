@@ -8,7 +8,8 @@ class MainWindowView;
 // The main window ("main", "Tamblix!"): the menu bar and, as its content, MainWindowView.
 // Closing it hides it; the application keeps running (tray icon, hot key) and brings it
 // back through AppServices::showMainWindow. It keeps its geometry under
-// "mainWindowGeometry"; unless the settings allow resizing, it is 1100 × 720.
+// "mainWindowGeometry" when it closes and when the application quits; unless the settings
+// allow resizing, it is 1100 × 720.
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:

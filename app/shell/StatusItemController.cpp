@@ -21,6 +21,22 @@ QWidget* mainWindow() {
   return nullptr;
 }
 
+// A window the user sees as the program's: the main window, document windows, dialogs and
+// panels. Qt keeps the tray icon in a top-level window of its own that bypasses the window
+// manager; hiding it would take the icon away for the rest of the session.
+bool isOwnWindow(const QWidget* w) {
+  if (w->windowFlags() & Qt::BypassWindowManagerHint) return false;
+  switch (w->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Tool:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 QIcon StatusItemController::icon() {
@@ -73,9 +89,17 @@ void StatusItemController::update() {
 void StatusItemController::toggleApplication() {
   QWidget* main = mainWindow();
   if (main && main->isVisible() && main->isActiveWindow()) {
+    m_hidden.clear();
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible() && !(w->windowType() == Qt::Popup)) w->hide();
+      if (isOwnWindow(w) && w->isVisible()) {
+        m_hidden.append(w);
+        w->hide();
+      }
     return;
   }
+  // The windows hidden with the application come back; the main window last, in front.
+  for (const QPointer<QWidget>& w : std::as_const(m_hidden))
+    if (w && w != main && w->windowType() != Qt::Tool) w->show();
+  m_hidden.clear();
   m_services.showMainWindow();
 }

@@ -2,15 +2,18 @@
 
 #include <QIcon>
 #include <QObject>
+#include <QList>
 #include <QPointer>
 #include <memory>
 
 class AppServices;
 class QMenu;
 class QSystemTrayIcon;
+class QWidget;
 
 // The tray icon, kept as long as the application runs: a left click shows the application,
-// or hides all its windows when the main window is the active one; its menu offers
+// or hides its windows (main window, document windows, panels; never the icon's own) when
+// the main window is the active one, and the next click brings them back; its menu offers
 // "Öffnen", "Einstellungen…" and "Beenden". Without a tray the application still runs on
 // when the window closes, and the status line says so once.
 class StatusItemController final : public QObject {
@@ -37,6 +40,8 @@ class StatusItemController final : public QObject {
 
  private:
   AppServices& m_services;
+  // The windows the last hiding click hid, shown again by the next showing one.
+  QList<QPointer<QWidget>> m_hidden;
   std::unique_ptr<QMenu> m_menu;
   std::unique_ptr<QSystemTrayIcon> m_tray;
 };

@@ -160,6 +160,14 @@ TerminalDrawer::TerminalDrawer(const TerminalTarget& target, TerminalSessions& r
   });
 }
 
+void TerminalDrawer::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // At once, in the handling of the key that opened the drawer: the keys typed after it may
+  // already wait in the queue and are handled before any deferred call, and they belong to
+  // the shell, not to the note behind it.
+  if (SessionTerminalView* view = m_container->hosted()) view->setFocus(Qt::OtherFocusReason);
+}
+
 TerminalDrawer::~TerminalDrawer() {
   // The view belongs to its session: hand it back before Qt deletes our children.
   retire();

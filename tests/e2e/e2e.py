@@ -1,23 +1,65 @@
 #!/usr/bin/env python3
-"""Drives the real tamblix binary from outside, as a user meets it.
+"""Drives the real tamblix binary from outside, as a user meets it on a desktop.
 
-Runs under its own virtual X display (Xvfb, no window manager): keys and clicks through
-xdotool, screenshots through ImageMagick's import, results read from the files on disk.
-It never links the application's code. Usage: e2e.py BINARY SCREENSHOT_DIR FLOW...
+Usage: e2e.py BINARY SCREENSHOT_DIR FLOW...
+
+Each flow runs in a desktop session of its own (class Session): a private Xvfb display, the
+jwm window manager (focus, stacking, and a system tray through its <Dock/>), a private D-Bus
+session bus with gnome-keyring's Secret Service on it, and a throw-away HOME with its own XDG
+folders. Keys and clicks go through xdotool, screenshots through ImageMagick's import, results
+are read from the files on disk. The harness never links the application's code.
+
+Writing a flow: one function `flow_NAME(s)` taking the Session, listed in FLOWS and in the
+flow list of tests/CMakeLists.txt (one ctest test per flow, label e2e). Raise Failure to fail;
+the harness then prints the last screenshot's path and the program's output. Helpers:
+
+  s.home                     the throw-away folders: .vault, .library, .state_file,
+                             .settings_file, .settings({key: (type, value)}) (the whole file),
+                             .update({...}) (some values), .stored() (key to value),
+                             .project(name, text), .selection() (the shown page)
+  s.start(*args)             starts tamblix, waits for its main window; returns an App
+  s.run_app(*args)           runs a second tamblix to its end (a hand-over); CompletedProcess
+  s.window(name, pid=None)   a shown window whose title is `name` exactly, else None
+  s.wait_window(name)        the same, waited for
+  s.stacking()               the managed windows, bottom to top (_NET_CLIENT_LIST_STACKING)
+  s.active()                 the focused window (_NET_ACTIVE_WINDOW), else None
+  s.geometry(win)            (x, y, width, height) of a window on the screen
+  s.mapped(win)              whether the window is shown (viewable)
+  s.tray_icons()             the windows docked in the system tray
+  s.click_tray(icon, button) a left (1) or right (3) click on a tray icon
+  s.click(win, x, y, button) a click at a point of a window
+  s.key(win, *keys), s.type(win, text)  keys and text to a window, activated first
+  s.shot(name, win=None)     a screenshot of the screen (or one window); returns its path
+  s.text(shot), s.codes(shot)  the bright words (OCR) and the QR codes in a screenshot
+  s.blocks(shot, colour)     solid blocks of one colour in a screenshot (buttons, switches)
+  s.colour_at(shot, x, y)    one pixel's colour
+  http(method, port, path, body, token)  a request to 127.0.0.1; (status, parsed JSON or None)
+  answers(port, path, token) the status of a GET there, 0 while nothing listens
+  free_port()                a TCP port on 127.0.0.1 nobody listens on now
+  app.key/.type/.click/.shot/.quit/.wait  the same for the main window of one App
+  wait_for(what, check)      polls `check` until it gives a true value; read(path), write(path)
+
+Everything the session starts carries its mark in the environment; teardown ends the session
+and fails the flow when any process with that mark still runs.
 """
+import ctypes
 import datetime
 import json
 import os
+import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
 import time
+from http.client import HTTPConnection
 
 BINARY = ""
 SHOTS = ""
 DEADLINE = 30.0  # seconds any awaited condition may take on a loaded machine
+SCREEN = (1440, 900)
 
 
 class Failure(Exception):
@@ -35,24 +77,73 @@ def wait_for(what, check, timeout=DEADLINE):
         time.sleep(0.1)
 
 
-def run(*args, check=True, env=None):
-    return subprocess.run(args, check=check, capture_output=True, text=True, env=env)
+def run(*args, check=True, env=None, timeout=60):
+    return subprocess.run(args, check=check, capture_output=True, text=True, env=env,
+                          timeout=timeout)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def http(method, port, path, body=None, token=None, timeout=20):
+    """One request to the program's sync server on 127.0.0.1: (status, JSON answer or None)."""
+    connection = HTTPConnection("127.0.0.1", port, timeout=timeout)
+    headers = {"Content-Type": "application/json"}
+    if token:
+        headers["Authorization"] = "Bearer " + token
+    try:
+        connection.request(method, path, body=json.dumps(body) if body is not None else None,
+                           headers=headers)
+        answer = connection.getresponse()
+        data = answer.read()
+        try:
+            return answer.status, json.loads(data)
+        except ValueError:
+            return answer.status, None
+    finally:
+        connection.close()
+
+
+def answers(port, path="/v1/hello", token=None):
+    """The status of a GET to the sync server, 0 while nothing listens there."""
+    try:
+        return http("GET", port, path, token=token)[0]
+    except OSError:
+        return 0
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def colours(path):
+    return int(run("identify", "-format", "%k", path).stdout.strip() or 0)
 
 
 class Home:
     """A throw-away HOME with its own XDG folders; the vault is the default one below it."""
 
-    def __init__(self, name):
-        self.root = tempfile.mkdtemp(prefix="tamblix-e2e-" + name + "-")
-        self.home = os.path.join(self.root, "home")
-        self.runtime = os.path.join(self.root, "run")
-        for d in (self.home, self.runtime):
+    def __init__(self, root):
+        self.root = root
+        self.home = os.path.join(root, "home")
+        self.runtime = os.path.join(root, "run")
+        for d in (self.home, self.runtime, os.path.join(root, "tmp")):
             os.makedirs(d)
         os.chmod(self.runtime, 0o700)
-        self.env = dict(os.environ)
-        for key in list(self.env):
-            if key.startswith(("VELLASTRO_", "TAMBLIX_", "XDG_")):
-                del self.env[key]
+        self.env = {key: value for key, value in os.environ.items()
+                    if not key.startswith(("VELLASTRO_", "TAMBLIX_", "XDG_", "DBUS_", "DISPLAY",
+                                           "WAYLAND_", "QT_", "DESKTOP_STARTUP_ID",
+                                           "GNOME_KEYRING", "SSH_AUTH_SOCK"))}
         self.env.update({
             "HOME": self.home,
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
@@ -60,16 +151,14 @@ class Home:
             "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
             "XDG_STATE_HOME": os.path.join(self.home, ".local/state"),
             "XDG_RUNTIME_DIR": self.runtime,
-            "TMPDIR": os.path.join(self.root, "tmp"),
-            # No desktop bus here: nothing may reach the machine's own session or Avahi.
-            "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(self.root, "no-bus"),
-            "DBUS_SYSTEM_BUS_ADDRESS": "unix:path=" + os.path.join(self.root, "no-bus"),
+            "TMPDIR": os.path.join(root, "tmp"),
+            # The machine's system bus (Avahi) stays out of reach.
+            "DBUS_SYSTEM_BUS_ADDRESS": "unix:path=" + os.path.join(root, "no-bus"),
             "QT_QPA_PLATFORM": "xcb",
             "ASAN_OPTIONS": "detect_leaks=0",
             "SHELL": "/bin/bash",
             "LANG": "C.UTF-8",
         })
-        os.makedirs(self.env["TMPDIR"])
 
     @property
     def vault(self):
@@ -87,26 +176,31 @@ class Home:
     def library(self):
         return os.path.join(self.home, "Documents/Tamblix")
 
-    def project(self, name, note):
+    def project(self, name, note, extra=None):
         """A folder library (already set up) with one project whose note holds `note`, and
-        the settings that show that project's page at start."""
+        the settings that show that project's page at start; `extra` adds settings."""
         folder = os.path.join(self.library, name)
         write(os.path.join(folder, "Vododi.md"), note.encode())
-        self.settings({
+        values = {
             "storageSystem": ("string", "folder"),
             "folderRootPath": ("string", self.library),
             "hasCompletedOnboarding": ("bool", True),
             "lastSelection": ("string", "p:" + name.lower()),
-        })
+        }
+        values.update(extra or {})
+        self.settings(values)
         return folder
+
+    def stored(self):
+        """The settings file as a map of key to value, {} while it is missing or damaged."""
+        try:
+            return {k: e.get("v") for k, e in json.loads(read(self.settings_file)).items()}
+        except (OSError, ValueError, AttributeError):
+            return {}
 
     def selection(self):
         """What the main window shows, as the program keeps it in its settings file."""
-        try:
-            entry = json.loads(read(self.settings_file)).get("lastSelection", {})
-        except (OSError, ValueError):
-            return None
-        return entry.get("v")
+        return self.stored().get("lastSelection")
 
     def settings(self, values):
         """The settings file as the program keeps it: each value with its type."""
@@ -114,98 +208,398 @@ class Home:
             {key: {"t": kind, "v": value} for key, (kind, value) in values.items()},
             indent=2).encode())
 
-    def remove(self):
-        shutil.rmtree(self.root, ignore_errors=True)
+    def update(self, values):
+        """Changes some values of the settings file, keeping the others as they are."""
+        try:
+            entries = json.loads(read(self.settings_file))
+        except (OSError, ValueError):
+            entries = {}
+        entries.update({key: {"t": kind, "v": value} for key, (kind, value) in values.items()})
+        write(self.settings_file, json.dumps(entries, indent=2).encode())
 
 
 class App:
     """One running tamblix process and its main window."""
 
-    def __init__(self, home, *args):
-        self.home = home
-        self.log = open(os.path.join(home.root, "app-%d.log" % time.monotonic_ns()), "w")
-        self.process = subprocess.Popen([BINARY, *args], env=home.env, cwd=home.home,
+    def __init__(self, session, *args):
+        self.s = session
+        self.log_path = os.path.join(session.root, "app-%d.log" % time.monotonic_ns())
+        self.log = open(self.log_path, "w")
+        self.process = subprocess.Popen([BINARY, *args], env=session.env, cwd=session.home.home,
                                         stdout=self.log, stderr=subprocess.STDOUT)
+        session.apps.append(self)
         self.window = wait_for("the main window", self._find_window, timeout=60)
+
+    def output(self):
+        self.log.flush()
+        with open(self.log_path, errors="replace") as f:
+            return f.read()
 
     def _find_window(self):
         if self.process.poll() is not None:
-            self.log.flush()
-            with open(self.log.name, errors="replace") as f:
-                tail = f.read()[-2000:]
             raise Failure("tamblix exited with %s before showing a window; its output:\n%s"
-                          % (self.process.returncode, tail))
-        out = run("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
-                  "--name", "Tamblix", check=False).stdout.split()
-        return out[0] if out else None
+                          % (self.process.returncode, self.output()[-3000:]))
+        return self.s.window("Tamblix!", self.process.pid)
 
     def visible_window(self, name):
         """A shown window of this process whose title is `name` exactly, else None."""
-        out = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
-                  "--name", "^%s$" % name, check=False).stdout.split()
-        return out[0] if out else None
+        return self.s.window(name, self.process.pid)
+
+    def target(self):
+        # The first start's onboarding sheet blocks the main window: keys go to the sheet then.
+        return self.visible_window("Willkommen") or self.window
 
     def focus(self):
-        # The first start's onboarding sheet blocks the main window: keys go to the sheet then.
-        sheet = run("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
-                    "--name", "^Willkommen$", check=False).stdout.split()
-        target = sheet[0] if sheet else self.window
-        run("xdotool", "windowfocus", "--sync", target, check=False)
+        self.s.activate(self.target())
 
     def key(self, *keys):
-        self.focus()
-        run("xdotool", "key", "--clearmodifiers", "--delay", "60", *keys)
+        self.s.key(self.target(), *keys)
 
     def type(self, text):
-        self.focus()
-        run("xdotool", "type", "--delay", "40", text)
+        self.s.type(self.target(), text)
 
-    def click(self, x, y):
-        """A left click at a point of the window."""
-        self.focus()
-        run("xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", "1")
+    def click(self, x, y, button=1):
+        """A click at a point of the main window."""
+        self.s.click(self.window, x, y, button)
 
     def click_text_area(self):
         """Into the note page's text, right of the sidebar and below the page's title."""
         self.click(680, 360)
 
-    def shot(self, name):
-        path = os.path.join(SHOTS, name + ".png")
-        run("import", "-window", "root", path)
-        return path
+    def shot(self, name, win=None):
+        return self.s.shot(name, win)
+
+    def wait(self, timeout=DEADLINE):
+        """Waits for the program's end; its exit code."""
+        try:
+            self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end")
+        return self.process.returncode
 
     def quit(self, timeout=DEADLINE):
+        """Strg+Q and the program's exit code."""
         if self.process.poll() is None:
             self.key("ctrl+q")
         try:
             self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            self.process.send_signal(signal.SIGTERM)
-            self.process.wait(timeout=timeout)
             raise Failure("Strg+Q did not end the program")
-        self.log.close()
         return self.process.returncode
 
-    def kill(self):
+    def stop(self):
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
         self.log.close()
 
 
-def colours(path):
-    return int(run("identify", "-format", "%k", path).stdout.strip() or 0)
+class Xlib:
+    """The few Xlib calls no command-line tool offers (the owner of a selection)."""
+
+    def __init__(self, display):
+        self.lib = ctypes.CDLL("libX11.so.6")
+        self.lib.XOpenDisplay.restype = ctypes.c_void_p
+        self.lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.lib.XInternAtom.restype = ctypes.c_ulong
+        self.lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self.lib.XGetSelectionOwner.restype = ctypes.c_ulong
+        self.lib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = display
+
+    def selection_owner(self, name):
+        d = self.lib.XOpenDisplay(self.display.encode())
+        if not d:
+            return 0
+        try:
+            return self.lib.XGetSelectionOwner(d, self.lib.XInternAtom(d, name.encode(), 0))
+        finally:
+            self.lib.XCloseDisplay(d)
 
 
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
+JWMRC = """<?xml version="1.0"?>
+<JWM>
+  <Tray x="0" y="-1" height="32" autohide="off" layer="above">
+    <Spacer/>
+    <Dock/>
+  </Tray>
+  <FocusModel>click</FocusModel>
+  <Desktops width="1" height="1"/>
+  <MoveMode>opaque</MoveMode>
+  <ResizeMode>opaque</ResizeMode>
+</JWM>
+"""
+
+# A session bus that starts nothing on demand: every service on it is one the harness started.
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=%s</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
 
 
-def write(path, data):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
+class Session:
+    """A private desktop for one flow: Xvfb, jwm with a tray, a session bus with gnome-keyring,
+    a throw-away HOME. Use as a context manager; leaving it ends everything it started."""
+
+    def __init__(self, name):
+        self.name = name
+        self.root = tempfile.mkdtemp(prefix="tamblix-e2e-" + name + "-")
+        self.home = Home(self.root)
+        self.mark = "TAMBLIX_E2E_SESSION_MARK=" + os.path.basename(self.root)
+        self.env = dict(self.home.env)
+        key, value = self.mark.split("=", 1)
+        self.env[key] = value
+        self.services = []  # (name, Popen), in start order
+        self.apps = []
+        self.last_shot = None
+        self.display = None
+
+    # ---- start and end ----
+
+    def __enter__(self):
+        try:
+            self._start_display()
+            self._start_window_manager()
+            self._start_bus()
+            self._start_keyring()
+        except BaseException:
+            self._end()
+            raise
+        return self
+
+    def __exit__(self, kind, error, trace):
+        survivors = self._end()
+        if survivors and kind is None:
+            raise Failure("left running after the session: " + "; ".join(survivors))
+        if survivors:
+            print("left running after the session: " + "; ".join(survivors), flush=True)
+        if kind is None:
+            shutil.rmtree(self.root, ignore_errors=True)
+        return False
+
+    def _popen(self, name, args, **kw):
+        process = subprocess.Popen(args, env=self.env, **kw)
+        self.services.append((name, process))
+        return process
+
+    def _start_display(self):
+        """Xvfb names its display on a pipe, so sessions side by side never race for a number.
+        Without -noreset the server resets when the last client leaves, and a program started
+        during that reset fails to connect."""
+        read_end, write_end = os.pipe()
+        self._popen("Xvfb", ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+                             "-screen", "0", "%dx%dx24" % SCREEN], pass_fds=(write_end,),
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise Failure("Xvfb did not start")
+                number += chunk
+        self.display = ":" + number.decode().strip()
+        self.env["DISPLAY"] = self.display
+        self.xlib = Xlib(self.display)
+
+    def _start_window_manager(self):
+        rc = os.path.join(self.root, "jwmrc")
+        write(rc, JWMRC.encode())
+        self._popen("jwm", ["jwm", "-f", rc], stdout=subprocess.DEVNULL,
+                    stderr=open(os.path.join(self.root, "jwm.log"), "w"))
+        # Qt looks for the tray once, when the program starts: the dock must be there first.
+        wait_for("the window manager's tray",
+                 lambda: self.xlib.selection_owner("_NET_SYSTEM_TRAY_S0") and
+                 self.xlib.selection_owner("WM_S0"))
+
+    def _start_bus(self):
+        config = os.path.join(self.root, "session-bus.conf")
+        socket = os.path.join(self.root, "bus")
+        write(config, (BUS_CONFIG % socket).encode())
+        bus = self._popen("dbus-daemon", ["dbus-daemon", "--config-file=" + config, "--nofork",
+                                          "--nopidfile", "--print-address=1"],
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        address = bus.stdout.readline().decode().strip()
+        if not address:
+            raise Failure("dbus-daemon did not start")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def _start_keyring(self):
+        keyring = self._popen("gnome-keyring-daemon",
+                              ["gnome-keyring-daemon", "--foreground", "--unlock",
+                               "--components=secrets"],
+                              stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                              stderr=open(os.path.join(self.root, "keyring.log"), "w"))
+        keyring.stdin.write(b"e2e-throw-away")
+        keyring.stdin.close()
+        wait_for("the Secret Service on the session bus", lambda: b"boolean true" in subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+             "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+             "string:org.freedesktop.secrets"], env=self.env, capture_output=True).stdout)
+
+    def _end(self):
+        """Ends the programs, then the services in reverse order; names what survived."""
+        for app in self.apps:
+            app.stop()
+        for name, process in reversed(self.services):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        survivors = []
+        mark = self.mark.encode() + b"\0"
+        deadline = time.monotonic() + 5
+        while True:
+            survivors = []
+            for pid in os.listdir("/proc"):
+                if not pid.isdigit():
+                    continue
+                try:
+                    if mark in read("/proc/%s/environ" % pid):
+                        survivors.append((int(pid), read("/proc/%s/cmdline" % pid)))
+                except OSError:
+                    pass
+            if not survivors or time.monotonic() > deadline:
+                break
+            time.sleep(0.1)
+        for pid, _ in survivors:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        return ["%d %s" % (pid, cmd.replace(b"\0", b" ").decode(errors="replace").strip())
+                for pid, cmd in survivors]
+
+    # ---- programs ----
+
+    def start(self, *args):
+        return App(self, *args)
+
+    def run_app(self, *args, timeout=60):
+        return subprocess.run([BINARY, *args], env=self.env, cwd=self.home.home, timeout=timeout,
+                              capture_output=True)
+
+    # ---- windows ----
+
+    def x(self, *args, check=False):
+        return run(*args, check=check, env=self.env)
+
+    def window(self, name, pid=None):
+        """A shown window whose title is `name` exactly (of process `pid` when given)."""
+        args = ["xdotool", "search", "--all", "--onlyvisible"]
+        if pid:
+            args += ["--pid", str(pid)]
+        out = self.x(*args, "--name", "^%s$" % re.escape(name)).stdout.split()
+        return out[0] if out else None
+
+    def wait_window(self, name, pid=None, timeout=DEADLINE):
+        return wait_for("the window " + name, lambda: self.window(name, pid), timeout)
+
+    def _root_ids(self, prop):
+        out = self.x("xprop", "-root", prop).stdout
+        return [int(w, 16) for w in re.findall(r"0x[0-9a-fA-F]+", out.split("#", 1)[-1])]
+
+    def stacking(self):
+        """The managed windows, bottom to top, as decimal ids (xdotool's form). jwm keeps
+        _NET_CLIENT_LIST_STACKING top first, against the specification's order."""
+        return [str(w) for w in reversed(self._root_ids("_NET_CLIENT_LIST_STACKING"))]
+
+    def active(self):
+        ids = self._root_ids("_NET_ACTIVE_WINDOW")
+        return str(ids[0]) if ids and ids[0] else None
+
+    def geometry(self, win):
+        out = self.x("xwininfo", "-id", str(win)).stdout
+        value = lambda label: int(re.search(label + r":\s+(-?\d+)", out).group(1))
+        return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
+                value("Height"))
+
+    def mapped(self, win):
+        return "IsViewable" in self.x("xwininfo", "-id", str(win)).stdout
+
+    def tray_icons(self):
+        """The windows docked in the tray (the owner of the tray selection embeds them)."""
+        dock = self.xlib.selection_owner("_NET_SYSTEM_TRAY_S0")
+        if not dock:
+            return []
+        out = self.x("xwininfo", "-children", "-id", str(dock)).stdout
+        return [str(int(w, 16)) for w in re.findall(r"^\s+(0x[0-9a-f]+)", out, re.M)]
+
+    def click_tray(self, icon, button=1):
+        _, _, w, h = self.geometry(icon)
+        self.x("xdotool", "mousemove", "--window", icon, str(w // 2), str(h // 2), "click",
+               str(button), check=True)
+
+    def activate(self, win):
+        # Through the window manager (_NET_ACTIVE_WINDOW), as a click on the window would.
+        self.x("xdotool", "windowactivate", "--sync", str(win))
+
+    def click(self, win, x, y, button=1):
+        self.x("xdotool", "mousemove", "--window", str(win), str(x), str(y), "click", str(button),
+               check=True)
+
+    def key(self, win, *keys):
+        if win:
+            self.activate(win)
+        self.x("xdotool", "key", "--clearmodifiers", "--delay", "60", *keys, check=True)
+
+    def type(self, win, text):
+        if win:
+            self.activate(win)
+        self.x("xdotool", "type", "--delay", "40", text, check=True)
+
+    def shot(self, name, win=None):
+        """A screenshot of the whole screen, or of one window; its path."""
+        path = os.path.join(SHOTS, "%s-%s.png" % (self.name, name))
+        self.x("import", "-window", str(win or "root"), path)
+        self.last_shot = path
+        return path
+
+    def text(self, shot):
+        """The bright words of a screenshot (the dark look's text), read by OCR, lower-cased.
+        Only the brightest pixels count: text on a coloured card reads as well as on the page."""
+        plain = shot[:-4] + "-ocr.png"
+        self.x("convert", shot, "-colorspace", "gray", "-threshold", "70%", "-negate", plain)
+        return self.x("tesseract", plain, "-", "--psm", "3").stdout.lower()
+
+    def blocks(self, shot, colour, fuzz=4):
+        """The solid blocks of one colour ("rgb(r,g,b)") in a screenshot, largest first, as
+        (x, y, width, height): how a flow finds a button or switch it has no other way to see."""
+        out = self.x("convert", shot, "-alpha", "off", "-fuzz", "%d%%" % fuzz, "-fill", "black",
+                     "+opaque", colour, "-fill", "white", "-opaque", colour, "-define",
+                     "connected-components:verbose=true", "-connected-components", "4",
+                     "null:").stdout
+        found = []
+        for line in out.splitlines():
+            m = re.match(r"\s*\d+: (\d+)x(\d+)\+(\d+)\+(\d+) \S+ (\d+) (?:srgb|gray)\((255|255,255,255)\)", line)
+            if m:
+                w, h, x, y, area = map(int, m.groups()[:5])
+                found.append((area, (x, y, w, h)))
+        return [box for _, box in sorted(found, reverse=True)]
+
+    def colour_at(self, shot, x, y):
+        """The colour of one pixel of a screenshot, as "rgb(r,g,b)"."""
+        out = self.x("convert", shot, "-format", "%[pixel:p{%d,%d}]" % (x, y), "info:").stdout
+        m = re.search(r"\((\d+),(\d+),(\d+)", out)
+        return "rgb(%s,%s,%s)" % m.groups() if m else out.strip()
+
+    def codes(self, shot):
+        """The texts of the QR codes in a screenshot (zbarimg)."""
+        out = self.x("zbarimg", "--quiet", "--raw", shot).stdout
+        return [line for line in out.splitlines() if line]
 
 
 def real_home_listing():
@@ -220,231 +614,387 @@ def real_home_listing():
 
 # ---- Flows --------------------------------------------------------------------------------
 
-def flow_first_start():
-    """First start on an empty HOME: the state and settings files appear, the window shows
-    more than one colour, nothing lands outside the throw-away folders."""
+def flow_first_start(s):
+    """First start on an empty HOME: the onboarding, clicked through with the mouse, sets up
+    the default library on disk; the start board greets; the state and settings files say
+    the onboarding is done; nothing lands outside the throw-away folders."""
     before = real_home_listing()
-    home = Home("first")
-    try:
-        app = App(home)
-        # Mapped is not yet painted: the start page may take a moment on a busy machine.
-        shot = os.path.join(SHOTS, "first-start.png")
-        try:
-            wait_for("a painted first window", lambda: colours(app.shot("first-start")) >= 8)
-        except Failure:
-            raise Failure("the first window is (nearly) one colour: " + shot)
-        if app.quit() != 0:
-            raise Failure("quit with a failure code")
-        wait_for("the state file", lambda: os.path.isfile(home.state_file))
-        wait_for("the settings file", lambda: os.path.isfile(home.settings_file))
-        after = real_home_listing()
-        if after - before:
-            raise Failure("wrote outside the throw-away folders: %s" % sorted(after - before))
-    finally:
-        home.remove()
+    home = s.home
+    app = s.start()
+    sheet = wait_for("the onboarding sheet", lambda: app.visible_window("Willkommen"))
+    # "Weiter" five times, then "Los geht's" in its place: the footer's right-hand button.
+    _, _, width, height = s.geometry(sheet)
+    for step in range(6):
+        s.click(sheet, width - 40 - 45, height - 24 - 16)
+        if step < 5:
+            time.sleep(0.4)  # the page change's short animation
+    wait_for("the onboarding closed", lambda: not app.visible_window("Willkommen"))
+    # The library's folders come at once; its pages are written when they get text.
+    for name in (".tamblix", "Projekte"):
+        wait_for(name + " in the default library",
+                 lambda: os.path.isdir(os.path.join(home.library, name)))
+    stored = wait_for("the onboarding stored as done",
+                      lambda: home.stored().get("hasCompletedOnboarding") and home.stored())
+    if stored.get("storageSystem", "folder") != "folder" or \
+            stored.get("folderRootPath", home.library) != home.library:
+        raise Failure("the library stored is not the default one: %r" % stored)
+    greetings = ("guten morgen", "hallo", "guten abend")
+    wait_for("the start board's greeting",
+             lambda: any(g in s.text(app.shot("first-start", app.window)) for g in greetings))
+    if app.quit() != 0:
+        raise Failure("quit with a failure code")
+    wait_for("the state file", lambda: os.path.isfile(home.state_file))
+    json.loads(read(home.state_file))  # whole, readable JSON
+    after = real_home_listing()
+    if after - before:
+        raise Failure("wrote outside the throw-away folders: %s" % sorted(after - before))
 
 
-def flow_hand_over():
-    """A second `tamblix note.md` hands the file to the running window and exits 0."""
-    home = Home("handover")
-    try:
-        app = App(home)
-        note = os.path.join(home.home, "Aussen.md")
-        write(note, "# Aussen\n\nVon außen geöffnet.\n".encode())
-        second = subprocess.run([BINARY, note], env=home.env, cwd=home.home, timeout=60,
-                                capture_output=True)
+def flow_hand_over(s):
+    """A second `tamblix note.md` hands the file to the running program and exits 0. In
+    window mode the file's own window comes up, active and above the main window; in "in der
+    App" mode the main window shows the file's page."""
+    home = s.home
+    home.project("Werft", "# Werft\n")
+    app = s.start()
+    s.activate(app.window)
+    note = os.path.join(home.home, "Aussen.md")
+    write(note, "# Aussen\n\nVon außen geöffnet.\n".encode())
+
+    def hand(path):
+        second = s.run_app(path)
         if second.returncode != 0:
             raise Failure("the second start exited %d: %s" % (second.returncode, second.stderr.decode(errors="replace")))
         if app.process.poll() is not None:
             raise Failure("the first instance ended")
-        # The running instance lists the file among its open files (kept in the settings file).
-        # It opens in a window of its own (the default) or among the main window's open files;
-        # either way it joins the recent documents.
-        recent = os.path.join(home.env["XDG_DATA_HOME"], "recently-used.xbel")
-        wait_for("the handed file among the recent documents",
-                 lambda: os.path.isfile(recent) and b"Aussen.md" in read(recent))
-        app.shot("hand-over")
-        if app.quit() != 0:
-            raise Failure("quit with a failure code")
-    finally:
-        home.remove()
+
+    hand(note)
+    own = s.wait_window("Aussen", app.process.pid)
+    wait_for("the file's window active", lambda: s.active() == own)
+    stacking = s.stacking()
+    if app.window not in stacking or own not in stacking or \
+            stacking.index(own) < stacking.index(app.window):
+        raise Failure("the file's window is not above the main window: %s" % stacking)
+    app.shot("hand-over-window")
+    recent = os.path.join(home.env["XDG_DATA_HOME"], "recently-used.xbel")
+    wait_for("the handed file among the recent documents",
+             lambda: os.path.isfile(recent) and b"Aussen.md" in read(recent))
+
+    # "in der App": the page shows in the main window, which comes forward.
+    other = os.path.join(home.home, "Innen.md")
+    write(other, "# Innen\n".encode())
+    if app.quit() != 0:
+        raise Failure("quit with a failure code")
+    home.update({"externalFileMode": ("string", "inApp")})
+    app = s.start()
+    hand(other)
+    wait_for("the file's page in the main window",
+             lambda: (home.selection() or "").startswith("f:") and home.selection().endswith("Innen.md"))
+    wait_for("the main window active", lambda: s.active() == app.window)
+    if s.window("Innen", app.process.pid):
+        raise Failure("the file opened in a window of its own in \"in der App\" mode")
+    app.shot("hand-over-in-app")
+    if app.quit() != 0:
+        raise Failure("quit with a failure code")
 
 
-def flow_bad_start():
-    """Garbage state and settings files are kept aside; the next start reads fresh ones."""
-    home = Home("bad")
-    try:
-        garbage = b"\x00{not json at all\xff"
-        write(home.state_file, garbage)
-        write(home.settings_file, garbage)
-        app = App(home)
-        app.shot("bad-start")
-        if app.quit() != 0:
-            raise Failure("quit with a failure code")
+def flow_bad_start(s):
+    """Garbage state and settings files are kept aside under the names their stores use; the
+    first start runs on fresh files, and the second start reads the fresh values and exits 0."""
+    home = s.home
+    garbage = b"\x00{not json at all\xff"
+    write(home.state_file, garbage)
+    write(home.settings_file, garbage)
+    app = s.start()
+    app.shot("bad-start")
+    if app.quit() != 0:
+        raise Failure("quit with a failure code")
+    names = {home.state_file: r"state\.json\.corrupt-\d{4}-\d{2}-\d{2}",
+             home.settings_file: r"defaults\.json\.damaged-\d{8}-\d{6}"}
+    for path, pattern in names.items():
+        folder = os.path.dirname(path)
+        kept = [n for n in os.listdir(folder) if re.fullmatch(pattern, n)]
+        if len(kept) != 1 or read(os.path.join(folder, kept[0])) != garbage:
+            raise Failure("the damaged file was not kept aside as %s: %s" % (pattern, os.listdir(folder)))
+        wait_for("a fresh " + path, lambda: os.path.isfile(path) and read(path) != garbage)
+        json.loads(read(path))
+    # The fresh settings with a library of the user's: the second start must read them and
+    # show that project's page without the first start's onboarding.
+    folder = os.path.join(home.library, "Werft")
+    write(os.path.join(folder, "Vododi.md"), b"# Werft\n")
+    home.update({"storageSystem": ("string", "folder"),
+                 "folderRootPath": ("string", home.library),
+                 "hasCompletedOnboarding": ("bool", True),
+                 "lastSelection": ("string", "p:werft")})
+    app = s.start()
+    time.sleep(1)
+    if app.visible_window("Willkommen"):
+        raise Failure("the second start ignored the fresh settings: the onboarding shows")
+    if home.selection() != "p:werft":
+        raise Failure("the second start did not keep the fresh selection: %r" % home.selection())
+    app.shot("bad-start-second")
+    if app.quit() != 0:
+        raise Failure("the second start quit with a failure code")
+    for path, pattern in names.items():
+        if len([n for n in os.listdir(os.path.dirname(path)) if re.fullmatch(pattern, n)]) != 1:
+            raise Failure("the fresh file was put aside again: " + path)
 
-        def kept(path):
-            folder, name = os.path.split(path)
-            return [n for n in os.listdir(folder)
-                    if n != name and n.startswith(name) and read(os.path.join(folder, n)) == garbage]
-        for path in (home.state_file, home.settings_file):
-            if not kept(path):
-                raise Failure("the damaged file was not kept aside: " + path)
-            wait_for("a fresh " + path, lambda: os.path.isfile(path) and read(path) != garbage)
-        fresh = {p: read(p) for p in (home.state_file, home.settings_file)}
-        app = App(home)
-        app.quit()
-        for path in fresh:
-            if len([n for n in os.listdir(os.path.dirname(path)) if ".corrupt" in n or n.endswith(".bak")]) > 1:
-                raise Failure("the fresh file was put aside again: " + path)
-    finally:
-        home.remove()
 
-
-def flow_terminal():
+def flow_terminal(s):
     """Strg+J on a project's page opens its terminal in the project's folder: a command typed
     there writes its file into that folder."""
-    home = Home("terminal")
-    try:
-        folder = home.project("Werft", "# Werft\n")
-        app = App(home)
-        app.key("ctrl+j")
-        out = os.path.join(folder, "out.txt")
-        # Typed at once: what arrives before the shell's prompt waits in the terminal.
-        app.type("echo e2e > out.txt")
-        app.key("Return")
-        wait_for("out.txt in the project's folder",
-                 lambda: os.path.isfile(out) and read(out) == b"e2e\n")
-        app.shot("terminal")
-        # Inside the terminal Strg+Q belongs to the shell; the drawer closes first.
-        app.key("ctrl+shift+j")
-        if app.quit() != 0:
-            raise Failure("quit with a failure code")
-    finally:
-        home.remove()
+    folder = s.home.project("Werft", "# Werft\n")
+    app = s.start()
+    app.key("ctrl+j")
+    out = os.path.join(folder, "out.txt")
+    # Typed at once: what arrives before the shell's prompt waits in the terminal.
+    app.type("echo e2e > out.txt")
+    app.key("Return")
+    wait_for("out.txt in the project's folder",
+             lambda: os.path.isfile(out) and read(out) == b"e2e\n")
+    app.shot("terminal")
+    # Inside the terminal Strg+Q belongs to the shell; the drawer closes first.
+    app.key("ctrl+shift+j")
+    if app.quit() != 0:
+        raise Failure("quit with a failure code")
 
 
-def flow_quit_keeps_typing():
+def flow_quit_keeps_typing(s):
     """Strg+Q right after typing: the typed line is on disk although the autosave had no
     time to run."""
-    home = Home("quit")
-    try:
-        folder = home.project("Werft", "# Werft\n\n")
-        note = os.path.join(folder, "Vododi.md")
-        app = App(home)
-        app.click_text_area()
-        app.key("ctrl+End")
-        app.type("Zuletzt getippt")
-        app.key("ctrl+q")
-        app.process.wait(timeout=DEADLINE)
-        app.log.close()
-        if app.process.returncode != 0:
-            raise Failure("quit with a failure code")
-        text = read(note).decode()
-        if "Zuletzt getippt" not in text:
-            raise Failure("the typed line is not on disk: %r" % text)
-    finally:
-        home.remove()
+    folder = s.home.project("Werft", "# Werft\n\n")
+    note = os.path.join(folder, "Vododi.md")
+    app = s.start()
+    app.click_text_area()
+    app.key("ctrl+End")
+    app.type("Zuletzt getippt")
+    app.key("ctrl+q")
+    if app.wait() != 0:
+        raise Failure("quit with a failure code")
+    text = read(note).decode()
+    if "Zuletzt getippt" not in text:
+        raise Failure("the typed line is not on disk: %r" % text)
 
 
-def flow_sidebar():
+def flow_sidebar(s):
     """F6 puts the keyboard into the sidebar, Up walks from the shown project to the one
     above, Return opens it; a line typed into its note is saved byte for byte, and Strg+Z
     brings the saved note back."""
-    home = Home("sidebar")
-    try:
-        home.project("Werft", "# Werft\n")
-        original = "# Leuchtturm\n\nDas Seezeichen blinkt.\n"
-        note = os.path.join(home.library, "Leuchtturm", "Vododi.md")
-        write(note, original.encode())
-        app = App(home)
-        wait_for("the Werft page", lambda: home.selection() == "p:werft")
-        # The projects stand in name order: Leuchtturm above Werft, the shown one.
-        app.key("F6")
-        app.key("Up")
-        app.key("Return")
-        wait_for("the Leuchtturm page", lambda: home.selection() == "p:leuchtturm")
-        app.shot("sidebar-keyboard")
-        app.click_text_area()
-        app.key("ctrl+End")
-        app.type("Neue Zeile")
-        typed = original + "Neue Zeile"
-        wait_for("the typed line saved", lambda: read(note).decode(errors="replace") == typed)
-        app.shot("sidebar-typed")
-        # More undo steps than typing made: the surplus ones find nothing left to undo.
-        for _ in range(4):
-            app.key("ctrl+z")
-        wait_for("the note restored by undo and autosave", lambda: read(note) == original.encode())
-        if app.quit() != 0:
-            raise Failure("quit with a failure code")
-    finally:
-        home.remove()
+    home = s.home
+    home.project("Werft", "# Werft\n")
+    original = "# Leuchtturm\n\nDas Seezeichen blinkt.\n"
+    note = os.path.join(home.library, "Leuchtturm", "Vododi.md")
+    write(note, original.encode())
+    app = s.start()
+    wait_for("the Werft page", lambda: home.selection() == "p:werft")
+    # The projects stand in name order: Leuchtturm above Werft, the shown one.
+    app.key("F6")
+    app.key("Up")
+    app.key("Return")
+    wait_for("the Leuchtturm page", lambda: home.selection() == "p:leuchtturm")
+    app.shot("sidebar-keyboard")
+    app.click_text_area()
+    app.key("ctrl+End")
+    app.type("Neue Zeile")
+    typed = original + "Neue Zeile"
+    wait_for("the typed line saved", lambda: read(note).decode(errors="replace") == typed)
+    app.shot("sidebar-typed")
+    # More undo steps than typing made: the surplus ones find nothing left to undo.
+    for _ in range(4):
+        app.key("ctrl+z")
+    wait_for("the note restored by undo and autosave", lambda: read(note) == original.encode())
+    if app.quit() != 0:
+        raise Failure("quit with a failure code")
 
 
-def flow_capture():
+def flow_capture(s):
     """`tamblix --capture` beside the running program shows the capture panel; text typed
     there and Return lands in today's daily note."""
-    home = Home("capture")
-    try:
-        home.project("Werft", "# Werft\n")
-        app = App(home)
-        second = subprocess.run([BINARY, "--capture"], env=home.env, cwd=home.home, timeout=60,
-                                capture_output=True)
-        if second.returncode != 0:
-            raise Failure("tamblix --capture exited %d: %s" % (second.returncode, second.stderr.decode(errors="replace")))
-        panel = wait_for("the capture panel", lambda: app.visible_window("Schnellerfassung"))
-        # No window manager: the panel gets the keyboard by hand, as a desktop would give it.
-        run("xdotool", "windowfocus", "--sync", panel, check=False)
-        app.shot("capture-panel")
-        run("xdotool", "type", "--delay", "40", "Milch holen e2e")
-        run("xdotool", "key", "--clearmodifiers", "Return")
-        name = datetime.date.today().isoformat() + ".md"
+    home = s.home
+    home.project("Werft", "# Werft\n")
+    app = s.start()
+    second = s.run_app("--capture")
+    if second.returncode != 0:
+        raise Failure("tamblix --capture exited %d: %s" % (second.returncode, second.stderr.decode(errors="replace")))
+    panel = wait_for("the capture panel", lambda: app.visible_window("Schnellerfassung"))
+    app.shot("capture-panel")
+    s.type(panel, "Milch holen e2e")
+    s.key(None, "Return")
+    name = datetime.date.today().isoformat() + ".md"
 
-        def daily_note():
-            for folder, _, files in os.walk(home.home):
-                if name in files:
-                    path = os.path.join(folder, name)
-                    if any("Milch holen e2e" in line for line in read(path).decode(errors="replace").split("\n")):
-                        return path
-            return None
-        wait_for("the captured line in today's daily note", daily_note)
-        app.shot("capture-saved")
-        if app.quit() != 0:
-            raise Failure("quit with a failure code")
-    finally:
-        home.remove()
+    def daily_note():
+        for folder, _, files in os.walk(home.home):
+            if name in files:
+                path = os.path.join(folder, name)
+                if any("Milch holen e2e" in line for line in read(path).decode(errors="replace").split("\n")):
+                    return path
+        return None
+    wait_for("the captured line in today's daily note", daily_note)
+    app.shot("capture-saved")
+    if app.quit() != 0:
+        raise Failure("quit with a failure code")
 
 
-def flow_palette():
+def flow_palette(s):
     """Strg+K with part of a note's name and Return shows that note; Strg+Umschalt+F with a
     word of its text finds it too."""
-    home = Home("palette")
+    home = s.home
+    home.project("Werft", "# Werft\n")
+    write(os.path.join(home.library, "Leuchtturm", "Vododi.md"),
+          "# Leuchtturm\n\nDas Seezeichen blinkt.\n".encode())
+    app = s.start()
+
+    def choose(keys, text, selection, shot):
+        # The palette lists what the index holds; until the index is built a Return finds
+        # nothing, so the palette is opened again until the page changes or time is up.
+        def attempt():
+            app.key(keys)
+            app.type(text)
+            app.key("Return")
+            try:
+                return wait_for(selection, lambda: home.selection() == selection, timeout=5)
+            except Failure:
+                app.key("Escape")
+                return False
+        wait_for(selection + " through " + keys, attempt, timeout=60)
+        app.shot(shot)
+
+    choose("ctrl+k", "leucht", "p:leuchtturm", "palette-switcher")
+    choose("ctrl+k", "werft", "p:werft", "palette-back")
+    choose("ctrl+shift+f", "Seezeichen", "p:leuchtturm", "palette-search")
+    app.quit()
+
+
+def flow_tray(s):
+    """The tray icon: a left click hides the program's windows and the icon stays; a second
+    left click brings the main window back; the icon's menu "Beenden" quits."""
+    app = s.start()
+    icon = wait_for("the tray icon", lambda: (s.tray_icons() or [None])[0])
+    s.activate(app.window)
+    wait_for("the main window active", lambda: s.active() == app.window)
+    s.click_tray(icon)
+    wait_for("the main window hidden", lambda: not s.mapped(app.window))
+    time.sleep(0.5)  # a wrongly hidden icon goes at once; give it the time to go
+    if icon not in s.tray_icons() or not s.mapped(icon):
+        raise Failure("the tray icon went away with the windows")
+    app.shot("tray-hidden")
+    s.click_tray(icon)
+    wait_for("the main window back", lambda: s.mapped(app.window))
+    app.shot("tray-shown")
+    # The menu opens at the pointer and takes the keyboard: Up wraps to its last entry.
+    s.click_tray(icon, 3)
+    time.sleep(0.5)
+    app.shot("tray-menu")
+    s.key(None, "Up", "Return")
+    if app.wait() != 0:
+        raise Failure("\"Beenden\" in the tray menu quit with a failure code")
+
+
+def flow_window_geometry(s):
+    """With resizable windows on, a size given to the main window survives Strg+Q and the
+    next start."""
+    s.home.project("Werft", "# Werft\n", {"resizableWindow": ("bool", True)})
+    app = s.start()
+    _, _, width, height = s.geometry(app.window)
+    wanted = (width - 180, height - 120)
+    s.x("xdotool", "windowsize", "--sync", app.window, str(wanted[0]), str(wanted[1]))
+    wait_for("the new size", lambda: s.geometry(app.window)[2:] == wanted, timeout=10)
+    app.shot("geometry-resized")
+    if app.quit() != 0:
+        raise Failure("quit with a failure code")
+    app = s.start()
+    time.sleep(0.5)  # the window settles at its restored size
+    if s.geometry(app.window)[2:] != wanted:
+        raise Failure("the size after the restart is %s, not %s" % (s.geometry(app.window)[2:], wanted))
+    app.quit()
+
+
+def open_settings(s, app, tab_row):
+    """The settings window (Strg+,) on the tab in sidebar row `tab_row` (0 = Design)."""
+    app.key("ctrl+comma")
+    settings = s.wait_window("Einstellungen", app.process.pid)
+    # Sidebar rows: 32 points high, 2 apart, from 18 points down; the window is 780 × 600.
+    s.click(settings, 95, 18 + tab_row * 34 + 16)
+    return settings
+
+
+def flow_sync_keychain(s):
+    """Sync on and a Secret Service running: the program starts, a phone pairs over 127.0.0.1
+    with the code from the sync page's QR image, and after a restart its token still opens
+    the library (the token lives in the keychain only)."""
+    port = free_port()
+    s.home.project("Werft", "# Werft\n", {"syncEnabled": ("bool", True), "syncPort": ("int", str(port))})
+    app = s.start()
+    wait_for("the sync server", lambda: answers(port) == 200)
+    settings = open_settings(s, app, 7)
+    time.sleep(0.5)
+    # "Code erzeugen": the largest accent block of the page (the switch beside is smaller).
+    blocks = s.blocks(s.shot("sync-page", settings), ACCENT)
+    if not blocks:
+        raise Failure("no accent button on the sync page")
+    x, y, w, h = blocks[0]
+    s.click(settings, x + w // 2, y + h // 2)
+    uri = wait_for("a pairing QR code on the sync page",
+                   lambda: [c for c in s.codes(s.shot("sync-qr", settings)) if c.startswith("tamblo://pair")])[0]
+    fields = dict(re.findall(r"[?&]([a-z])=([^&]*)", uri))
+    if int(fields["p"]) != port:
+        raise Failure("the QR code names port %s, not %d" % (fields["p"], port))
+    status, answer = http("POST", port, "/v1/pair", {"code": fields["c"], "deviceId": "e2e-phone",
+                                                     "deviceName": "E2E-Handy"})
+    if status != 200 or not answer or len(answer.get("token", "")) != 64:
+        raise Failure("pairing answered %d %r" % (status, answer))
+    token = answer["token"]
+    if http("GET", port, "/v1/manifest", token=token)[0] != 200:
+        raise Failure("the fresh token does not open the library")
+    if token in read(s.home.settings_file).decode(errors="replace"):
+        raise Failure("the token landed in the settings file")
+    if app.quit() != 0:
+        raise Failure("quit with a failure code")
+    app = s.start()
+    wait_for("the sync server after the restart", lambda: answers(port) == 200)
+    wait_for("the token accepted after the restart",
+             lambda: answers(port, "/v1/manifest", token) == 200)
+    if http("GET", port, "/v1/manifest", token="0" * 64)[0] == 200:
+        raise Failure("a made-up token opens the library")
+    if app.quit() != 0:
+        raise Failure("quit with a failure code after the restart")
+
+
+# The default look's accent colour (settings "accentHex" E8200D): the fill of accent buttons
+# and of switches that are on.
+ACCENT = "rgb(232,32,13)"
+
+
+def flow_capture_shrinks(s):
+    """Quick capture on the real display: two lines typed (Umschalt+Eingabe between) grow the
+    panel; Return submits and hides it; opened again, it is as high as the empty field's
+    panel was."""
+    s.home.project("Werft", "# Werft\n")
+    app = s.start()
+    if s.run_app("--capture").returncode != 0:
+        raise Failure("tamblix --capture failed")
+    panel = wait_for("the capture panel", lambda: app.visible_window("Schnellerfassung"))
+    time.sleep(0.5)
+    empty = s.geometry(panel)[3]
+    s.type(panel, "Erste Zeile")
+    s.key(None, "shift+Return")
+    s.type(None, "Zweite Zeile")
+    wait_for("the panel grown by a line", lambda: s.geometry(panel)[3] > empty, timeout=10)
+    app.shot("capture-grown")
+    s.key(None, "Return")
+    wait_for("the panel hidden after submitting", lambda: not app.visible_window("Schnellerfassung"))
+    if s.run_app("--capture").returncode != 0:
+        raise Failure("tamblix --capture failed")
+    panel = wait_for("the capture panel again", lambda: app.visible_window("Schnellerfassung"))
+    time.sleep(0.5)
+    app.shot("capture-again")
     try:
-        home.project("Werft", "# Werft\n")
-        write(os.path.join(home.library, "Leuchtturm", "Vododi.md"),
-              "# Leuchtturm\n\nDas Seezeichen blinkt.\n".encode())
-        app = App(home)
-
-        def choose(keys, text, selection, shot):
-            # The palette lists what the index holds; until the index is built a Return finds
-            # nothing, so the palette is opened again until the page changes or time is up.
-            def attempt():
-                app.key(keys)
-                app.type(text)
-                app.key("Return")
-                try:
-                    return wait_for(selection, lambda: home.selection() == selection, timeout=5)
-                except Failure:
-                    app.key("Escape")
-                    return False
-            wait_for(selection + " through " + keys, attempt, timeout=60)
-            app.shot(shot)
-
-        choose("ctrl+k", "leucht", "p:leuchtturm", "palette-switcher")
-        choose("ctrl+k", "werft", "p:werft", "palette-back")
-        choose("ctrl+shift+f", "Seezeichen", "p:leuchtturm", "palette-search")
-        app.quit()
-    finally:
-        home.remove()
+        wait_for("the panel back at the empty field's height",
+                 lambda: s.geometry(panel)[3] == empty, timeout=5)
+    except Failure:
+        raise Failure("the panel reopened %d high, the empty one was %d" % (s.geometry(panel)[3], empty))
+    s.key(None, "Escape")
+    app.quit()
 
 
 FLOWS = {
@@ -456,46 +1006,45 @@ FLOWS = {
     "palette": flow_palette,
     "sidebar": flow_sidebar,
     "capture": flow_capture,
+    "tray": flow_tray,
+    "window_geometry": flow_window_geometry,
+    "sync_keychain": flow_sync_keychain,
+    "capture_shrinks": flow_capture_shrinks,
 }
 
 
-def start_display():
-    """A private Xvfb that names its display on a pipe, so groups running side by side never
-    race for a display number (as xvfb-run -a can). Without -noreset the server resets when a
-    flow's program quits, and a program started during that reset fails to connect."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
-                               "-screen", "0", "1440x900x24"], pass_fds=(write_end,),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    with os.fdopen(read_end, "rb") as pipe:
-        while not number.endswith(b"\n"):
-            chunk = pipe.read(1)
-            if not chunk:
-                raise Failure("Xvfb did not start")
-            number += chunk
-    os.environ["DISPLAY"] = ":" + number.decode().strip()
-    return server
+def run_flow(name):
+    with Session(name) as s:
+        try:
+            FLOWS[name](s)
+        except BaseException:
+            try:
+                s.shot("failed")
+            except Exception:
+                pass
+            if s.last_shot:
+                print("last screenshot: " + s.last_shot, flush=True)
+            for app in s.apps:
+                print("---- output of tamblix (pid %d) ----\n%s" % (app.process.pid,
+                                                                  app.output()[-6000:]), flush=True)
+            print("session folder kept: " + s.root, flush=True)
+            raise
 
 
 def main():
     global BINARY, SHOTS
     BINARY, SHOTS = os.path.abspath(sys.argv[1]), sys.argv[2]
     os.makedirs(SHOTS, exist_ok=True)
-    server = start_display()
     names = sys.argv[3:] or list(FLOWS)
     failed = []
     for name in names:
         start = time.monotonic()
         try:
-            FLOWS[name]()
+            run_flow(name)
             print("PASS %s (%.1f s)" % (name, time.monotonic() - start), flush=True)
         except Exception as e:  # every flow runs, each failure is reported
             failed.append(name)
             print("FAIL %s: %s" % (name, e), flush=True)
-    server.terminate()
-    server.wait()
     return 1 if failed else 0
 
 
