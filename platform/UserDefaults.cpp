@@ -1,5 +1,8 @@
 #include "platform/UserDefaults.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -7,7 +10,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <cerrno>
 #include <cmath>
 
 #include "core/text/Files.h"
@@ -154,8 +159,32 @@ UserDefaults& UserDefaults::standard() {
 
 void UserDefaults::load() {
   m_values.clear();
+  m_keptCopy.clear();
+  m_fileError.clear();
+  m_fileState = FileState::fine;
+  const QByteArray name = QFile::encodeName(m_path);
   const auto bytes = Files::read(m_path);
-  if (!bytes) return;  // missing: start empty
+  if (!bytes) {
+    if (!QFileInfo::exists(m_path) && !QFileInfo(m_path).isSymLink()) {
+      m_fileState = FileState::missing;  // the first start: empty
+      return;
+    }
+    // There, but not to be read: working on with the defaults is fine, replacing the
+    // file with them is not.
+    m_fileState = FileState::unreadable;
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    const int error = fd < 0 ? errno : EISDIR;
+    if (fd >= 0) ::close(fd);
+    m_fileError = Files::errorText(error) + QStringLiteral(" (") + m_path + u')';
+    m_lastFailureReport = now();  // the start's own line is the first report
+    qCWarning(lcDefaults) << "settings file unreadable:" << m_path << m_fileError;
+    return;
+  }
+  if (::access(name.constData(), W_OK) != 0) {
+    m_fileState = FileState::unwritable;
+    m_fileError = Files::errorText(errno) + QStringLiteral(" (") + m_path + u')';
+    m_lastFailureReport = now();
+  }
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
   const QString base = m_path + QStringLiteral(".damaged-") +
@@ -178,7 +207,9 @@ void UserDefaults::load() {
 }
 
 void UserDefaults::keepUnreadable(const QString& base, const QByteArray& bytes, bool move) {
+  m_fileState = FileState::damaged;
   const QString kept = keepAside(m_path, base, bytes, move);
+  m_keptCopy = kept;
   if (kept.isEmpty()) {
     // Until a copy exists, saving would overwrite the only one.
     m_unkept = Unkept{base, bytes};
@@ -189,12 +220,71 @@ void UserDefaults::keepUnreadable(const QString& base, const QByteArray& bytes, 
   qCWarning(lcDefaults) << "settings file unreadable, kept as" << kept;
 }
 
+QDateTime UserDefaults::now() const { return m_clock ? m_clock() : systemClock()(); }
+
+QString UserDefaults::startMessage() const {
+  switch (m_fileState) {
+    case FileState::damaged:
+      if (m_keptCopy.isEmpty())
+        return QStringLiteral(
+            "Einstellungen waren beschädigt und wurden zurückgesetzt; die alte Datei konnte "
+            "nicht beiseitegelegt werden und bleibt unverändert.");
+      return QStringLiteral(
+                 "Einstellungen waren beschädigt und wurden zurückgesetzt; die alte Datei liegt "
+                 "unter ") +
+             m_keptCopy;
+    case FileState::unreadable:
+    case FileState::unwritable:
+      return QStringLiteral("Einstellungen können nicht gespeichert werden: ") + m_fileError;
+    case FileState::fine:
+    case FileState::missing:
+      break;
+  }
+  return {};
+}
+
+void UserDefaults::reportSaveFailure(const QString& reason) {
+  const QDateTime at = now();
+  if (m_lastFailureReport && m_lastFailureReport->secsTo(at) < saveFailureIntervalSecs &&
+      m_lastFailureReport->secsTo(at) >= 0)
+    return;
+  m_lastFailureReport = at;
+  emit saveFailed(QStringLiteral("Einstellungen können nicht gespeichert werden: ") + reason);
+}
+
+QHash<QString, QString> UserDefaults::readStrings(const QString& path, const QStringList& keys) {
+  QHash<QString, QString> found;
+  const auto bytes = Files::read(path);
+  if (!bytes) return found;
+  const QString text = QString::fromUtf8(*bytes);
+  for (const QString& key : keys) {
+    // "key": {"t": "string", "v": "…"} as stored, or "key": "…" as written by hand.
+    const QRegularExpression pattern(
+        u'"' + QRegularExpression::escape(key) +
+        QStringLiteral(R"re("\s*:\s*(?:\{[^{}]*?"v"\s*:\s*)?"((?:[^"\\]|\\.)*)")re"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch()) continue;
+    // The JSON string escapes, undone by the JSON reader.
+    const QJsonDocument value =
+        QJsonDocument::fromJson(QByteArray("[\"") + match.captured(1).toUtf8() + "\"]");
+    if (value.isArray() && value.array().first().isString())
+      found.insert(key, value.array().first().toString());
+  }
+  return found;
+}
+
 void UserDefaults::save() {
+  if (m_fileState == FileState::unreadable) {
+    m_lastSaveOk = false;
+    reportSaveFailure(m_fileError);
+    return;
+  }
   if (m_unkept) {
     const Unkept unkept = *m_unkept;
     keepUnreadable(unkept.base, unkept.bytes, /*move=*/false);
     if (m_unkept) {
       m_lastSaveOk = false;
+      reportSaveFailure(QStringLiteral("die beschädigte Datei konnte nicht beiseitegelegt werden"));
       return;
     }
   }
@@ -203,7 +293,10 @@ void UserDefaults::save() {
   const auto result =
       Files::writeAtomic(m_path, QJsonDocument(root).toJson(QJsonDocument::Indented));
   m_lastSaveOk = result.ok;
-  if (!result.ok) qCWarning(lcDefaults) << "settings could not be saved:" << result.error;
+  if (!result.ok) {
+    qCWarning(lcDefaults) << "settings could not be saved:" << result.error;
+    reportSaveFailure(result.error);
+  }
 }
 
 void UserDefaults::reload() { load(); }

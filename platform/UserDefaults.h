@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <optional>
 
+#include "core/text/Clock.h"
+
 // The application's preference store: one JSON file that keeps each value's type
 // (bool, integer, double, text, data, array, object), saved atomically on every change.
 // A volatile layer (demo settings of the screenshot mode) is read before the file.
@@ -48,8 +50,28 @@ class UserDefaults : public QObject {
   // False when the last save failed.
   bool lastSaveOk() const { return m_lastSaveOk; }
 
+  // What the last load found. A damaged file was kept aside and the values start over; an
+  // unreadable one is never saved over (what it holds is unknown), so every save fails
+  // until it can be read; an unwritable one was read but cannot take a save.
+  enum class FileState { fine, missing, damaged, unreadable, unwritable };
+  FileState fileState() const { return m_fileState; }
+  // Where the damaged file of the last load was kept; empty when none was kept.
+  QString keptCopy() const { return m_keptCopy; }
+  // One German line about the file for the status line at start; empty when all is well.
+  QString startMessage() const;
+  // Spaces the saveFailed reports; the system clock when not set.
+  void setClock(Clock clock) { m_clock = std::move(clock); }
+  static constexpr qint64 saveFailureIntervalSecs = 60;
+
+  // Text values of `keys` in a settings file that need not parse as a whole (a damaged
+  // copy): each is read on its own, stored or plain; keys not found are absent.
+  static QHash<QString, QString> readStrings(const QString& path, const QStringList& keys);
+
  signals:
   void changed(const QString& key);
+  // A save failed: "Einstellungen können nicht gespeichert werden: …". Sent for the first
+  // failure and then at most once a minute, however often saving fails meanwhile.
+  void saveFailed(const QString& message);
 
  private:
   void load();
@@ -66,5 +88,12 @@ class UserDefaults : public QObject {
   QVariantMap m_values;
   QVariantMap m_volatile;
   bool m_lastSaveOk = true;
+  FileState m_fileState = FileState::missing;
+  QString m_keptCopy;
+  QString m_fileError;  // why the file cannot be read or written
+  Clock m_clock;
+  std::optional<QDateTime> m_lastFailureReport;
+  void reportSaveFailure(const QString& reason);
+  QDateTime now() const;
   std::optional<Unkept> m_unkept;  // an unreadable file not yet kept aside
 };

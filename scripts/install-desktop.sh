@@ -10,9 +10,14 @@ apps="$data/applications"
 icons="$data/icons/hicolor/scalable/apps"
 mkdir -p "$apps" "$icons"
 
-# Exec quoting of the desktop entry format: the path in double quotes, with ", `, $ and \
-# escaped by a backslash, and that backslash doubled once more by the string escapes.
-quoted="$(printf '%s' "$program" | sed -e 's/[\\"`$]/\\\\&/g')"
+case "$program" in
+  *$'\n'* | *$'\r'*) echo "install-desktop.sh: a program path with a line break cannot be named in a desktop entry" >&2; exit 1 ;;
+esac
+# Exec quoting of the desktop entry format, in two layers. The argument goes in double
+# quotes, where ", `, $ and \ take a backslash before them; "%" is doubled, as it starts a
+# field code. The value is then a string, whose own escapes double every backslash: a
+# backslash of the path ends as four, the other three as two backslashes and the character.
+quoted="$(printf '%s' "$program" | sed -e 's/\\/\\\\\\\\/g' -e 's/["`$]/\\\\&/g' -e 's/%/%%/g')"
 tmp="$(mktemp "$apps/.tamblix.XXXXXX")"
 cat >"$tmp" <<ENTRY
 [Desktop Entry]

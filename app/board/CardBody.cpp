@@ -82,7 +82,7 @@ QWidget* CardBody::make(const Input& input) {
           *input.pile, w, input.fixed, [this](const BoardItem& item) { m_model.toggle(item); },
           [this](const QString& text) {
             // The pile of this moment: the card's pile may have reloaded since it was made.
-            if (m_input && m_input->pile) m_model.add(text, *m_input->pile);
+            return m_input && m_input->pile && m_model.add(text, *m_input->pile);
           });
     }
     case WidgetKind::daily:

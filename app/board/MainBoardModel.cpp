@@ -244,15 +244,16 @@ bool MainBoardModel::move(const DragPayload& dragged, const Pile& target) {
   });
 }
 
-void MainBoardModel::add(const QString& typed, const Pile& pile) {
+bool MainBoardModel::add(const QString& typed, const Pile& pile) {
   const MarkerSet set = Theme::palette().markerSet;
-  m_state.mutateNote(pile.addTarget.url, [&](const QString& current) -> std::optional<QString> {
-    if (pile.addTarget.kind == Pile::AddTarget::Kind::preamble)
-      return MainBoard::addToPreamble(typed, current, set);
-    const std::optional<QString> line = MainBoard::formatBody(typed, set.bullet);
-    if (!line) return current;
-    return MainBoard::appendBlock({*line}, current);
-  });
+  return m_state.mutateNote(
+      pile.addTarget.url, [&](const QString& current) -> std::optional<QString> {
+        if (pile.addTarget.kind == Pile::AddTarget::Kind::preamble)
+          return MainBoard::addToPreamble(typed, current, set);
+        const std::optional<QString> line = MainBoard::formatBody(typed, set.bullet);
+        if (!line) return current;
+        return MainBoard::appendBlock({*line}, current);
+      });
 }
 
 void MainBoardModel::toggle(const BoardItem& item) {

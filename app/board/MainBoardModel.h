@@ -72,8 +72,8 @@ class MainBoardModel final : public QObject {
   // loaded pile's note, or of today's daily note while a daily card is shown, is moved;
   // anything else is left unread and unwritten. True when the move was written.
   bool move(const DragPayload& payload, const Pile& pile);
-  // Blank text writes nothing.
-  void add(const QString& typed, const Pile& pile);
+  // Blank text writes nothing. True when the pile's note holds the task afterwards.
+  bool add(const QString& typed, const Pile& pile);
   void toggle(const BoardItem& item);
   // Shows the pile's page or project.
   void open(const Pile& pile);

@@ -95,9 +95,8 @@ PileContent::PileContent(const Pile& pile, const WidgetInstance& widget, bool fi
   m_addBox = new QWidget(this);
   auto* addLayout = new QVBoxLayout(m_addBox);
   addLayout->setContentsMargins(0, 4, 0, 0);
-  m_add = new AddField(QStringLiteral("Neu …"), [this](const QString& text) {
-    if (m_onAdd) m_onAdd(text);
-  });
+  m_add = new AddField(QStringLiteral("Neu …"),
+                       [this](const QString& text) { return m_onAdd && m_onAdd(text); });
   // A task dropped on the field belongs to the card, not into the field's text.
   m_add->edit()->setAcceptDrops(false);
   addLayout->addWidget(m_add);

@@ -24,7 +24,8 @@ class PileContent : public QWidget {
   Q_OBJECT
  public:
   using Toggle = std::function<void(const BoardItem&)>;
-  using Add = std::function<void(const QString&)>;
+  // True when the task was written.
+  using Add = std::function<bool(const QString&)>;
 
   PileContent(const Pile& pile, const WidgetInstance& widget, bool fixedHeight, Toggle onToggle,
               Add onAdd, QWidget* parent = nullptr);

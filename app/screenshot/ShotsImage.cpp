@@ -5,9 +5,10 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QWidget>
 #include <functional>
+
+#include "core/text/Files.h"
 
 QString ShotError::describe() const {
   switch (kind) {
@@ -114,9 +115,9 @@ std::optional<ShotError> save(const QImage& image, const QString& folder, const 
   buffer.open(QIODevice::WriteOnly);
   if (image.isNull() || !image.save(&buffer, "PNG")) return render("png");
   const QString path = folder + u'/' + name;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit())
-    return ShotError{ShotError::Kind::write, path + QStringLiteral(": ") + file.errorString()};
+  const Files::WriteResult written = Files::writeAtomic(path, png, /*createParents=*/false);
+  if (!written)
+    return ShotError{ShotError::Kind::write, path + QStringLiteral(": ") + written.error};
   return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -21,6 +22,7 @@
 #include "app/state/AppServices.h"
 #include "core/text/CanonicalPath.h"
 #include "core/vault/StorageDefaults.h"
+#include "platform/UserDefaults.h"
 
 using SettingsParts::Face;
 
@@ -303,6 +305,7 @@ OnboardingView::OnboardingView(AppServices& services, int initialStep, QWidget* 
     m_choice = StorageChoice::vault;
     m_vaultPath = m_settings.vaultPathOverride();
   }
+  preselectFoundLibrary();
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -538,9 +541,36 @@ void OnboardingView::finish() {
       break;
   }
   s.setHasCompletedOnboarding(true);
-  m_services.appState().rebuildStorage();
+  // The folder chosen here is created at once.
+  m_services.appState().rebuildStorage(AppState::MissingLibrary::create);
   m_finished = true;
   close();
+}
+
+void OnboardingView::preselectFoundLibrary() {
+  // Only after damaged settings were reset: the user has a library somewhere, and clicking
+  // through must not quietly move them to an empty one.
+  const UserDefaults& defaults = m_services.defaults();
+  if (defaults.fileState() != UserDefaults::FileState::damaged) return;
+  const QString folderRoot = QStringLiteral("folderRootPath");
+  const QString system = QStringLiteral("storageSystem");
+  const QString vaultPath = QStringLiteral("vaultPathOverride");
+  const QHash<QString, QString> kept =
+      defaults.keptCopy().isEmpty()
+          ? QHash<QString, QString>()
+          : UserDefaults::readStrings(defaults.keptCopy(), {folderRoot, system, vaultPath});
+  auto folderThere = [](const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); };
+  const QString defaultRoot = m_home + u'/' + StorageDefaults::folderRoot;
+  if (kept.value(system) == toRaw(StorageSystem::vault) && folderThere(kept.value(vaultPath))) {
+    m_choice = StorageChoice::vault;
+    m_vaultPath = kept.value(vaultPath);
+  } else if (folderThere(kept.value(folderRoot)) &&
+             QFileInfo(kept.value(folderRoot)).absoluteFilePath() != defaultRoot) {
+    m_choice = StorageChoice::customFolder;
+    m_customFolder = kept.value(folderRoot);
+  } else if (folderThere(kept.value(folderRoot)) || folderThere(defaultRoot)) {
+    m_choice = StorageChoice::defaultFolder;
+  }
 }
 
 void OnboardingView::paintEvent(QPaintEvent*) {

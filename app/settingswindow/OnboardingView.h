@@ -77,6 +77,9 @@ class OnboardingView : public QWidget {
   QWidget* buildStoragePage();
   void pickFolder(bool vault);
   void refresh();
+  // After damaged settings were reset, selects a library that is still there: the one the
+  // kept copy names, else the default folder.
+  void preselectFoundLibrary();
 
   AppServices& m_services;
   AppSettings& m_settings;

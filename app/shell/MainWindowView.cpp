@@ -11,6 +11,7 @@
 
 #include "app/look/GlassSidebar.h"
 #include "app/settings/AppSettings.h"
+#include "app/shell/MissingLibraryNotice.h"
 #include "app/shell/PageRouter.h"
 #include "app/sidebar/SidebarModel.h"
 #include "app/shell/StatusLine.h"
@@ -144,12 +145,19 @@ MainWindowView::MainWindowView(AppServices& services, QWidget* parent)
   area->setContentsMargins(0, 0, 0, 0);
   area->setSpacing(0);
   area->addWidget(m_router, 1);
+  m_missingLibrary = new MissingLibraryNotice(m_services, m_pageArea);
+  area->addWidget(m_missingLibrary, 1);
   area->addWidget(m_statusLine);
+  connect(&m_state, &AppState::missingLibraryChanged, this, &MainWindowView::followLibrary);
+  followLibrary();
 
   m_width = m_defaults.real(kWidth).value_or(defaultWidth);
   m_lastFullWidth = m_defaults.real(kLastFull).value_or(defaultWidth);
   m_rule->setVisible(!SidebarGlass::isActive());
-  m_showOnboarding = !m_services.settings().hasCompletedOnboarding();
+  // A settings file that exists but cannot be read is no first start: the program works on
+  // with the defaults instead of asking everything again.
+  m_showOnboarding = !m_services.settings().hasCompletedOnboarding() &&
+                     m_defaults.fileState() != UserDefaults::FileState::unreadable;
 
   connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
     if (key == kSelection) {
@@ -213,6 +221,15 @@ void MainWindowView::setPageFooter(PageFooterFactory factory) {
   area->insertWidget(0, holder, 1);
   holder->show();
   m_pageFooter = holder;
+  followLibrary();
+}
+
+void MainWindowView::followLibrary() {
+  // While the library is missing its notice takes the pages' place.
+  const bool missing = m_state.missingLibrary().has_value();
+  QWidget* pages = m_pageFooter ? m_pageFooter.data() : static_cast<QWidget*>(m_router);
+  pages->setVisible(!missing);
+  m_missingLibrary->setVisible(missing);
 }
 
 void MainWindowView::followSelection() { m_router->show(m_state.lastSelection()); }

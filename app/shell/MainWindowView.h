@@ -10,6 +10,7 @@
 
 class AppServices;
 class AppState;
+class MissingLibraryNotice;
 class PageRouter;
 class PaletteState;
 class QShortcut;
@@ -57,6 +58,8 @@ class MainWindowView : public WindowBackground {
   // The pages' footer host; one at a time, installed once.
   void setPageFooter(PageFooterFactory factory);
   QWidget* pageFooter() const { return m_pageFooter; }
+  // Takes the pages' place while the library folder is missing.
+  MissingLibraryNotice* missingLibraryNotice() const { return m_missingLibrary; }
   QWidget* sidebarContents() const { return m_sidebarContents; }
   QWidget* paletteOverlay() const { return m_palette; }
   QWidget* onboardingSheet() const { return m_onboarding; }
@@ -83,6 +86,7 @@ class MainWindowView : public WindowBackground {
 
   // Re-reads "lastSelection" and routes it.
   void followSelection();
+  void followLibrary();
 
  signals:
   void sidebarWidthChanged(double width);
@@ -108,6 +112,7 @@ class MainWindowView : public WindowBackground {
   QWidget* m_rule;
   QWidget* m_pageArea;
   PageRouter* m_router;
+  MissingLibraryNotice* m_missingLibrary = nullptr;
   StatusLine* m_statusLine;
   ResizeHandle* m_handle;
   QPointer<QWidget> m_sidebarContents;

@@ -33,6 +33,10 @@ AppServices::AppServices(Options options, QObject* parent)
   // reloads and starts watching the vault.
   m_appState = new AppState(m_options.state, this);
   m_appState->onShowMainWindow = [this] { showMainWindow(); };
+  if (m_options.state.now) defaults().setClock(m_options.state.now);
+  // Failed saves of the settings are said at most once a minute.
+  connect(&defaults(), &UserDefaults::saveFailed, m_appState,
+          [state = m_appState](const QString& message) { state->setStatusMessage(message); });
 
   runPlugins(Step::captureController);
 
@@ -69,6 +73,11 @@ AppServices::AppServices(Options options, QObject* parent)
 
   runPlugins(Step::statusItem);
   runPlugins(Step::services);
+
+  // A settings file that was damaged, cannot be read or cannot be saved outweighs any other
+  // line of the start.
+  if (const QString line = defaults().startMessage(); !line.isEmpty())
+    m_appState->setStatusMessage(line);
 }
 
 AppServices::~AppServices() {

@@ -6,7 +6,9 @@
 #include <QTimer>
 
 #include "app/settings/AppSettings.h"
+#include "core/index/NoteCollector.h"
 #include "core/text/Files.h"
+#include "core/vault/InterruptedSaves.h"
 #include "core/vault/LibraryLayout.h"
 #include "core/vault/StorageDefaults.h"
 #include "platform/UserDefaults.h"
@@ -40,6 +42,7 @@ AppState::AppState(Options options, QObject* parent)
       m_options(std::move(options)),
       m_index(std::make_shared<const NoteIndex>(NoteIndex::empty())) {
   m_config = makeConfig();
+  checkLibraryFolder();
   m_repository = TodoRepository{m_config, clock()};
   m_stateStore = AppStateStore::load(m_config.stateFile);
 
@@ -50,12 +53,16 @@ AppState::AppState(Options options, QObject* parent)
   setOpenFiles(files);
 
   reloadProjects();
+  // Saves a crash cut short are settled before any editor reads a note.
+  InterruptedSaves::settle(NoteCollector::folders(m_config, m_allProjects), now());
   runDailyResetIfNeeded();
   reload();
   startWatcher();
 }
 
-AppState::~AppState() = default;
+AppState::~AppState() {
+  if (m_missingLibrary) Files::releaseMissingFolder(*m_missingLibrary);
+}
 
 // ---- Injected facilities ---------------------------------------------------------------
 
@@ -157,10 +164,13 @@ void AppState::saveStateStore() { m_stateStore.save(m_config.stateFile, clock())
 
 // ---- Storage configuration -------------------------------------------------------------
 
-VaultConfig AppState::makeConfig() const { return makeConfig(settings(), environment(), home()); }
+VaultConfig AppState::makeConfig(MissingLibrary missing) const {
+  return makeConfig(settings(), environment(), home(), missing);
+}
 
 VaultConfig AppState::makeConfig(const AppSettings& settings,
-                                 const QMap<QString, QString>& environment, const QString& home) {
+                                 const QMap<QString, QString>& environment, const QString& home,
+                                 MissingLibrary missing) {
   const VaultConfig standard = VaultConfig::standard(environment);
   VaultConfig config;
   config.stateFile = standard.stateFile;
@@ -168,7 +178,11 @@ VaultConfig AppState::makeConfig(const AppSettings& settings,
   if (settings.storageSystem() == StorageSystem::folder) {
     const QString root = settingPath(settings.folderRootPath())
                              .value_or(Files::join(home, StorageDefaults::folderRoot));
-    if (settings.hasCompletedOnboarding()) ensureFolderScaffold(root);
+    // A configured folder that is gone is never made anew in passing: the drive may only
+    // be disconnected, and an empty library in its place would hide the user's notes.
+    if (settings.hasCompletedOnboarding() &&
+        (missing == MissingLibrary::create || Files::isDir(root)))
+      ensureFolderScaffold(root);
     config.vaultRoot = root;
     config.mainPad = Files::join(root, kMainPadName);
     config.layout =
@@ -203,18 +217,44 @@ void AppState::ensureFolderScaffold(const QString& root) {
 void AppState::applyStorageSettings() {
   const VaultConfig candidate = makeConfig();
   const bool wantsFolders = settings().storageSystem() == StorageSystem::folder;
+  // A folder the user has just chosen is created; the configured one is not.
+  const MissingLibrary missing =
+      candidate.vaultRoot != m_config.vaultRoot ? MissingLibrary::create : MissingLibrary::keep;
   if (m_usingFolderProjects != wantsFolders) {
-    rebuildStorage();
+    rebuildStorage(missing);
     return;
   }
   if (candidate.vaultRoot != m_config.vaultRoot || candidate.mainPad != m_config.mainPad)
-    rebuildStorage();
+    rebuildStorage(missing);
 }
 
-void AppState::rebuildStorage() {
-  setConfig(makeConfig());
+void AppState::rebuildStorage(MissingLibrary missing) {
+  // The user chose to create it: the hold on the missing folder ends first.
+  if (missing == MissingLibrary::create && m_missingLibrary) {
+    Files::releaseMissingFolder(*m_missingLibrary);
+    m_missingLibrary.reset();
+    emit missingLibraryChanged();
+  }
+  setConfig(makeConfig(missing));
+  checkLibraryFolder();
   setRepository(TodoRepository{m_config, clock()});
   reloadProjects();
   reload();
   startWatcher();
 }
+
+void AppState::checkLibraryFolder() {
+  std::optional<QString> missing;
+  if (settings().storageSystem() == StorageSystem::folder && settings().hasCompletedOnboarding() &&
+      !Files::isDir(m_config.vaultRoot))
+    missing = m_config.vaultRoot;
+  if (missing == m_missingLibrary) return;
+  if (missing) Files::holdMissingFolder(*missing);
+  if (m_missingLibrary) Files::releaseMissingFolder(*m_missingLibrary);
+  m_missingLibrary = missing;
+  emit missingLibraryChanged();
+}
+
+void AppState::retryMissingLibrary() { rebuildStorage(MissingLibrary::keep); }
+
+void AppState::createMissingLibrary() { rebuildStorage(MissingLibrary::create); }

@@ -107,16 +107,31 @@ class AppState final : public QObject {
   const QStringList& openFiles() const { return m_openFiles; }
 
   // ---- Storage configuration -------------------------------------------------------
+  // What becomes of a configured library folder that does not exist: at start and on a
+  // reload it is kept missing (the drive may only be disconnected); a folder the user has
+  // just chosen is created.
+  enum class MissingLibrary { keep, create };
   // The configuration for the given settings and environment. In the folder storage
-  // system after onboarding, prepares the library folder first.
+  // system after onboarding, prepares the library folder first (an existing one, or a
+  // missing one with MissingLibrary::create).
   static VaultConfig makeConfig(const AppSettings& settings,
-                                const QMap<QString, QString>& environment, const QString& home);
+                                const QMap<QString, QString>& environment, const QString& home,
+                                MissingLibrary missing = MissingLibrary::keep);
   // The same for this state's settings and environment.
-  VaultConfig makeConfig() const;
-  // Rebuilds the storage when a changed storage setting moved the vault or the pages.
+  VaultConfig makeConfig(MissingLibrary missing = MissingLibrary::keep) const;
+  // Rebuilds the storage when a changed storage setting moved the vault or the pages; a
+  // newly chosen library folder is created.
   void applyStorageSettings();
   // A new configuration with its projects, files and watcher.
-  void rebuildStorage();
+  void rebuildStorage(MissingLibrary missing = MissingLibrary::keep);
+  // The configured library folder while it does not exist (at start, or removed while the
+  // program runs). Until the user decides, nothing is written into it: writes that would
+  // create it fail.
+  const std::optional<QString>& missingLibrary() const { return m_missingLibrary; }
+  // Looks for the missing library again and loads it when it is back.
+  void retryMissingLibrary();
+  // Creates the missing library folder where it was configured and loads it.
+  void createMissingLibrary();
 
   // ---- Projects, reload ------------------------------------------------------------
   void reloadProjects();
@@ -152,8 +167,9 @@ class AppState final : public QObject {
   // An editor wrote the file: every other editor of it takes the saved text (our own writes
   // do not wake the watcher). Emits noteSaved with the file's key.
   void announceSaved(const QString& path);
-  // Makes every open editor save at once; the files whose text is still not on disk after
-  // that (their save failed).
+  // Makes every open editor save at once; the files whose edits are still not on disk after
+  // that (their save failed). An editor that was never edited counts as saved, also on a
+  // file that does not exist yet.
   QStringList flushEditors();
   // The key under which editor buffers and open files are compared.
   static QString pathKey(const QString& path);
@@ -274,6 +290,7 @@ class AppState final : public QObject {
   // An editor saved the file with this pathKey.
   void noteSaved(const QString& key);
   void openFilesChanged();
+  void missingLibraryChanged();
   // The background build of the newest rebuild request has started.
   void indexBuildStarted();
 
@@ -296,6 +313,8 @@ class AppState final : public QObject {
   // Always persists the list under "openFiles", also when it is unchanged.
   void setOpenFiles(const QStringList& files);
   void bumpFileVersion();
+  // Notes whether the configured library folder is missing and holds it against writes.
+  void checkLibraryFolder();
   void installIndex(NoteIndex index);
   void saveStateStore();
 
@@ -343,6 +362,7 @@ class AppState final : public QObject {
   // The registered buffer of the key first, then the displaced ones still alive.
   QList<EditorBufferPtr> liveBuffers(const QString& key) const;
   QStringList m_openFiles;
+  std::optional<QString> m_missingLibrary;
   bool m_migrationRunning = false;
   QSet<QString> m_incompleteIndexReported;  // vault roots whose partial index was reported
 };

@@ -85,6 +85,9 @@ std::optional<QString> makeBackup(const QString& program, const QString& vaultRo
   // A tool that succeeds with part of the library in the archive must not let the move run.
   if (countArchived(zip) < expected)
     return QStringLiteral("Backup fehlgeschlagen: Backup unvollständig");
+  // Only an archive that is on the disk may let the move run.
+  if (const Files::WriteResult synced = Files::syncToDisk(zip); !synced)
+    return QStringLiteral("Backup fehlgeschlagen: ") + synced.error;
   return std::nullopt;
 }
 
@@ -116,7 +119,8 @@ QStringList AppState::flushEditors() {
   flushAllEditors();
   QStringList unsaved;
   for (const EditorBufferPtr& buffer : m_editorBuffers.values())
-    if (Files::readText(buffer->filePath()) != std::optional<QString>(buffer->text()))
+    if (buffer->changedSinceOpened() &&
+        Files::readText(buffer->filePath()) != std::optional<QString>(buffer->text()))
       unsaved.append(buffer->filePath());
   unsaved.sort();
   return unsaved;

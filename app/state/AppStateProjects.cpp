@@ -24,6 +24,7 @@ const QString kCustomType = QStringLiteral("custom");
 // Creates the folder and its missing parents, recording them as this process's own
 // changes so the watcher does not answer them. The system's message on failure.
 std::optional<QString> makeFolder(const QString& path) {
+  if (Files::createsHeldFolder(path)) return Files::missingFolderError;
   QString p = QFileInfo(path).absoluteFilePath();
   while (!p.isEmpty() && p != u'/' && !QFileInfo::exists(p)) {
     Files::recordOwnChange(p);
@@ -89,6 +90,11 @@ void AppState::runDailyResetIfNeeded() {
 }
 
 void AppState::reload() {
+  // The library removed while the program runs: its projects are gone with it, and
+  // nothing may recreate it before the user decides.
+  const bool wasMissing = m_missingLibrary.has_value();
+  checkLibraryFolder();
+  if (m_missingLibrary && !wasMissing) reloadProjects();
   reloadSubpages();
   reloadTools();
   bumpFileVersion();

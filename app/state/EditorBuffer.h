@@ -19,8 +19,12 @@ class EditorBuffer : public QObject {
   void setText(const QString& text) {
     if (text == m_text) return;
     m_text = text;
+    m_changed = true;
     emit textChanged();
   }
+  // The text changed since the editor opened. A buffer that never changed holds nothing
+  // that could be lost, even where its file does not exist yet (a page showing its template).
+  bool changedSinceOpened() const { return m_changed; }
 
   std::function<void(const QString&)> onExternalReplace;
   std::function<void()> onFlush;
@@ -34,6 +38,7 @@ class EditorBuffer : public QObject {
  private:
   const QString m_filePath;
   QString m_text;
+  bool m_changed = false;
 };
 
 using EditorBufferPtr = std::shared_ptr<EditorBuffer>;

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 
 #include "app/look/Cards.h"
 #include "app/look/Theme.h"
@@ -28,10 +29,12 @@ AddField::AddField(const QString& placeholder, Submit onSubmit, QWidget* parent)
 
 void AddField::submit() {
   const QString trimmed = m_edit->text().trimmed();
-  if (trimmed.isEmpty()) return;
-  m_edit->clear();
+  if (trimmed.isEmpty() || !m_onSubmit) return;
   m_edit->setFocus();
-  if (m_onSubmit) m_onSubmit(trimmed);
+  // The write may rebuild the view around the field.
+  const QPointer<AddField> alive(this);
+  const bool written = m_onSubmit(trimmed);
+  if (alive && written) m_edit->clear();
 }
 
 bool AddField::eventFilter(QObject* watched, QEvent* event) {

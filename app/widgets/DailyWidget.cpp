@@ -31,7 +31,7 @@ DailyWidget::DailyWidget(WidgetEnv env, const WidgetInstance& widget, QWidget* p
   auto* addHolder = new QVBoxLayout;
   addHolder->setContentsMargins(0, 4, 0, 0);
   m_add = new AddField(
-      QStringLiteral("Für heute …"), [this](const QString& t) { capture(t); }, this);
+      QStringLiteral("Für heute …"), [this](const QString& t) { return capture(t); }, this);
   addHolder->addWidget(m_add);
   column->addLayout(addHolder);
   m_errorLabel = new QLabel(this);
@@ -126,12 +126,14 @@ void DailyWidget::tick(const BoardItem& item) {
   });
 }
 
-void DailyWidget::capture(const QString& text) {
+bool DailyWidget::capture(const QString& text) {
   AppState* s = env().state;
-  if (!s) return;
+  if (!s) return false;
   if (!s->captureToToday(text)) {
     m_error =
         s->statusMessage().value_or(QStringLiteral("Der Eintrag konnte nicht gesichert werden."));
     reload();
+    return false;
   }
+  return true;
 }

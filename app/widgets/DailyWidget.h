@@ -36,7 +36,7 @@ class DailyWidget : public WidgetView {
   DayWatch* dayWatch() const { return m_day; }
 
   void tick(const BoardItem& item);
-  void capture(const QString& text);
+  bool capture(const QString& text);
 
  private:
   WidgetEmpty* m_empty = nullptr;

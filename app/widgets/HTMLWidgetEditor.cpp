@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QStringDecoder>
 #include <QTextBlock>
@@ -16,6 +15,7 @@
 
 #include "app/look/Theme.h"
 #include "app/widgets/WidgetLook.h"
+#include "core/text/Files.h"
 
 namespace {
 
@@ -149,21 +149,15 @@ void HTMLWidgetEditor::load() {
 bool HTMLWidgetEditor::save() {
   if (!m_save->isEnabled()) return false;
   const QString path = m_tool.entryURL();
-  QSaveFile file(path);
-  QString error;
-  if (!file.open(QIODevice::WriteOnly)) {
-    error = file.errorString();
-  } else {
-    // Block by block, so no space or separator is replaced the way toPlainText() does.
-    QStringList lines;
-    for (QTextBlock b = m_edit->document()->begin(); b.isValid(); b = b.next())
-      lines.append(b.text());
-    file.write(lines.join(QLatin1Char('\n')).toUtf8());
-    if (!file.commit()) error = file.errorString();
-  }
-  if (!error.isEmpty()) {
+  // Block by block, so no space or separator is replaced the way toPlainText() does.
+  QStringList lines;
+  for (QTextBlock b = m_edit->document()->begin(); b.isValid(); b = b.next())
+    lines.append(b.text());
+  const Files::WriteResult written =
+      Files::writeAtomic(path, lines.join(QLatin1Char('\n')).toUtf8(), /*createParents=*/false);
+  if (!written) {
     showMessage(QStringLiteral("„%1“ konnte nicht gesichert werden: %2")
-                    .arg(QFileInfo(path).fileName(), error));
+                    .arg(QFileInfo(path).fileName(), written.error));
     return false;
   }
   accept();

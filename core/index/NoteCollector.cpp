@@ -4,6 +4,7 @@
 #include <QSet>
 #include <algorithm>
 #include <deque>
+#include <functional>
 
 #include "core/text/CanonicalPath.h"
 #include "core/notes/DailyNotes.h"
@@ -47,9 +48,11 @@ bool lessByScalars(const QString& a, const QString& b) {
 // The breadth-first walk. `take(url, key)` gets each Markdown file in walk order with its
 // canonical key and returns false to end the walk. Entries that are not links get their
 // key from their folder's key, which saves resolving every path anew. `deepSkipped` is
-// set when a folder the walk would enter lies below the depth limit.
+// set when a folder the walk would enter lies below the depth limit; `entered`, when given,
+// gets each folder the walk lists.
 template <typename Take>
-bool walk(const QString& root, bool recursive, Take take, bool* deepSkipped = nullptr) {
+bool walk(const QString& root, bool recursive, Take take, bool* deepSkipped = nullptr,
+          const std::function<void(const QString&)>& entered = {}) {
   struct Folder {
     QString path;
     QString key;
@@ -61,6 +64,7 @@ bool walk(const QString& root, bool recursive, Take take, bool* deepSkipped = nu
   while (!queue.empty()) {
     const Folder folder = std::move(queue.front());
     queue.pop_front();
+    if (entered) entered(folder.path);
     QList<Files::Entry> entries = Files::list(folder.path);
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto& a, const auto& b) { return lessByScalars(a.name, b.name); });
@@ -245,6 +249,21 @@ QStringList markdownFiles(const QString& folder, bool recursive) {
     return true;
   });
   return files;
+}
+
+QStringList folders(const VaultConfig& config, const QList<Project>& projects) {
+  QStringList out;
+  QSet<QString> seen;
+  for (const Root& root : scanRoots(config, projects))
+    walk(
+        root.folder, root.recursive, [](const QString&, const QString&) { return true; }, nullptr,
+        [&](const QString& folder) {
+          if (!seen.contains(folder)) {
+            seen.insert(folder);
+            out.append(folder);
+          }
+        });
+  return out;
 }
 
 QList<NoteSource> collect(const VaultConfig& config, const QList<Project>& projects,

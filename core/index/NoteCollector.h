@@ -44,6 +44,9 @@ NoteSource fileSource(const QString& url, const std::optional<QString>& base = s
 // hidden, "_" and system folders are not entered, conflict copies are left out.
 QStringList markdownFiles(const QString& folder, bool recursive);
 
+// The folders the walk of the vault lists, each once, in walk order.
+QStringList folders(const VaultConfig& config, const QList<Project>& projects);
+
 // The canonical path key (the one of the library migration).
 QString canonical(const QString& url);
 

@@ -1,14 +1,20 @@
 #include "core/text/Files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStringDecoder>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <optional>
 
@@ -101,10 +107,9 @@ bool isRecentOwnChange(const QString& path, qint64 windowMs) {
       return it.value();
     };
     direct = find(key);
-    // An atomic write goes through "<name>.XXXXXX" beside the target.
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot > 0 && name.size() - dot == 7)
-      viaTemporary = find(key.left(key.size() - name.size()) + name.left(dot));
+    // An atomic write goes through ".<name>.XXXXXX" beside the target.
+    const QString target = targetOfTemporary(name);
+    if (!target.isEmpty()) viaTemporary = find(key.left(key.size() - name.size()) + target);
   }
   if (direct) {
     // A file we wrote is told apart by what we left, however soon another program follows.
@@ -118,22 +123,184 @@ bool isRecentOwnChange(const QString& path, qint64 windowMs) {
   return viaTemporary && now - viaTemporary->at <= windowMs;
 }
 
-WriteResult writeAtomic(const QString& path, const QByteArray& data, bool createParents) {
+namespace {
+
+std::atomic<WriteCall> writeCall{nullptr};
+
+// Every byte written, or the error number of the write that failed.
+int writeAll(int fd, const QByteArray& data) {
+  const WriteCall call = writeCall.load();
+  const char* p = data.constData();
+  qsizetype left = data.size();
+  while (left > 0) {
+    const long n = call ? call(fd, p, static_cast<unsigned long>(left))
+                        : ::write(fd, p, static_cast<size_t>(left));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;  // a write that makes no progress would loop for ever
+    p += n;
+    left -= n;
+  }
+  return 0;
+}
+
+// A link is written through to the file it names, as far as a chain of links goes.
+QString resolvedTarget(const QString& path) {
+  QFileInfo info(path);
+  for (int depth = 0; depth < 40 && info.isSymLink(); ++depth) info.setFile(info.symLinkTarget());
+  return info.isSymLink() ? path : info.filePath();
+}
+
+struct Holds {
+  std::mutex lock;
+  QHash<QString, int> folders;  // cleaned absolute path -> number of holds
+};
+
+Holds& holds() {
+  static Holds h;
+  return h;
+}
+
+QString cleanAbsolute(const QString& path) {
+  return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+bool ensureParent(const QString& path, bool createParents, WriteResult& failure) {
   const QString parent = QFileInfo(path).absolutePath();
-  if (createParents && !QFileInfo(parent).isDir()) {
-    recordMissingAncestors(parent);
-    if (!QDir().mkpath(parent))
-      return {false, QStringLiteral("Ordner konnte nicht angelegt werden")};
+  if (!createParents || QFileInfo(parent).isDir()) return true;
+  if (createsHeldFolder(parent)) {
+    failure = {false, missingFolderError};
+    return false;
   }
+  recordMissingAncestors(parent);
+  if (QDir().mkpath(parent)) return true;
+  failure = {false, QStringLiteral("Ordner konnte nicht angelegt werden")};
+  return false;
+}
+
+QByteArray randomSuffix() {
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  QByteArray out(6, Qt::Uninitialized);
+  for (char& c : out) c = letters[QRandomGenerator::global()->bounded(62)];
+  return out;
+}
+
+}  // namespace
+
+QString errorText(int error) {
+  // The status line is German whatever the process locale says.
+  switch (error) {
+    case ENOSPC:
+      return QStringLiteral("Kein Speicherplatz auf dem Gerät");
+    case EDQUOT:
+      return QStringLiteral("Der zugewiesene Plattenplatz ist erschöpft");
+    case EACCES:
+    case EPERM:
+      return QStringLiteral("Keine Berechtigung");
+    case EROFS:
+      return QStringLiteral("Das Dateisystem ist nur lesbar");
+    case ENOENT:
+      return QStringLiteral("Datei oder Verzeichnis nicht gefunden");
+    case ENOTDIR:
+      return QStringLiteral("Ist kein Verzeichnis");
+    case EISDIR:
+      return QStringLiteral("Ist ein Verzeichnis");
+    case EIO:
+      return QStringLiteral("Eingabe-/Ausgabefehler");
+    case EFBIG:
+      return QStringLiteral("Datei zu groß");
+    case ENAMETOOLONG:
+      return QStringLiteral("Dateiname zu lang");
+    default:
+      return QString::fromLocal8Bit(std::strerror(error));
+  }
+}
+
+bool createsHeldFolder(const QString& folder) {
+  const QString wanted = cleanAbsolute(folder);
+  QStringList held;
+  {
+    Holds& h = holds();
+    std::lock_guard guard(h.lock);
+    if (h.folders.isEmpty()) return false;
+    held = h.folders.keys();
+  }
+  for (const QString& f : held)
+    if ((wanted == f || wanted.startsWith(f + u'/')) && !QFileInfo(f).isDir()) return true;
+  return false;
+}
+
+void holdMissingFolder(const QString& folder) {
+  Holds& h = holds();
+  std::lock_guard guard(h.lock);
+  ++h.folders[cleanAbsolute(folder)];
+}
+
+void releaseMissingFolder(const QString& folder) {
+  Holds& h = holds();
+  std::lock_guard guard(h.lock);
+  auto it = h.folders.find(cleanAbsolute(folder));
+  if (it != h.folders.end() && --it.value() <= 0) h.folders.erase(it);
+}
+
+WriteResult syncToDisk(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {false, errorText(errno)};
+  const int error = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  if (error) return {false, errorText(error)};
+  return {true, {}};
+}
+
+void setWriteCallForTesting(WriteCall call) { writeCall.store(call); }
+
+QString targetOfTemporary(const QString& name) {
+  if (!name.startsWith(u'.')) return {};
+  const qsizetype dot = name.lastIndexOf(u'.');
+  if (dot <= 1 || name.size() - dot != 7) return {};
+  for (qsizetype i = dot + 1; i < name.size(); ++i)
+    if (!name.at(i).isLetterOrNumber() || name.at(i).unicode() > 0x7f) return {};
+  return name.mid(1, dot - 1);
+}
+
+WriteResult writeAtomic(const QString& path, const QByteArray& data, bool createParents) {
+  WriteResult failure;
+  if (!ensureParent(path, createParents, failure)) return failure;
   recordOwnChange(path);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return {false, file.errorString()};
-  if (file.write(data) != data.size()) {
-    const QString error = file.errorString();
-    file.cancelWriting();
-    return {false, error};
+  const QString target = resolvedTarget(path);
+  const QFileInfo info(target);
+  if (info.isDir()) return {false, errorText(EISDIR)};
+  const QByteArray targetName = QFile::encodeName(target);
+  struct stat existing {};
+  const bool exists = ::stat(targetName.constData(), &existing) == 0;
+  if (exists && ::access(targetName.constData(), W_OK) != 0) return {false, errorText(errno)};
+
+  // The temporary is hidden, so one left by a crash shows up in no listing of notes.
+  const QByteArray prefix =
+      QFile::encodeName(info.absolutePath()) + "/." + QFile::encodeName(info.fileName()) + '.';
+  QByteArray temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = prefix + randomSuffix();
+    fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return {false, errorText(errno)};
   }
-  if (!file.commit()) return {false, file.errorString()};
+  if (fd < 0) return {false, errorText(EEXIST)};
+  auto fail = [&](int error) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temporary.constData());
+    return WriteResult{false, errorText(error)};
+  };
+  if (exists) (void)::fchmod(fd, existing.st_mode & 07777);  // keeps the file's permissions
+  // Only a write with every byte accounted for and on the disk may replace the old file.
+  if (const int error = writeAll(fd, data)) return fail(error);
+  if (::fdatasync(fd) != 0) return fail(errno);
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return fail(errno);
+  if (::rename(temporary.constData(), targetName.constData()) != 0) return fail(errno);
   recordWritten(path);
   return {true, {}};
 }
@@ -143,29 +310,25 @@ WriteResult writeText(const QString& path, const QString& text, bool createParen
 }
 
 WriteResult createNew(const QString& path, const QByteArray& data, bool createParents) {
-  const QString parent = QFileInfo(path).absolutePath();
-  if (createParents && !QFileInfo(parent).isDir()) {
-    recordMissingAncestors(parent);
-    if (!QDir().mkpath(parent))
-      return {false, QStringLiteral("Ordner konnte nicht angelegt werden")};
-  }
+  WriteResult failure;
+  if (!ensureParent(path, createParents, failure)) return failure;
   if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
     return {false, QStringLiteral("Datei existiert schon")};
   recordOwnChange(path);
+  const QByteArray name = QFile::encodeName(path);
   // O_EXCL: an existing file or link makes the open fail instead of being replaced.
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
-      return {false, QStringLiteral("Datei existiert schon")};
-    return {false, file.errorString()};
+  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return {false, QStringLiteral("Datei existiert schon")};
+    return {false, errorText(errno)};
   }
-  if (file.write(data) != data.size() || !file.flush()) {
-    const QString error = file.errorString();
-    file.close();
-    file.remove();
-    return {false, error};
+  int error = writeAll(fd, data);
+  if (!error && ::fdatasync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && !error) error = errno;
+  if (error) {
+    ::unlink(name.constData());
+    return {false, errorText(error)};
   }
-  file.close();
   recordWritten(path);
   return {true, {}};
 }
@@ -217,6 +380,7 @@ bool isDir(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDi
 bool isFile(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 bool makeDirs(const QString& path) {
   if (QFileInfo(path).isDir()) return true;
+  if (createsHeldFolder(path)) return false;
   recordMissingAncestors(path);
   return QDir().mkpath(path);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <cmath>
 
@@ -136,4 +137,72 @@ TEST(UserDefaults, NumbersJsonCannotHoldSurviveAndABadValueCostsOnlyItsKey) {
   EXPECT_FALSE(e.contains("a"));
   EXPECT_EQ(e.boolValue("b"), true);
   EXPECT_EQ(QDir(dir.root()).entryList({"e.json.damaged-*"}).size(), 1);
+}
+
+TEST(UserDefaults, EachFileStateHasItsStartLine) {
+  testing_support::TempVault dir;
+  UserDefaults missing(dir.path("none.json"));
+  EXPECT_EQ(missing.fileState(), UserDefaults::FileState::missing);
+  EXPECT_EQ(missing.startMessage(), "");
+
+  dir.write("d.json", QByteArray("{ not json"));
+  UserDefaults damaged(dir.path("d.json"));
+  EXPECT_EQ(damaged.fileState(), UserDefaults::FileState::damaged);
+  ASSERT_FALSE(damaged.keptCopy().isEmpty());
+  EXPECT_EQ(dir.read(QFileInfo(damaged.keptCopy()).fileName()), "{ not json");
+  EXPECT_EQ(damaged.startMessage(),
+            "Einstellungen waren beschädigt und wurden zurückgesetzt; die alte Datei liegt unter " +
+                damaged.keptCopy());
+
+  // Something that cannot be read, whoever runs the test: it is never saved over.
+  dir.mkdir("folder.json");
+  UserDefaults unreadable(dir.path("folder.json"));
+  EXPECT_EQ(unreadable.fileState(), UserDefaults::FileState::unreadable);
+  EXPECT_EQ(unreadable.startMessage(),
+            "Einstellungen können nicht gespeichert werden: Ist ein Verzeichnis (" +
+                dir.path("folder.json") + ")");
+  unreadable.setValue("x", true);
+  EXPECT_FALSE(unreadable.lastSaveOk());
+  EXPECT_EQ(unreadable.boolValue("x"), true);  // works on in memory
+  EXPECT_TRUE(QFileInfo(dir.path("folder.json")).isDir());
+}
+
+TEST(UserDefaults, AFailedSaveIsReportedAtMostOnceAMinute) {
+  testing_support::TempVault dir;
+  dir.mkdir("folder.json");
+  testing_support::FixedClock clock(testing_support::local(2025, 3, 10, 9));
+  UserDefaults d(dir.path("folder.json"));
+  d.setClock(clock.clock());
+  d.reload();  // the start's own line counts as the first report
+  QSignalSpy reports(&d, &UserDefaults::saveFailed);
+  int n = 0;
+  auto save = [&] { d.setValue("n", ++n); };
+  save();
+  clock.advanceSecs(59);
+  save();
+  EXPECT_EQ(reports.count(), 0);
+  clock.advanceSecs(1);
+  save();
+  ASSERT_EQ(reports.count(), 1);
+  EXPECT_TRUE(reports.first().first().toString().startsWith(
+      "Einstellungen können nicht gespeichert werden: "));
+  clock.advanceSecs(30);
+  save();
+  save();
+  EXPECT_EQ(reports.count(), 1);
+  clock.advanceSecs(30);
+  save();
+  EXPECT_EQ(reports.count(), 2);
+}
+
+TEST(UserDefaults, ADamagedCopyIsReadLenientlyForItsPaths) {
+  testing_support::TempVault dir;
+  dir.write("kept.json", QByteArray("{\n  \"folderRootPath\": {\n    \"t\": \"string\",\n"
+                                    "    \"v\": \"/home/a/Not\\\"izen\"\n  },\n"
+                                    "  \"storageSystem\": \"vault\",\n  \"vaultPathOverr"));
+  const QHash<QString, QString> found = UserDefaults::readStrings(
+      dir.path("kept.json"), {"folderRootPath", "storageSystem", "vaultPathOverride"});
+  EXPECT_EQ(found.value("folderRootPath"), "/home/a/Not\"izen");
+  EXPECT_EQ(found.value("storageSystem"), "vault");
+  EXPECT_FALSE(found.contains("vaultPathOverride"));
 }

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollArea>
+#include <cerrno>
 
 #include "app/board/CardBody.h"
 #include "app/board/PileAccessory.h"
@@ -17,6 +18,7 @@
 #include "app/widgets/TaskRow.h"
 #include "core/board/DragPayload.h"
 #include "core/notes/MainBoard.h"
+#include "core/text/Files.h"
 #include "tests/app/board/BoardViewFixture.h"
 
 namespace {
@@ -285,6 +287,21 @@ TEST_F(MainBoardViewTest, PileCardsListTickAndAddTasks) {
   QTest::keyClick(edit, Qt::Key_Return);
   EXPECT_EQ(edit->text(), "   ");
   EXPECT_EQ(read(privat), "→ 1\n→ 2\n→ 3\n→ 4\n→ 5\n→ 6\n→ 7\n→ Brot\n");
+
+  // A line that could not be written stays in the field to retry or copy.
+  edit->setText("Milch");
+  Files::setWriteCallForTesting([](int, const void*, unsigned long) -> long {
+    errno = ENOSPC;
+    return -1;
+  });
+  QTest::keyClick(edit, Qt::Key_Return);
+  Files::setWriteCallForTesting(nullptr);
+  EXPECT_EQ(edit->text(), "Milch");
+  EXPECT_TRUE(state->statusMessage().value_or("").contains("Kein Speicherplatz"));
+  EXPECT_EQ(read(privat), "→ 1\n→ 2\n→ 3\n→ 4\n→ 5\n→ 6\n→ 7\n→ Brot\n");
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(edit->text(), "");
+  EXPECT_EQ(read(privat), "→ 1\n→ 2\n→ 3\n→ 4\n→ 5\n→ 6\n→ 7\n→ Brot\n→ Milch\n");
 }
 
 TEST_F(MainBoardViewTest, TheRowsOptionAndFlagsShapeThePile) {

@@ -37,7 +37,9 @@ TEST_F(AppStateFixture, FolderStorageAfterOnboardingPreparesOnlyAFreshFolder) {
     const QString root = vault.path(QString("lib-") + c.name);
     for (const QString& f : c.files) put(QString("lib-") + c.name + "/" + f, "");
     useFolders(root, /*onboarded=*/true);
-    const VaultConfig config = configNow();
+    // As for a folder the user has just chosen: a missing one is created.
+    const VaultConfig config =
+        AppState::makeConfig(*settings, env, home(), AppState::MissingLibrary::create);
     EXPECT_EQ(config.vaultRoot, root);
     EXPECT_EQ(config.layout, c.layout);
     EXPECT_TRUE(QFileInfo(root).isDir());

@@ -115,7 +115,12 @@ TEST_F(DailyWidgetTest, CapturingAppendsAndKeepsTheFocus) {
 TEST_F(DailyWidgetTest, AFailedCaptureShowsItsMessageAndKeepsIt) {
   put("Tagesnotizen", "eine Datei, kein Ordner");
   auto w = make();
-  w->capture("eins");
+  QLineEdit* edit = w->addField()->edit();
+  edit->setFocus();
+  QTest::keyClicks(edit, "eins");
+  QTest::keyClick(edit, Qt::Key_Return);
+  // The line stays in the field to retry or copy.
+  EXPECT_EQ(edit->text(), "eins");
   ASSERT_TRUE(w->error());
   EXPECT_TRUE(w->error()->startsWith("2025-03-10.md konnte nicht gespeichert werden: "));
   bool shown = false;

@@ -1,0 +1,103 @@
+// The configured library folder when it is not there: never made anew in passing, at start
+// or while the program runs, until the user decides. And what a crash left mid-save.
+
+#include <QDir>
+#include <QFile>
+
+#include "core/text/Files.h"
+#include "tests/app/state/AppStateFixture.h"
+
+namespace {
+
+class AppStateLibraryTest : public AppStateFixture {
+ protected:
+  // A library on a drive that is not connected: its mount point is there, it is not.
+  QString unplugged() {
+    const QString root = vault.path("Laufwerk/Notizen");
+    vault.mkdir("Laufwerk");
+    useFolders(root);
+    return root;
+  }
+  static bool addTodo(AppState& s, const QString& path) {
+    return s.mutateNote(path, [](const QString& t) { return std::optional<QString>(t + "→ a\n"); });
+  }
+};
+
+}  // namespace
+
+TEST_F(AppStateLibraryTest, AMissingLibraryIsNotCreatedAtStartAndNothingIsWrittenIntoIt) {
+  const QString root = unplugged();
+  AppState& s = start();
+  EXPECT_EQ(s.missingLibrary(), root);
+  EXPECT_FALSE(QFileInfo::exists(root));
+
+  // Every writer meets the hold: the board, an editor's save, a new project.
+  EXPECT_FALSE(addTodo(s, s.config().privatePage()));
+  EXPECT_TRUE(s.statusMessage().value_or("").endsWith("Bibliothek nicht gefunden"))
+      << s.statusMessage().value_or("").toStdString();
+  EXPECT_FALSE(Files::writeText(root + "/Projekte/X/X.md", "x").ok);
+  EXPECT_FALSE(s.addCustomProject("Garten"));
+  s.reload();
+  EXPECT_FALSE(QFileInfo::exists(root));
+
+  // "Erneut versuchen" while it is still gone changes nothing; once it is back, it loads.
+  s.retryMissingLibrary();
+  EXPECT_EQ(s.missingLibrary(), root);
+  put("Laufwerk/Notizen/.tamblix/library.json", "{}");
+  put("Laufwerk/Notizen/Projekte/Alpha/Alpha.md", "→ a\n");
+  QSignalSpy changed(&s, &AppState::missingLibraryChanged);
+  s.retryMissingLibrary();
+  EXPECT_FALSE(s.missingLibrary());
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(slugs(s.allProjects()), QStringList{"alpha"});
+  EXPECT_TRUE(addTodo(s, s.config().privatePage()));
+}
+
+TEST_F(AppStateLibraryTest, HereAnewCreatesTheLibraryAndAChosenFolderIsCreatedAtOnce) {
+  const QString root = unplugged();
+  AppState& s = start();
+  s.createMissingLibrary();
+  EXPECT_FALSE(s.missingLibrary());
+  EXPECT_TRUE(LibraryLayout::isStructured(root));
+  EXPECT_EQ(s.config().layout, StorageLayout::library);
+  EXPECT_TRUE(addTodo(s, s.config().privatePage()));
+
+  // A folder chosen in the storage tab does not exist yet: it is made.
+  const QString chosen = vault.path("Neu/Bibliothek");
+  settings->setFolderRootPath(chosen);
+  s.applyStorageSettings();
+  EXPECT_FALSE(s.missingLibrary());
+  EXPECT_TRUE(LibraryLayout::isStructured(chosen));
+}
+
+TEST_F(AppStateLibraryTest, ALibraryRemovedWhileRunningEmptiesTheSidebarAndIsNotRecreated) {
+  const QString root = vault.mkdir("Bibliothek");
+  LibraryLayout::writeMarker(root);
+  put("Bibliothek/Projekte/Alpha/Alpha.md", "→ a\n");
+  useFolders(root);
+  AppState& s = start();
+  ASSERT_EQ(slugs(s.allProjects()), QStringList{"alpha"});
+
+  ASSERT_TRUE(QDir(root).removeRecursively());
+  // The watcher sees it go.
+  ASSERT_TRUE(waitUntil([&] { return s.missingLibrary().has_value(); }, 10000));
+  EXPECT_EQ(s.missingLibrary(), root);
+  EXPECT_TRUE(s.allProjects().isEmpty());
+  EXPECT_TRUE(s.projects().isEmpty());
+  EXPECT_FALSE(addTodo(s, root + "/Projekte/Alpha/Alpha.md"));
+  EXPECT_FALSE(QFileInfo::exists(root));
+}
+
+TEST_F(AppStateLibraryTest, AStartSettlesATemporaryACrashLeftBeside) {
+  // The note was emptied; the temporary of the save that died holds its text.
+  put("Privat.md", "");
+  const QString temporary = put(".Privat.md.Ab12Cd", "→ gerettet\n");
+  QFile f(temporary);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.setFileTime(clock.now().addSecs(-120), QFileDevice::FileModificationTime));
+  f.close();
+  AppState& s = start();
+  EXPECT_EQ(vault.read("Privat.md"), "→ gerettet\n");
+  EXPECT_FALSE(QFileInfo::exists(temporary));
+  EXPECT_FALSE(s.missingLibrary());
+}
