@@ -96,7 +96,9 @@ TEST_F(NotePageTest, RecountsOnOpenAndOnEveryEdit) {
 
   const QList<PropertyRow*> rows = p->propertiesBlock()->rows();
   typeAtEnd(*p, "\n→ sechs");
-  EXPECT_EQ(p->openCount(), 4);
+  // Typing is counted once it pauses, with the autosave.
+  EXPECT_EQ(p->openCount(), 3);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p->openCount() == 4; }, 5000));
   EXPECT_EQ(*p->lastEdited(), clock.now());
   EXPECT_EQ(p->metaText(NoteMeta::Style::sentence),
             "Zuletzt bearbeitet gerade eben · 4 offen · 2 erledigt");
