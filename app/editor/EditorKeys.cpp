@@ -7,6 +7,7 @@
 
 #include "app/editor/MarkdownTextView.h"
 #include "app/editor/EditorLines.h"
+#include "app/editor/EditorText.h"
 #include "app/look/Theme.h"
 #include "core/notes/InlineStyle.h"
 #include "core/notes/LineEditing.h"
@@ -85,8 +86,7 @@ bool MarkdownTextView::handleCommandKey(QKeyEvent* event) {
         // A bare line break: no suggestion, slash command or list continuation.
         const TextRange range = selectedRange();
         if (isReadOnly()) return true;
-        replaceCharacters(range, QStringLiteral("\n"));
-        select(TextRange{range.location + 1, 0});
+        replaceAndSelect(range, QStringLiteral("\n"), TextRange{range.location + 1, 0});
         ensureCursorVisible();
         return true;
       }
@@ -132,13 +132,25 @@ bool MarkdownTextView::handleCommandKey(QKeyEvent* event) {
       if (!suggestionsVisible()) break;
       hideSuggestions();
       return true;
-    case Qt::Key_Backspace:
+    case Qt::Key_Backspace: {
+      // Joining a line to one that ends in "\r\n" takes the pair: no bare carriage return
+      // is left inside the joined line.
+      const TextRange sel = selectedRange();
+      const QTextBlock block = document()->findBlock(static_cast<int>(sel.location));
+      if ((mods == Qt::NoModifier || mods == Qt::ShiftModifier) && sel.isEmpty() &&
+          sel.location == block.position() && sel.location >= 2 &&
+          document()->characterAt(static_cast<int>(sel.location) - 2) ==
+              EditorText::carriageReturnStandIn) {
+        apply(TextEdit{TextRange{sel.location - 2, 2}, QString(), TextRange{sel.location - 2, 0}});
+        return true;
+      }
       if (mods != Qt::NoModifier || !options.smartBackspace) break;
       if (const auto edit = LineEditing::deleteBackward(text(), selectedRange())) {
         apply(*edit);
         return true;
       }
       break;
+    }
     default:
       break;
   }
@@ -193,6 +205,17 @@ bool MarkdownTextView::handleCommandKey(QKeyEvent* event) {
 }
 
 bool MarkdownTextView::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod: {
+      // A key's edits and the selection they set come first, its selection handling after.
+      SelectionBatch batch(this);
+      return QTextEdit::event(event);
+    }
+    default:
+      break;
+  }
   if (event->type() == QEvent::ShortcutOverride) {
     // The editor's own keys win over window and menu shortcuts.
     auto* key = static_cast<QKeyEvent*>(event);
@@ -228,8 +251,7 @@ void MarkdownTextView::insertNewlineSmart() {
   }
   // The plain break; the slash step above has had its turn.
   if (isReadOnly()) return;
-  replaceCharacters(selection, QStringLiteral("\n"));
-  select(TextRange{selection.location + 1, 0});
+  replaceAndSelect(selection, QStringLiteral("\n"), TextRange{selection.location + 1, 0});
   ensureCursorVisible();
 }
 
@@ -244,8 +266,7 @@ void MarkdownTextView::toggleInlineCode() {
   if (n == 0) {
     const QString pair = QStringLiteral("``");
     if (!shouldChangeText(sel, pair)) return;
-    replaceCharacters(sel, pair);
-    select(TextRange{l + 1, 0});
+    replaceAndSelect(sel, pair, TextRange{l + 1, 0});
     return;
   }
   const QString inner = s.mid(l, n);
@@ -273,9 +294,9 @@ void MarkdownTextView::toggleHeading(int level) {
   if (hashes > 0 && rest.startsWith(u' ')) rest.remove(0, 1);
   const QString prefix = hashes == level ? QString() : QString(level, u'#') + u' ';
   const QString replaced = line.left(tabs) + prefix + rest;
-  if (!shouldChangeText(lines, replaced + (feed ? QStringLiteral("\n") : QString()))) return;
-  replaceCharacters(lines, replaced + (feed ? QStringLiteral("\n") : QString()));
-  select(TextRange{lines.location + replaced.size(), 0});
+  const QString newLine = replaced + (feed ? QStringLiteral("\n") : QString());
+  if (!shouldChangeText(lines, newLine)) return;
+  replaceAndSelect(lines, newLine, TextRange{lines.location + replaced.size(), 0});
   ensureCursorVisible();
 }
 
@@ -313,6 +334,7 @@ bool MarkdownTextView::modifyIndent(bool outdent) {
   if (!any) return false;
   const QString replacement = lines.join(u'\n') + (feed ? QStringLiteral("\n") : QString());
   if (!shouldChangeText(range, replacement)) return false;
+  SelectionBatch batch(this);
   replaceCharacters(range, replacement);
   const auto map = [&](qsizetype pos) {
     qsizetype i = 0;
@@ -355,6 +377,7 @@ void MarkdownTextView::cycleLineMarker() {
   for (qsizetype i = found.size() - 1; i >= 0; --i)
     replacement.replace(found[i].location - range.location, found[i].length, glyph);
   if (!shouldChangeText(range, replacement)) return;
+  SelectionBatch batch(this);
   replaceCharacters(range, replacement);
   const auto map = [&](qsizetype pos) {
     qsizetype shift = 0;

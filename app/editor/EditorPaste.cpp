@@ -57,8 +57,7 @@ bool MarkdownTextView::pasteImage(const QMimeData* source) {
   const QString embed = QStringLiteral("![[") + name + QStringLiteral("]]");
   const TextRange range = selectedRange();
   if (!shouldChangeText(range, embed)) return true;
-  replaceCharacters(range, embed);
-  select(TextRange{range.location + embed.size(), 0});
+  replaceAndSelect(range, embed, TextRange{range.location + embed.size(), 0});
   ensureCursorVisible();
   return true;
 }

@@ -52,9 +52,14 @@ std::optional<LinkHit> MarkdownTextView::linkOrTag(QPointF point) const {
   if (!n) return std::nullopt;
   const QTextLine line = block.layout()->lineAt(*n);
   const double x = point.x() - fragments.at(*n).rect.left();
-  // Only a point on a glyph: past the end of the line hits nothing.
-  if (x < line.x() || x >= line.x() + line.naturalTextWidth()) return std::nullopt;
+  // Only a point inside the drawn glyph of a character: past the end of the line, or on
+  // hidden syntax (which takes no room), hits nothing.
   const int index = line.xToCursor(x, QTextLine::CursorOnCharacter);
+  if (index < line.textStart() || index >= line.textStart() + line.textLength())
+    return std::nullopt;
+  const double left = line.cursorToX(index);
+  const double right = line.cursorToX(index + 1);
+  if (x < std::min(left, right) || x >= std::max(left, right)) return std::nullopt;
   for (LinkHit hit : data->linkHits) {
     if (index >= hit.range.location && index < hit.range.end()) {
       hit.range.location += block.position();
@@ -93,6 +98,14 @@ std::optional<TextRange> MarkdownTextView::markerHit(QPointF point) const {
 
 bool MarkdownTextView::viewportEvent(QEvent* event) {
   switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Drop: {
+      // A click's edits and caret come first, its selection handling after.
+      SelectionBatch batch(this);
+      return QTextEdit::viewportEvent(event);
+    }
     case QEvent::MouseMove: {
       const bool handled = QTextEdit::viewportEvent(event);
       const QPointF point = toDocument(static_cast<QMouseEvent*>(event)->position());
@@ -144,6 +157,12 @@ void MarkdownTextView::mousePressEvent(QMouseEvent* event) {
   m_focusByClick = false;
   if (event->button() != Qt::LeftButton) {
     QTextEdit::mousePressEvent(event);
+    return;
+  }
+  // Below the last line a click starts writing at the end of the note.
+  if (!(event->modifiers() & Qt::ShiftModifier) && isBelowText(event->position())) {
+    focusAtEnd();
+    event->accept();
     return;
   }
   const QPointF point = toDocument(event->position());
@@ -218,6 +237,7 @@ void MarkdownTextView::toggleDone(TextRange line) {
   if (replaced == all.mid(line.location, line.length)) return;
   const TextRange selection = selectedRange();
   if (!shouldChangeText(line, replaced)) return;
+  SelectionBatch batch(this);
   replaceCharacters(line, replaced);
   qsizetype location = selection.location;
   if (location > line.location)
@@ -243,6 +263,7 @@ void MarkdownTextView::applyStatus(MarkerRole role, TextRange range, StatusCaret
   if (replaced == original) return;
   if (!shouldChangeText(range, replaced)) return;
   const qsizetype caretFromEnd = range.end() - textCursor().position();
+  SelectionBatch batch(this);
   replaceCharacters(range, replaced);
   if (lines.size() >= 2) {
     select(TextRange{range.location, replaced.size()});

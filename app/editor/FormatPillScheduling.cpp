@@ -110,6 +110,7 @@ void MarkdownTextView::observeForPill() {
 
 void MarkdownTextView::performPill(FormatPill::Command command) {
   if (isVisible()) setFocus(Qt::OtherFocusReason);
+  SelectionBatch batch(this);
   const auto styled = [this](InlineStyle style) {
     if (const auto edit =
             InlineStyle::toggle(style, text(), selectedRange(), Theme::palette().keyboard.wrapWord))

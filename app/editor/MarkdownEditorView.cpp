@@ -50,7 +50,7 @@ MarkdownEditorView::MarkdownEditorView(AppState* appState, PaletteState* palette
   auto* find = new QShortcut(QKeySequence::Find, this);
   find->setContext(Qt::WidgetWithChildrenShortcut);
   connect(find, &QShortcut::activated, this, &MarkdownEditorView::showFindBar);
-  connect(m_view, &MarkdownTextView::textEdited, this, [this] { emit textChanged(text()); });
+  connect(m_view, &MarkdownTextView::textEdited, this, &MarkdownEditorView::edited);
 }
 
 void MarkdownEditorView::loadText(const QString& text) { m_view->loadText(text); }

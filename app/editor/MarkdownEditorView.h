@@ -50,8 +50,9 @@ class MarkdownEditorView : public QWidget {
   bool findNext(bool backwards = false);
 
  signals:
-  // The text after an edit in the view.
-  void textChanged(const QString& text);
+  // An edit in the view changed the text. Carries nothing: reading the whole text costs as
+  // much as the note is long, so a listener reads `text()` when it needs it.
+  void edited();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -669,24 +669,91 @@ BlockLayout MarkdownHighlighter::blockLayout() const {
 
 // ---- The styling of one line ------------------------------------------------------------
 
+// One line while it is styled: what the passes read, and the runs and findings they build.
+struct MarkdownHighlighter::Line {
+  Line(const Looks& l, const QTextBlock& b, const QString& view)
+      : looks(l),
+        block(b),
+        position(b.position()),
+        viewText(view),
+        text(Patterns::matchable(EditorText::fromView(view))),
+        length(static_cast<int>(text.size())),
+        runs(length, l.baseFormat) {}
+  const Looks& looks;
+  const QTextBlock block;
+  const int position;
+  const QString& viewText;  // as the document holds it, stand-ins included
+  const QString text;       // the note's own text of the line
+  const int length;
+  EditorBlockData* data = nullptr;
+  int caretPosition = 0;
+  bool caretHere = false;      // the caret is on this line: syntax is dimmed, not hidden
+  bool inCaretRegion = false;  // the code block, table or folded body of the caret
+  bool blockLine = false;      // a line of a code block or table: no inline styling
+  QRegularExpressionMatch sectionMatch;
+  FormatRuns runs;
+
+  // Syntax characters: hidden, or dimmed on the caret's line.
+  void hideOrDim(qsizetype start, qsizetype count, bool dim) {
+    if (count > 0) runs.merge(start, count, dim ? looks.dimmed : looks.hidden);
+  }
+  bool excluded(qsizetype start) const { return data->isExcluded(start); }
+};
+
 void MarkdownHighlighter::highlightBlock(const QString& viewText) {
   ++m_styledBlocks;
-  const Looks& looks = *m_looks;
   const QTextBlock block = currentBlock();
-  const int position = block.position();
-  const QString text = Patterns::matchable(EditorText::fromView(viewText));
-  const int length = static_cast<int>(text.size());
-  const LineState previous = LineState::decode(previousBlockState());
-  LineState next;
-
+  Line line(*m_looks, block, viewText);
   const auto* oldData = dynamic_cast<const EditorBlockData*>(block.userData());
   const ParagraphGeometry oldGeometry = oldData ? oldData->geometry : ParagraphGeometry{};
   const bool hadData = oldData != nullptr;
-  auto* data = new EditorBlockData;
-  data->geometry = looks.baseGeometry;
-  using Kind = EditorBlockData::Kind;
+  line.data = new EditorBlockData;
+  line.data->geometry = line.looks.baseGeometry;
 
-  // Which block kind the line belongs to, and the state it hands on.
+  classifyLine(line);
+  line.caretPosition = caret();
+  line.caretHere =
+      line.caretPosition >= line.position && line.caretPosition < line.position + block.length();
+  line.inCaretRegion = inRegion(block);
+
+  hideStandIns(line);
+  if (!line.blockLine) {
+    findInlineCode(line);
+    styleInlineMarks(line);
+    styleArrows(line);
+    styleMarker(line);
+    styleEmbeds(line);
+    styleHeading(line);
+    styleRule(line);
+    styleSectionHeader(line);
+    styleBadges(line);
+    styleWikiLinks(line);
+    styleTags(line);
+  }
+  // Blocks: their styling wins over everything above.
+  styleCodeBlock(line);
+  styleInlineCode(line);
+  styleCallout(line);
+  styleTable(line);
+  hideCollapsedBody(line);
+
+  line.runs.emitRuns(
+      [this](int start, int count, const QTextCharFormat& f) { setFormat(start, count, f); });
+  if (!hadData || line.data->geometry != oldGeometry) m_geometryChanged << block;
+  setCurrentBlockUserData(line.data);
+}
+
+// Which block the line belongs to, from the state the line above hands on: a fenced code
+// line (until a closing fence of the same character, at least as long, without info), a
+// table's header (a row line whose next line is a separator), separator or body row, a
+// callout's header ("> [!type]") or body (quote lines after it), or text. Also whether it is
+// the body of a folded section (tab-indented after a "▸" header). Sets the state it hands on.
+void MarkdownHighlighter::classifyLine(Line& line) {
+  using Kind = EditorBlockData::Kind;
+  EditorBlockData* data = line.data;
+  const QString& text = line.text;
+  const LineState previous = LineState::decode(previousBlockState());
+  LineState next;
   if (previous.kind == LineState::fence) {
     data->kind = Kind::code;
     const auto close = fenceOf(text);
@@ -712,8 +779,8 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
   } else if (previous.kind == LineState::tableBody && isRowLine(text)) {
     data->kind = Kind::table;
     next.kind = LineState::tableBody;
-  } else if (isRowLine(text) && block.next().isValid() &&
-             isSeparatorRow(EditorText::fromView(block.next().text()))) {
+  } else if (isRowLine(text) && line.block.next().isValid() &&
+             isSeparatorRow(EditorText::fromView(line.block.next().text()))) {
     data->kind = Kind::table;
     data->tableHeader = true;
     next.kind = LineState::tableHeader;
@@ -729,341 +796,366 @@ void MarkdownHighlighter::highlightBlock(const QString& viewText) {
     next.kind = LineState::callout;
     next.family = previous.family;
   }
-  const bool blockLine = data->kind == Kind::code || data->kind == Kind::table;
+  line.blockLine = data->kind == Kind::code || data->kind == Kind::table;
   data->collapsedBody = previous.collapsed && text.startsWith(u'\t');
   const bool maySection = text.contains(u'▸') || text.contains(u'▾');
-  const QRegularExpressionMatch sectionMatch =
-      blockLine || !maySection ? QRegularExpressionMatch() : sectionRegex().match(text);
-  next.collapsed = data->collapsedBody ||
-                   (sectionMatch.hasMatch() && sectionMatch.captured(1) == QStringLiteral("▸"));
+  line.sectionMatch =
+      line.blockLine || !maySection ? QRegularExpressionMatch() : sectionRegex().match(text);
+  next.collapsed = data->collapsedBody || (line.sectionMatch.hasMatch() &&
+                                           line.sectionMatch.captured(1) == QStringLiteral("▸"));
   setCurrentBlockState(next.encode());
+}
 
-  const int caretPos = caret();
-  const bool caretHere = caretPos >= position && caretPos < position + block.length();
-  const bool inCaretRegion = inRegion(block);
-  FormatRuns runs(length, looks.baseFormat);
-  auto hideOrDim = [&](qsizetype start, qsizetype count, bool dim) {
-    if (count > 0) runs.merge(start, count, dim ? looks.dimmed : looks.hidden);
-  };
-
-  // Stand-ins for carriage returns and paragraph separators are never shown.
-  for (int i = 0; i < length; ++i) {
-    const QChar c = viewText.at(i);
+// Stand-ins for carriage returns and paragraph separators are never shown.
+void MarkdownHighlighter::hideStandIns(Line& line) const {
+  for (int i = 0; i < line.length; ++i) {
+    const QChar c = line.viewText.at(i);
     if (c == EditorText::carriageReturnStandIn || c == EditorText::paragraphSeparatorStandIn)
-      runs.merge(i, 1, looks.hidden);
+      line.runs.merge(i, 1, line.looks.hidden);
   }
+}
 
-  if (!blockLine) {
-    if (text.contains(u'`')) {
-      for (const TextRange& r : MarkdownBlocks::inlineCodeRanges(text)) {
-        if (!data->isExcluded(r.location)) data->inlineCode << r;
-      }
-    }
-    auto excluded = [&](qsizetype start) { return data->isExcluded(start); };
+// Inline code spans (backtick runs) are found first: the passes after leave them alone.
+void MarkdownHighlighter::findInlineCode(Line& line) const {
+  if (!line.text.contains(u'`')) return;
+  for (const TextRange& r : MarkdownBlocks::inlineCodeRanges(line.text)) {
+    if (!line.excluded(r.location)) line.data->inlineCode << r;
+  }
+}
 
-    // Pass 1: inline styles.
-    struct Style {
-      const QRegularExpression* re;
-      int marks;
-      int kind;  // 0 bold, 1 italic, 2 bold italic, 3 highlight, 4 strikethrough
-    };
-    const Style styles[] = {
-        {&InlineStyle(InlineStyle::bold).regex(), 2, 0},
-        {&InlineStyle(InlineStyle::italic).regex(), 1, 1},
-        {&InlineStyle::boldItalicRegex(), 3, 2},
-        {&InlineStyle(InlineStyle::highlight).regex(), 2, 3},
-        {&InlineStyle(InlineStyle::strikethrough).regex(), 2, 4},
-    };
-    const bool star = text.contains(u'*');
-    const bool mayStyle[] = {star, star, star, text.contains(QStringLiteral("==")),
-                             text.contains(QStringLiteral("~~"))};
-    for (const Style& style : styles) {
-      if (!mayStyle[style.kind]) continue;
-      for (auto it = style.re->globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (excluded(m.capturedStart())) continue;
-        const qsizetype s = m.capturedStart(1), n = m.capturedLength(1);
-        switch (style.kind) {
-          case 0:
-            runs.merge(s, n, looks.boldF);
-            break;
-          case 1:
-            runs.merge(s, n, looks.italicF);
-            break;
-          case 2:
-            runs.merge(s, n, looks.boldItalicF);
-            break;
-          case 3:
-            runs.merge(s, n, looks.highlightF);
-            break;
-          case 4:
-            runs.merge(s, n, looks.strikeF);
-            break;
-        }
-        hideOrDim(m.capturedStart(), style.marks, caretHere);
-        hideOrDim(m.capturedEnd() - style.marks, style.marks, caretHere);
-      }
-    }
-
-    // Pass 2: arrows in the accent colour.
-    for (qsizetype i = text.indexOf(u'→'); i >= 0; i = text.indexOf(u'→', i + 1)) {
-      if (!excluded(i)) runs.merge(i, 1, looks.accentF);
-    }
-
-    // Pass 3: the line's marker.
-    static const QSet<QChar> glyphStarts = [] {
-      QSet<QChar> starts;
-      for (const QString& glyph : LineMarkers::allGlyphs()) starts.insert(glyph.at(0));
-      return starts;
-    }();
-    const qsizetype first = Text::leadingBlankCount(text);
-    const bool mayMark = first < length && glyphStarts.contains(text.at(first));
-    if (const QRegularExpressionMatch m =
-            mayMark ? markerRegex().match(text) : QRegularExpressionMatch();
-        m.hasMatch() && !excluded(m.capturedStart())) {
-      const qsizetype g = m.capturedStart(1), gn = m.capturedLength(1);
-      const QString glyph = m.captured(1);
-      const std::optional<MarkerRole> role = LineMarkers::role(glyph);
-      data->marker = TextRange{g, gn};
-      data->markerRole = role;
-      if (role && isCompleted(*role)) {
-        runs.merge(g, gn, looks.completedGlyphF);
-        qsizetype rest = g + gn;
-        if (rest < length) {
-          runs.merge(rest, length - rest, looks.completedRestF);
-          if (text.at(rest) == u' ') {
-            runs.apply(rest, 1, [](QTextCharFormat& x) {
-              x.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-              x.setFontLetterSpacing(5);
-            });
-            ++rest;
-          }
-          if (rest < length) runs.merge(rest, length - rest, looks.strikeOnlyF);
-        }
-      } else {
-        QColor color = Theme::palette().accentNS;
-        if (role == MarkerRole::question) color = EditorColors::system(EditorColors::blue);
-        if (role == MarkerRole::important) color = EditorColors::system(EditorColors::orange);
-        const bool boldGlyph = role != MarkerRole::bullet;
-        QFont glyphFont = boldGlyph ? looks.bold : looks.base;
-        bool circle = false;
-        const MarkerMode mode = m_inputs.markerMode;
-        if (mode != MarkerMode::glyph && role && !caretHere &&
-            !(caretPos == position && m_inputs.isFirstResponder && m_inputs.isFirstResponder())) {
-          const bool hovered = m_inputs.hoverLine == position;
-          circle =
-              mode == MarkerMode::hoverCircle ? hovered : (role != MarkerRole::question || hovered);
-        }
-        QTextCharFormat f = colorFormat(circle ? QColor(0, 0, 0, 0) : color);
-        if (boldGlyph) f.setFont(looks.bold, QTextCharFormat::FontPropertiesAll);
-        runs.merge(g, gn, f);
-        if (mode != MarkerMode::glyph && g + gn < length && text.at(g + gn) == u' ') {
-          const double w = QFontMetricsF(glyphFont).horizontalAdvance(glyph);
-          const double kern = std::max((looks.markerSlot - w) * 0.5, 0.0) + 2;
-          runs.apply(g + gn, 1, [kern](QTextCharFormat& x) {
-            x.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-            x.setFontLetterSpacing(kern);
-          });
-        }
-      }
-    }
-
-    // Pass 4: image embeds.
-    if (text.contains(QStringLiteral("![["))) {
-      for (auto it = embedRegex().globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (excluded(m.capturedStart())) continue;
-        const bool alone = m.captured(0) == Text::trimmedWithLineBreaks(text) && !caretHere;
-        if (alone) {
-          const QStringList names = Embeds::names(m.captured(0));
-          std::optional<QImage> image;
-          if (!names.isEmpty())
-            image = EmbedImages::image(m_inputs.attachmentsDirectory, names.first());
-          if (image) {
-            const double column =
-                m_layout->documentSize().width() - 2 * m_layout->horizontalInset();
-            const QSize size = EmbedImages::displaySize(*image, column);
-            data->geometry.minLineHeight = data->geometry.maxLineHeight = size.height() + 12;
-            runs.merge(m.capturedStart(), m.capturedLength(), looks.hidden);
-            data->embed =
-                EmbedImage{TextRange{m.capturedStart(), m.capturedLength()}, *image, size};
-            continue;
-          }
-          data->unresolvedEmbed = true;
-        }
-        runs.merge(m.capturedStart(), m.capturedLength(), looks.chipF);
-      }
-    }
-
-    // Pass 5: headings.
-    const bool mayHead = text.contains(u'#');
-    if (const QRegularExpressionMatch m =
-            mayHead ? headingRegex().match(text) : QRegularExpressionMatch();
-        m.hasMatch() && !excluded(m.capturedStart())) {
-      const int level = std::clamp(static_cast<int>(m.capturedLength(1)) - 1, 1, 3);
-      const double b = looks.size;
-      const bool document = looks.palette.documentLook;
-      runs.merge(m.capturedStart(), m.capturedLength(), looks.headingF[level - 1]);
-      if (document) {
-        data->geometry.spacingBefore = position + m.capturedStart() == 0 ? 0 : b * 0.9;
-        data->geometry.spacingAfter = b * (level < 3 ? 0.55 : 0.3);
-      }
-      hideOrDim(m.capturedStart(1), m.capturedLength(1), caretHere);
-    }
-
-    // Pass 6: horizontal rules (the view draws the rule).
-    const bool mayRule = text.contains(QStringLiteral("---"));
-    if (const QRegularExpressionMatch m =
-            mayRule ? hrRegex().match(text) : QRegularExpressionMatch();
-        m.hasMatch() && !excluded(m.capturedStart())) {
-      runs.merge(m.capturedStart(), m.capturedLength(), caretHere ? looks.dimmed : looks.clearF);
-    }
-
-    // Pass 7: section headers; a collapsed body hides itself below.
-    if (sectionMatch.hasMatch() && !excluded(sectionMatch.capturedStart())) {
-      runs.merge(sectionMatch.capturedStart(), sectionMatch.capturedLength(), looks.sectionF);
-      runs.merge(sectionMatch.capturedStart(1), sectionMatch.capturedLength(1), looks.triangleF);
-    }
-
-    // Pass 8: page badges.
-    if (text.contains(QStringLiteral("#page/"))) {
-      for (auto it = badgeRegex().globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (excluded(m.capturedStart())) continue;
-        const std::optional<PageBadge> badge = PageBadges::fromRaw(m.captured(1));
-        if (!badge) continue;
-        const QColor color = PageBadges::color(*badge);
-        QTextCharFormat chip = fontFormat(looks.badgeChip);
-        chip.setBackground(withAlpha(color, 0.85));
-        chip.setForeground(Qt::white);
-        runs.merge(m.capturedStart(), m.capturedLength(), chip);
-        QTextCharFormat tint;
-        tint.setBackground(withAlpha(color, 0.08));
-        runs.merge(0, m.capturedStart(), tint);
-      }
-    }
-
-    // Pass 9: wiki links.
-    if (text.contains(QStringLiteral("[["))) {
-      for (const WikiLinks::Link& link : WikiLinks::links(text)) {
-        if (excluded(link.range.location)) continue;
-        const bool resolved = m_inputs.appState && m_inputs.appState->index().resolve(link.target);
-        const TextRange shown = link.aliasRange ? *link.aliasRange : link.targetRange;
-        const QColor c = resolved ? Theme::palette().accentNS : Theme::inkNS(0.45);
-        QTextCharFormat f = colorFormat(c);
-        f.setFontUnderline(true);
-        f.setUnderlineStyle(QTextCharFormat::SingleUnderline);
-        f.setUnderlineColor(withAlpha(c, resolved ? 0.4 : 0.25));
-        runs.merge(shown, f);
-        hideOrDim(link.range.location, shown.location - link.range.location, caretHere);
-        hideOrDim(shown.end(), link.range.end() - shown.end(), caretHere);
-        data->linkHits << LinkHit{shown, LinkHit::Kind::link, link.target};
-      }
-    }
-
-    // Pass 10: tags.
-    if (text.contains(u'#')) {
-      for (const WikiLinks::Tag& tag : WikiLinks::tags(text)) {
-        if (excluded(tag.range.location)) continue;
-        runs.merge(tag.range, looks.tagF);
-        data->linkHits << LinkHit{tag.range, LinkHit::Kind::tag, tag.name};
-      }
+// Pass 1, inline styles: **bold**, *italic*, ***bold italic***, ==highlight== and
+// ~~strikethrough~~ style their content; their marks are hidden (dimmed on the caret's line).
+void MarkdownHighlighter::styleInlineMarks(Line& line) const {
+  struct Style {
+    const QRegularExpression* re;
+    int marks;
+    const QTextCharFormat* format;
+    bool may;  // the line holds the style's mark at all
+  };
+  const Looks& looks = line.looks;
+  const QString& text = line.text;
+  const bool star = text.contains(u'*');
+  const Style styles[] = {
+      {&InlineStyle(InlineStyle::bold).regex(), 2, &looks.boldF, star},
+      {&InlineStyle(InlineStyle::italic).regex(), 1, &looks.italicF, star},
+      {&InlineStyle::boldItalicRegex(), 3, &looks.boldItalicF, star},
+      {&InlineStyle(InlineStyle::highlight).regex(), 2, &looks.highlightF,
+       text.contains(QStringLiteral("=="))},
+      {&InlineStyle(InlineStyle::strikethrough).regex(), 2, &looks.strikeF,
+       text.contains(QStringLiteral("~~"))},
+  };
+  for (const Style& style : styles) {
+    if (!style.may) continue;
+    for (auto it = style.re->globalMatch(text); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      if (line.excluded(m.capturedStart())) continue;
+      line.runs.merge(m.capturedStart(1), m.capturedLength(1), *style.format);
+      line.hideOrDim(m.capturedStart(), style.marks, line.caretHere);
+      line.hideOrDim(m.capturedEnd() - style.marks, style.marks, line.caretHere);
     }
   }
+}
 
-  // ---- Blocks: their styling wins over everything above --------------------------------
-  ParagraphGeometry& geometry = data->geometry;
-  if (data->kind == Kind::code) {
-    runs.merge(0, length, looks.codeF);
-    geometry.headIndent = geometry.firstLineHeadIndent = 12;
-    geometry.tailIndent = -12;
-    if (data->openingFence || data->closingFence) {
-      if (inCaretRegion) {
-        runs.merge(0, length, looks.fenceF);
-      } else {
-        runs.merge(0, length, looks.hidden);
-        geometry.tailIndent = 0;
-        geometry.minLineHeight = geometry.maxLineHeight = 12;
-        geometry.lineHeightMultiple = 1.0;
-      }
-    }
+// Pass 2: arrows "→" in the accent colour.
+void MarkdownHighlighter::styleArrows(Line& line) const {
+  const QString& text = line.text;
+  for (qsizetype i = text.indexOf(u'→'); i >= 0; i = text.indexOf(u'→', i + 1)) {
+    if (!line.excluded(i)) line.runs.merge(i, 1, line.looks.accentF);
   }
-  for (const TextRange& span : data->inlineCode) {
+}
+
+// Pass 3, the line's marker (a known glyph after leading blanks, then a space or the line's
+// end): a completed one is drawn bold and white on its badge with the rest of the line
+// struck through; an open one in its role's colour, or transparent where the view draws its
+// circle instead (not on the caret's line), with the space after it widened to the slot.
+void MarkdownHighlighter::styleMarker(Line& line) const {
+  static const QSet<QChar> glyphStarts = [] {
+    QSet<QChar> starts;
+    for (const QString& glyph : LineMarkers::allGlyphs()) starts.insert(glyph.at(0));
+    return starts;
+  }();
+  const Looks& looks = line.looks;
+  const QString& text = line.text;
+  const int length = line.length;
+  const qsizetype first = Text::leadingBlankCount(text);
+  if (first >= length || !glyphStarts.contains(text.at(first))) return;
+  const QRegularExpressionMatch m = markerRegex().match(text);
+  if (!m.hasMatch() || line.excluded(m.capturedStart())) return;
+  const qsizetype g = m.capturedStart(1), gn = m.capturedLength(1);
+  const QString glyph = m.captured(1);
+  const std::optional<MarkerRole> role = LineMarkers::role(glyph);
+  line.data->marker = TextRange{g, gn};
+  line.data->markerRole = role;
+  if (role && isCompleted(*role)) {
+    line.runs.merge(g, gn, looks.completedGlyphF);
+    qsizetype rest = g + gn;
+    if (rest < length) {
+      line.runs.merge(rest, length - rest, looks.completedRestF);
+      if (text.at(rest) == u' ') {
+        line.runs.apply(rest, 1, [](QTextCharFormat& x) {
+          x.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+          x.setFontLetterSpacing(5);
+        });
+        ++rest;
+      }
+      if (rest < length) line.runs.merge(rest, length - rest, looks.strikeOnlyF);
+    }
+    return;
+  }
+  QColor color = Theme::palette().accentNS;
+  if (role == MarkerRole::question) color = EditorColors::system(EditorColors::blue);
+  if (role == MarkerRole::important) color = EditorColors::system(EditorColors::orange);
+  const bool boldGlyph = role != MarkerRole::bullet;
+  QFont glyphFont = boldGlyph ? looks.bold : looks.base;
+  bool circle = false;
+  const MarkerMode mode = m_inputs.markerMode;
+  if (mode != MarkerMode::glyph && role && !line.caretHere &&
+      !(line.caretPosition == line.position && m_inputs.isFirstResponder &&
+        m_inputs.isFirstResponder())) {
+    const bool hovered = m_inputs.hoverLine == line.position;
+    circle = mode == MarkerMode::hoverCircle ? hovered : (role != MarkerRole::question || hovered);
+  }
+  QTextCharFormat f = colorFormat(circle ? QColor(0, 0, 0, 0) : color);
+  if (boldGlyph) f.setFont(looks.bold, QTextCharFormat::FontPropertiesAll);
+  line.runs.merge(g, gn, f);
+  if (mode != MarkerMode::glyph && g + gn < length && text.at(g + gn) == u' ') {
+    const double w = QFontMetricsF(glyphFont).horizontalAdvance(glyph);
+    const double kern = std::max((looks.markerSlot - w) * 0.5, 0.0) + 2;
+    line.runs.apply(g + gn, 1, [kern](QTextCharFormat& x) {
+      x.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+      x.setFontLetterSpacing(kern);
+    });
+  }
+}
+
+// Pass 4, image embeds "![[name]]": alone on a line (and the caret elsewhere) with a
+// loadable image, the line makes room for the picture and hides its text; otherwise the
+// embed is a chip, and a missing picture is looked for again later.
+void MarkdownHighlighter::styleEmbeds(Line& line) const {
+  if (!line.text.contains(QStringLiteral("![["))) return;
+  for (auto it = embedRegex().globalMatch(line.text); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    if (line.excluded(m.capturedStart())) continue;
+    const bool alone = m.captured(0) == Text::trimmedWithLineBreaks(line.text) && !line.caretHere;
+    if (alone) {
+      const QStringList names = Embeds::names(m.captured(0));
+      std::optional<QImage> image;
+      if (!names.isEmpty())
+        image = EmbedImages::image(m_inputs.attachmentsDirectory, names.first());
+      if (image) {
+        const double column = m_layout->documentSize().width() - 2 * m_layout->horizontalInset();
+        const QSize size = EmbedImages::displaySize(*image, column);
+        line.data->geometry.minLineHeight = line.data->geometry.maxLineHeight = size.height() + 12;
+        line.runs.merge(m.capturedStart(), m.capturedLength(), line.looks.hidden);
+        line.data->embed =
+            EmbedImage{TextRange{m.capturedStart(), m.capturedLength()}, *image, size};
+        continue;
+      }
+      line.data->unresolvedEmbed = true;
+    }
+    line.runs.merge(m.capturedStart(), m.capturedLength(), line.looks.chipF);
+  }
+}
+
+// Pass 5, headings ("#", "##" or "###" and a space after leading tabs): the heading font of
+// the level, in the document look with space around it; the hashes are hidden (dimmed on
+// the caret's line).
+void MarkdownHighlighter::styleHeading(Line& line) const {
+  if (!line.text.contains(u'#')) return;
+  const QRegularExpressionMatch m = headingRegex().match(line.text);
+  if (!m.hasMatch() || line.excluded(m.capturedStart())) return;
+  const int level = std::clamp(static_cast<int>(m.capturedLength(1)) - 1, 1, 3);
+  const double b = line.looks.size;
+  line.runs.merge(m.capturedStart(), m.capturedLength(), line.looks.headingF[level - 1]);
+  if (line.looks.palette.documentLook) {
+    line.data->geometry.spacingBefore = line.position + m.capturedStart() == 0 ? 0 : b * 0.9;
+    line.data->geometry.spacingAfter = b * (level < 3 ? 0.55 : 0.3);
+  }
+  line.hideOrDim(m.capturedStart(1), m.capturedLength(1), line.caretHere);
+}
+
+// Pass 6, horizontal rules (three or more "-" alone after tabs): the characters vanish and
+// the view draws the rule; dimmed on the caret's line.
+void MarkdownHighlighter::styleRule(Line& line) const {
+  if (!line.text.contains(QStringLiteral("---"))) return;
+  const QRegularExpressionMatch m = hrRegex().match(line.text);
+  if (!m.hasMatch() || line.excluded(m.capturedStart())) return;
+  line.runs.merge(m.capturedStart(), m.capturedLength(),
+                  line.caretHere ? line.looks.dimmed : line.looks.clearF);
+}
+
+// Pass 7, section headers ("▸ " or "▾ " after tabs): semibold, the triangle in a softer
+// ink; a folded body hides itself in the block passes.
+void MarkdownHighlighter::styleSectionHeader(Line& line) const {
+  const QRegularExpressionMatch& m = line.sectionMatch;
+  if (!m.hasMatch() || line.excluded(m.capturedStart())) return;
+  line.runs.merge(m.capturedStart(), m.capturedLength(), line.looks.sectionF);
+  line.runs.merge(m.capturedStart(1), m.capturedLength(1), line.looks.triangleF);
+}
+
+// Pass 8, page badges ("#page/" and a known badge): a chip in the badge's colour, the text
+// before it lightly tinted.
+void MarkdownHighlighter::styleBadges(Line& line) const {
+  if (!line.text.contains(QStringLiteral("#page/"))) return;
+  for (auto it = badgeRegex().globalMatch(line.text); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    if (line.excluded(m.capturedStart())) continue;
+    const std::optional<PageBadge> badge = PageBadges::fromRaw(m.captured(1));
+    if (!badge) continue;
+    const QColor color = PageBadges::color(*badge);
+    QTextCharFormat chip = fontFormat(line.looks.badgeChip);
+    chip.setBackground(withAlpha(color, 0.85));
+    chip.setForeground(Qt::white);
+    line.runs.merge(m.capturedStart(), m.capturedLength(), chip);
+    QTextCharFormat tint;
+    tint.setBackground(withAlpha(color, 0.08));
+    line.runs.merge(0, m.capturedStart(), tint);
+  }
+}
+
+// Pass 9, wiki links: the shown part (the alias, else the target) underlined, in the accent
+// when the target resolves and in a grey ink when not; brackets and the hidden part hidden
+// (dimmed on the caret's line). Each link is a click target.
+void MarkdownHighlighter::styleWikiLinks(Line& line) const {
+  if (!line.text.contains(QStringLiteral("[["))) return;
+  for (const WikiLinks::Link& link : WikiLinks::links(line.text)) {
+    if (line.excluded(link.range.location)) continue;
+    const bool resolved = m_inputs.appState && m_inputs.appState->index().resolve(link.target);
+    const TextRange shown = link.aliasRange ? *link.aliasRange : link.targetRange;
+    const QColor c = resolved ? Theme::palette().accentNS : Theme::inkNS(0.45);
+    QTextCharFormat f = colorFormat(c);
+    f.setFontUnderline(true);
+    f.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+    f.setUnderlineColor(withAlpha(c, resolved ? 0.4 : 0.25));
+    line.runs.merge(shown, f);
+    line.hideOrDim(link.range.location, shown.location - link.range.location, line.caretHere);
+    line.hideOrDim(shown.end(), link.range.end() - shown.end(), line.caretHere);
+    line.data->linkHits << LinkHit{shown, LinkHit::Kind::link, link.target};
+  }
+}
+
+// Pass 10, tags: a soft ink on a faint background; each tag is a click target.
+void MarkdownHighlighter::styleTags(Line& line) const {
+  if (!line.text.contains(u'#')) return;
+  for (const WikiLinks::Tag& tag : WikiLinks::tags(line.text)) {
+    if (line.excluded(tag.range.location)) continue;
+    line.runs.merge(tag.range, line.looks.tagF);
+    line.data->linkHits << LinkHit{tag.range, LinkHit::Kind::tag, tag.name};
+  }
+}
+
+// Code blocks: monospaced and inset; a fence line shows small while the caret is in the
+// block and otherwise vanishes into a thin line.
+void MarkdownHighlighter::styleCodeBlock(Line& line) const {
+  if (line.data->kind != EditorBlockData::Kind::code) return;
+  ParagraphGeometry& geometry = line.data->geometry;
+  line.runs.merge(0, line.length, line.looks.codeF);
+  geometry.headIndent = geometry.firstLineHeadIndent = 12;
+  geometry.tailIndent = -12;
+  if (!line.data->openingFence && !line.data->closingFence) return;
+  if (line.inCaretRegion) {
+    line.runs.merge(0, line.length, line.looks.fenceF);
+  } else {
+    line.runs.merge(0, line.length, line.looks.hidden);
+    geometry.tailIndent = 0;
+    geometry.minLineHeight = geometry.maxLineHeight = 12;
+    geometry.lineHeightMultiple = 1.0;
+  }
+}
+
+// Inline code: monospaced on a faint background; its backticks hidden (dimmed on the
+// caret's line).
+void MarkdownHighlighter::styleInlineCode(Line& line) const {
+  for (const TextRange& span : line.data->inlineCode) {
     int n = 0;
-    while (n < span.length && text.at(span.location + n) == u'`') ++n;
-    runs.merge(span.location + n, std::max<qsizetype>(0, span.length - 2 * n), looks.inlineCodeF);
-    hideOrDim(span.location, n, caretHere);
-    hideOrDim(span.end() - n, n, caretHere);
+    while (n < span.length && line.text.at(span.location + n) == u'`') ++n;
+    line.runs.merge(span.location + n, std::max<qsizetype>(0, span.length - 2 * n),
+                    line.looks.inlineCodeF);
+    line.hideOrDim(span.location, n, line.caretHere);
+    line.hideOrDim(span.end() - n, n, line.caretHere);
   }
-  if (data->kind == Kind::calloutHeader || data->kind == Kind::calloutBody) {
-    const bool header = data->kind == Kind::calloutHeader;
-    geometry.headIndent = 12;
-    geometry.firstLineHeadIndent = header ? 34 : 12;
-    geometry.tailIndent = -12;
-    const QString t = text;
-    qsizetype m = 0;
-    if (header && t.contains(u']')) {
-      m = t.indexOf(u']') + 1;
-      while (m < t.size() && (t.at(m) == u'+' || t.at(m) == u'-' || t.at(m) == u' ')) ++m;
-    } else {
-      m = Text::leadingBlankCount(t);
-      if (m < t.size() && t.at(m) == u'>') ++m;
-      if (m < t.size() && t.at(m) == u' ') ++m;
-    }
-    hideOrDim(0, m, caretHere);
-    if (header) {
-      const QColor color =
-          data->calloutFamily == MarkdownBlocks::CalloutFamily::quote ? Theme::inkNS(0.5) : [&] {
-            switch (data->calloutFamily) {
-              case MarkdownBlocks::CalloutFamily::note:
-                return QColor::fromRgbF(0.27f, 0.52f, 0.93f);
-              case MarkdownBlocks::CalloutFamily::tip:
-                return QColor::fromRgbF(0.2f, 0.66f, 0.42f);
-              case MarkdownBlocks::CalloutFamily::question:
-                return QColor::fromRgbF(0.62f, 0.4f, 0.85f);
-              case MarkdownBlocks::CalloutFamily::warning:
-                return QColor::fromRgbF(0.95f, 0.58f, 0.1f);
-              case MarkdownBlocks::CalloutFamily::danger:
-                return QColor::fromRgbF(0.91f, 0.2f, 0.2f);
-              case MarkdownBlocks::CalloutFamily::quote:
-                break;
-            }
-            return Theme::inkNS(0.5);
-          }();
-      QTextCharFormat title = looks.titleF;
-      title.setForeground(color);
-      runs.merge(m, std::max<qsizetype>(0, t.size() - m), title);
-      if (t.size() - m < 1 && !caretHere) {
-        const qsizetype o = t.indexOf(QStringLiteral("[!"));
-        const qsizetype c = t.indexOf(u']');
-        if (o >= 0 && o < c) runs.merge(o + 2, c - o - 2, title);
-      }
-    }
-  }
-  if (data->kind == Kind::table) {
-    data->tableRendered = !inCaretRegion;
-    if (data->tableRendered) {
-      runs.merge(0, length, looks.hidden, looks.hiddenOverBase);
-      data->hiddenLine = true;
-      geometry = looks.baseGeometry;
-      geometry.lineHeightMultiple = 1.0;
-      geometry.minLineHeight = geometry.maxLineHeight = data->tableSeparator ? 1 : looks.rowHeight;
-    } else {
-      runs.merge(0, length, looks.tableSourceF);
-    }
-  }
-  if (data->collapsedBody && !inCaretRegion) {
-    runs.merge(0, length, looks.hidden, looks.hiddenOverBase);
-    data->hiddenLine = true;
-    // A folded body takes (next to) no room; its text stays.
-    geometry = ParagraphGeometry{};
-    geometry.minLineHeight = geometry.maxLineHeight = 0.001;
-  }
+}
 
-  runs.emitRuns(
-      [this](int start, int count, const QTextCharFormat& f) { setFormat(start, count, f); });
-  if (!hadData || data->geometry != oldGeometry) m_geometryChanged << block;
-  setCurrentBlockUserData(data);
+// Callouts: inset lines whose quote marks are hidden (dimmed on the caret's line); the
+// header shows its title (or, when it has none and the caret is elsewhere, its type) in the
+// family's colour.
+void MarkdownHighlighter::styleCallout(Line& line) const {
+  using Kind = EditorBlockData::Kind;
+  const EditorBlockData* data = line.data;
+  if (data->kind != Kind::calloutHeader && data->kind != Kind::calloutBody) return;
+  const bool header = data->kind == Kind::calloutHeader;
+  ParagraphGeometry& geometry = line.data->geometry;
+  geometry.headIndent = 12;
+  geometry.firstLineHeadIndent = header ? 34 : 12;
+  geometry.tailIndent = -12;
+  const QString& t = line.text;
+  qsizetype m = 0;
+  if (header && t.contains(u']')) {
+    m = t.indexOf(u']') + 1;
+    while (m < t.size() && (t.at(m) == u'+' || t.at(m) == u'-' || t.at(m) == u' ')) ++m;
+  } else {
+    m = Text::leadingBlankCount(t);
+    if (m < t.size() && t.at(m) == u'>') ++m;
+    if (m < t.size() && t.at(m) == u' ') ++m;
+  }
+  line.hideOrDim(0, m, line.caretHere);
+  if (!header) return;
+  const QColor color =
+      data->calloutFamily == MarkdownBlocks::CalloutFamily::quote ? Theme::inkNS(0.5) : [&] {
+        switch (data->calloutFamily) {
+          case MarkdownBlocks::CalloutFamily::note:
+            return QColor::fromRgbF(0.27f, 0.52f, 0.93f);
+          case MarkdownBlocks::CalloutFamily::tip:
+            return QColor::fromRgbF(0.2f, 0.66f, 0.42f);
+          case MarkdownBlocks::CalloutFamily::question:
+            return QColor::fromRgbF(0.62f, 0.4f, 0.85f);
+          case MarkdownBlocks::CalloutFamily::warning:
+            return QColor::fromRgbF(0.95f, 0.58f, 0.1f);
+          case MarkdownBlocks::CalloutFamily::danger:
+            return QColor::fromRgbF(0.91f, 0.2f, 0.2f);
+          case MarkdownBlocks::CalloutFamily::quote:
+            break;
+        }
+        return Theme::inkNS(0.5);
+      }();
+  QTextCharFormat title = line.looks.titleF;
+  title.setForeground(color);
+  line.runs.merge(m, std::max<qsizetype>(0, t.size() - m), title);
+  if (t.size() - m < 1 && !line.caretHere) {
+    const qsizetype o = t.indexOf(QStringLiteral("[!"));
+    const qsizetype c = t.indexOf(u']');
+    if (o >= 0 && o < c) line.runs.merge(o + 2, c - o - 2, title);
+  }
+}
+
+// Tables: while the caret is in the table its source shows monospaced; otherwise the text
+// hides and the line keeps the height of a drawn row (a separator almost none), and the
+// view draws the grid.
+void MarkdownHighlighter::styleTable(Line& line) const {
+  EditorBlockData* data = line.data;
+  if (data->kind != EditorBlockData::Kind::table) return;
+  data->tableRendered = !line.inCaretRegion;
+  if (!data->tableRendered) {
+    line.runs.merge(0, line.length, line.looks.tableSourceF);
+    return;
+  }
+  line.runs.merge(0, line.length, line.looks.hidden, line.looks.hiddenOverBase);
+  data->hiddenLine = true;
+  data->geometry = line.looks.baseGeometry;
+  data->geometry.lineHeightMultiple = 1.0;
+  data->geometry.minLineHeight = data->geometry.maxLineHeight =
+      data->tableSeparator ? 1 : line.looks.rowHeight;
+}
+
+// A folded section's body (unless the caret is in it) takes (next to) no room; its text
+// stays.
+void MarkdownHighlighter::hideCollapsedBody(Line& line) const {
+  EditorBlockData* data = line.data;
+  if (!data->collapsedBody || line.inCaretRegion) return;
+  line.runs.merge(0, line.length, line.looks.hidden, line.looks.hiddenOverBase);
+  data->hiddenLine = true;
+  data->geometry = ParagraphGeometry{};
+  data->geometry.minLineHeight = data->geometry.maxLineHeight = 0.001;
 }
 
 // ---- Block data ---------------------------------------------------------------------------

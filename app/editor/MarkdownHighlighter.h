@@ -84,6 +84,30 @@ class MarkdownHighlighter : public QSyntaxHighlighter {
   bool inRegion(const QTextBlock& block) const;
   int caret() const;
 
+  // The styling of one line runs these passes in this order; a later pass wins for what it
+  // sets. The rule of each is at its definition.
+  struct Line;
+  void classifyLine(Line& line);
+  void hideStandIns(Line& line) const;
+  // Inline passes, on lines outside code blocks and tables:
+  void findInlineCode(Line& line) const;
+  void styleInlineMarks(Line& line) const;
+  void styleArrows(Line& line) const;
+  void styleMarker(Line& line) const;
+  void styleEmbeds(Line& line) const;
+  void styleHeading(Line& line) const;
+  void styleRule(Line& line) const;
+  void styleSectionHeader(Line& line) const;
+  void styleBadges(Line& line) const;
+  void styleWikiLinks(Line& line) const;
+  void styleTags(Line& line) const;
+  // Block passes, which win over the inline ones:
+  void styleCodeBlock(Line& line) const;
+  void styleInlineCode(Line& line) const;
+  void styleCallout(Line& line) const;
+  void styleTable(Line& line) const;
+  void hideCollapsedBody(Line& line) const;
+
   EditorDocumentLayout* m_layout;
   Inputs m_inputs;
   std::shared_ptr<Looks> m_looks;

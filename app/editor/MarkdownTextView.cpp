@@ -142,6 +142,8 @@ void MarkdownTextView::setText(const QString& text) {
   if (prefix > 0 && QChar::isHighSurrogate(current.at(prefix - 1).unicode())) --prefix;
   if (suffix > 0 && QChar::isLowSurrogate(current.at(current.size() - suffix).unicode())) --suffix;
   ++m_outsideDepth;
+  // The document keeps the caret on its text; the caret's region follows once it is done.
+  SelectionBatch batch(this);
   replaceCharacters(TextRange{prefix, current.size() - suffix - prefix},
                     text.mid(prefix, text.size() - suffix - prefix));
   --m_outsideDepth;
@@ -224,10 +226,8 @@ bool MarkdownTextView::shouldChangeText(TextRange range, const QString& replacem
   }
   if (leftAlone) return true;
   const QString bullet = Theme::palette().markerSet.bullet;
-  if (shouldChangeText(range, bullet)) {
-    replaceCharacters(range, bullet);
-    select(TextRange{range.location + bullet.size(), 0});
-  }
+  if (shouldChangeText(range, bullet))
+    replaceAndSelect(range, bullet, TextRange{range.location + bullet.size(), 0});
   return false;
 }
 
@@ -253,19 +253,27 @@ bool MarkdownTextView::apply(const TextEdit& edit) {
     return true;
   }
   if (!shouldChangeText(edit.range, edit.replacement)) return false;
-  replaceCharacters(edit.range, edit.replacement);
-  select(edit.selection);
+  replaceAndSelect(edit.range, edit.replacement, edit.selection);
   ensureCursorVisible();
   return true;
 }
 
+void MarkdownTextView::replaceAndSelect(TextRange range, const QString& replacement,
+                                        TextRange selection) {
+  SelectionBatch batch(this);
+  replaceCharacters(range, replacement);
+  select(selection);
+}
+
 void MarkdownTextView::undo() {
   GateScope gate(this);
+  SelectionBatch batch(this);
   QTextEdit::undo();
 }
 
 void MarkdownTextView::redo() {
   GateScope gate(this);
+  SelectionBatch batch(this);
   QTextEdit::redo();
 }
 
@@ -320,8 +328,7 @@ void MarkdownTextView::keyPressEvent(QKeyEvent* event) {
 void MarkdownTextView::insertNewline() {
   const TextRange range = selectedRange();
   if (!shouldChangeText(range, QStringLiteral("\n"))) return;
-  replaceCharacters(range, QStringLiteral("\n"));
-  select(TextRange{range.location + 1, 0});
+  replaceAndSelect(range, QStringLiteral("\n"), TextRange{range.location + 1, 0});
   ensureCursorVisible();
 }
 
@@ -354,8 +361,7 @@ void MarkdownTextView::insertFromMimeData(const QMimeData* source) {
   const QString text = source->text();
   const TextRange range = selectedRange();
   if (!shouldChangeText(range, text)) return;
-  replaceCharacters(range, text);
-  select(TextRange{range.location + text.size(), 0});
+  replaceAndSelect(range, text, TextRange{range.location + text.size(), 0});
   ensureCursorVisible();
 }
 
@@ -396,6 +402,11 @@ void MarkdownTextView::contentsChanged_(int /*from*/, int removed, int added) {
 
 void MarkdownTextView::selectionChanged_() {
   if (!m_highlighter) return;
+  if (m_batchDepth > 0) {
+    m_selectionPending = true;
+    return;
+  }
+  if (keepCaretBeforeHiddenReturn()) return;  // the move set off its own handling
   // A re-aligned table is restyled by its edit and again as the caret's region moves: its
   // blocks are laid out once, at the end.
   m_layout->beginDeferral();
@@ -405,6 +416,25 @@ void MarkdownTextView::selectionChanged_() {
   updateCommandSuggestions();
   updateFormatPill();
   viewport()->update();
+}
+
+bool MarkdownTextView::keepCaretBeforeHiddenReturn() {
+  QTextCursor c = textCursor();
+  const int position = c.position();
+  const int previous = std::exchange(m_lastCaret, position);
+  const QTextBlock block = c.block();
+  // The carriage return of a line ending in "\r\n" (in a note with mixed line endings) is
+  // the last character of its block: the caret never stands after it, so nothing typed
+  // separates it from its line feed.
+  if (position == 0 || position != block.position() + block.length() - 1 ||
+      document()->characterAt(position - 1) != EditorText::carriageReturnStandIn)
+    return false;
+  // Moving right from before it goes on to the next line; everything else stops before it.
+  int target = position - 1;
+  if (previous == position - 1 && block.next().isValid()) target = position + 1;
+  c.setPosition(target, c.hasSelection() ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+  setTextCursor(c);
+  return true;
 }
 
 // ---- Navigation
@@ -440,6 +470,19 @@ void MarkdownTextView::scrollToLine(int line) {
   setExtraSelections({flash});
   m_flashed = TextRange{block.position(), length};
   m_flashTimer->start();
+}
+
+bool MarkdownTextView::isBelowText(QPointF viewportPoint) const {
+  const QRectF last = m_layout->blockBoundingRect(document()->lastBlock());
+  return toDocument(viewportPoint).y() > last.bottom();
+}
+
+void MarkdownTextView::focusAtEnd() {
+  setFocus(Qt::MouseFocusReason);
+  QTextCursor c(document());
+  c.movePosition(QTextCursor::End);
+  setTextCursor(c);
+  ensureCursorVisible();
 }
 
 void MarkdownTextView::updateTextInsets() {

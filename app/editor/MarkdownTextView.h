@@ -104,6 +104,11 @@ class MarkdownTextView : public QTextEdit {
   // Applies an edit of the line-editing rules: gate, replace, select, scroll. False when
   // refused.
   bool apply(const TextEdit& edit);
+  // Replaces (ungated, one undo step) and then selects a range of the new text. What a
+  // selection change sets off (the table re-alignment, the restyle of the caret's region)
+  // runs once, after the selection is set: it never moves text under a selection the caller
+  // computed before.
+  void replaceAndSelect(TextRange range, const QString& replacement, TextRange selection);
   // Undo and redo of the view (not counted as ungated changes).
   void undo();
   void redo();
@@ -116,6 +121,11 @@ class MarkdownTextView : public QTextEdit {
   void scrollToLine(int line);
   // The horizontal inset that centres a limited column; 10 above and below.
   void updateTextInsets();
+  // Whether a viewport point lies below the note's last line (where a click starts writing
+  // at the end of the note).
+  bool isBelowText(QPointF viewportPoint) const;
+  // Focuses the view with the caret at the end of the note, scrolled into view.
+  void focusAtEnd();
   // The range of the line flashed by the last scrollToLine, while it shows.
   std::optional<TextRange> flashedLine() const { return m_flashed; }
 
@@ -293,7 +303,29 @@ class MarkdownTextView : public QTextEdit {
 
  private:
   class GateScope;
+  // While one lives, selection changes are only noted; the last one to end handles them
+  // once. Every input event and every edit that replaces text and then selects holds one.
+  class SelectionBatch {
+   public:
+    explicit SelectionBatch(MarkdownTextView* view) : m_view(view) { ++m_view->m_batchDepth; }
+    ~SelectionBatch() {
+      // An event may close the view's note (a link opened): then there is nothing left.
+      if (!m_view) return;
+      if (--m_view->m_batchDepth == 0 && m_view->m_selectionPending) {
+        m_view->m_selectionPending = false;
+        m_view->selectionChanged_();
+      }
+    }
+    SelectionBatch(const SelectionBatch&) = delete;
+    SelectionBatch& operator=(const SelectionBatch&) = delete;
+
+   private:
+    QPointer<MarkdownTextView> m_view;
+  };
   void selectionChanged_();
+  // Moves a caret that stands after a line's hidden carriage return before it (or, moving
+  // right, to the next line); true when it moved.
+  bool keepCaretBeforeHiddenReturn();
   void contentsChanged_(int from, int removed, int added);
   TextRange selectedRange() const;
   void select(TextRange range);
@@ -319,6 +351,9 @@ class MarkdownTextView : public QTextEdit {
   QString m_attachmentsDirectory;
   int m_gateDepth = 0;
   int m_outsideDepth = 0;
+  int m_batchDepth = 0;
+  bool m_selectionPending = false;
+  int m_lastCaret = 0;  // the caret at the last handled selection change
   qint64 m_ungatedChanges = 0;
   std::optional<TextRange> m_flashed;
   QTimer* m_flashTimer = nullptr;

@@ -22,6 +22,7 @@ NoteFileEditor::NoteFileEditor(AppState& appState, PaletteState* palette, Option
   m_editor->setMarkerMode(m_options.markerMode);
   m_editor->setMaxTextWidth(m_options.maxTextWidth);
   m_editor->setOnMergeProperties([this](const QList<Frontmatter::Entry>& entries) {
+    takeEdits();
     const QString merged = Frontmatter::merging(entries, m_text);
     if (merged != m_text) setFullText(merged);
   });
@@ -44,7 +45,7 @@ NoteFileEditor::NoteFileEditor(AppState& appState, PaletteState* palette, Option
   m_saveTimer->setTimerType(Qt::PreciseTimer);
   connect(m_saveTimer, &QTimer::timeout, this, &NoteFileEditor::saveNow);
 
-  connect(m_editor, &MarkdownEditorView::textChanged, this, &NoteFileEditor::takeBody);
+  connect(m_editor, &MarkdownEditorView::edited, this, &NoteFileEditor::bodyEdited);
   connect(&m_appState, &AppState::fileVersionChanged, this, &NoteFileEditor::syncFromDisk);
   // A picture that was not there yet may have arrived with the change.
   connect(&m_appState, &AppState::fileVersionChanged, this, [this] {
@@ -80,14 +81,38 @@ QString NoteFileEditor::bodyOf(const QString& text) const {
   return Frontmatter::split(lf).body;
 }
 
-void NoteFileEditor::takeBody(const QString& body) {
+// Typing only marks the body as changed: the full text is put together when something reads
+// it (a save, another writer, the page's count), so a keystroke costs the same in a long
+// note as in a short one, and the frontmatter is split once per pause instead of per key.
+void NoteFileEditor::bodyEdited() {
   if (m_pushing > 0) return;
+  m_editsPending = true;
+  scheduleSave();
+}
+
+const QString& NoteFileEditor::text() const {
+  const_cast<NoteFileEditor*>(this)->takeEdits();
+  return m_text;
+}
+
+bool NoteFileEditor::takeEdits() {
+  if (!m_editsPending) return false;
+  m_editsPending = false;
+  const QString body = m_editor->text();
   const QString lf = m_crlf ? EditorText::toLf(m_text) : m_text;
   const QString full = Frontmatter::split(lf).head + body;
   const QString file = m_crlf ? EditorText::toCrlf(full) : full;
-  if (file == m_text) return;
+  if (file == m_text) return false;
   m_text = file;
-  changed();
+  m_unreported = true;
+  if (m_buffer) m_buffer->setText(m_text);
+  return true;
+}
+
+void NoteFileEditor::reportEdits() {
+  takeEdits();
+  if (!std::exchange(m_unreported, false)) return;
+  emit textChanged(m_text, m_text != m_loadedText);
 }
 
 void NoteFileEditor::showBody() {
@@ -97,6 +122,7 @@ void NoteFileEditor::showBody() {
 }
 
 void NoteFileEditor::setFullText(const QString& text) {
+  takeEdits();
   if (text == m_text) return;
   m_text = text;
   showBody();
@@ -166,6 +192,7 @@ void NoteFileEditor::load() {
 // ----------------------------------------------------------------------------
 
 void NoteFileEditor::changed() {
+  m_unreported = false;
   if (m_buffer) m_buffer->setText(m_text);
   emit textChanged(m_text, m_text != m_loadedText);
   scheduleSave();
@@ -191,6 +218,7 @@ bool NoteFileEditor::writeFile() {
 
 void NoteFileEditor::saveNow() {
   m_saveTimer->stop();
+  reportEdits();
   if (m_readOnly || m_text == m_loadedText) return;
   writeFile();
 }
@@ -199,6 +227,7 @@ void NoteFileEditor::close() {
   if (m_closed) return;
   m_closed = true;
   m_saveTimer->stop();
+  takeEdits();
   if (!m_readOnly && m_text != m_loadedText && !writeFile()) {
     // The last chance to keep the typing: a copy beside the state file.
     const QFileInfo state(m_appState.config().stateFile);
@@ -229,6 +258,7 @@ void NoteFileEditor::setRevealAction(std::function<bool()> reveal) { m_reveal = 
 
 void NoteFileEditor::syncFromDisk() {
   if (m_readOnly || m_closed) return;
+  takeEdits();
   // A file that cannot be read now (gone, not UTF-8) changes nothing here.
   const std::optional<QString> disk = Files::readText(m_options.fileURL);
   if (!disk || *disk == m_loadedText) return;
@@ -248,7 +278,7 @@ void NoteFileEditor::pushJump() {
   const std::optional<AppState::JumpRequest>& jump = m_appState.jumpRequest();
   if (!jump || jump->path != LibraryMigration::canonical(m_options.fileURL)) return;
   AppState::JumpRequest body = *jump;
-  const QString lf = m_crlf ? EditorText::toLf(m_text) : m_text;
+  const QString lf = m_crlf ? EditorText::toLf(text()) : text();
   if (lf.startsWith(QStringLiteral("---"))) {
     const int head = Frontmatter::lineCountOf(lf);
     if (head > 0) body.line = std::max(0, body.line - head);

@@ -43,9 +43,9 @@ class NoteFileEditor : public QWidget {
   const Options& options() const { return m_options; }
   // The full note text as the editor holds it (frontmatter included, the file's own line
   // endings), and the text last read from or written to the file.
-  const QString& text() const { return m_text; }
+  const QString& text() const;
   const QString& loadedText() const { return m_loadedText; }
-  bool hasUnsavedChanges() const { return m_text != m_loadedText; }
+  bool hasUnsavedChanges() const { return text() != m_loadedText; }
   bool isReadOnly() const { return m_readOnly; }
   MarkdownEditorView* editor() const { return m_editor; }
 
@@ -60,19 +60,24 @@ class NoteFileEditor : public QWidget {
   static constexpr int autosaveDelayMs = 800;
 
  signals:
-  // Every change of the full text; `unsaved` when it differs from the file's.
+  // A change of the full text; `unsaved` when it differs from the file's. Typing is
+  // reported once it pauses (with the autosave), every other change at once.
   void textChanged(const QString& text, bool unsaved);
 
  private:
   void load();
   void setFullText(const QString& text);
   void changed();
+  void bodyEdited();
+  // Puts the typed body into the full text; true when that changed it.
+  bool takeEdits();
+  // Reports typing not reported yet.
+  void reportEdits();
   void scheduleSave();
   bool writeFile();
   void syncFromDisk();
   void pushJump();
   QString bodyOf(const QString& text) const;
-  void takeBody(const QString& body);
   void showBody();
   QString displayName() const;
 
@@ -87,5 +92,7 @@ class NoteFileEditor : public QWidget {
   bool m_readOnly = false;
   bool m_closed = false;
   int m_pushing = 0;
+  bool m_editsPending = false;  // the view's body changed since the full text took it
+  bool m_unreported = false;    // the full text changed by typing and was not reported
   std::function<bool()> m_reveal;
 };

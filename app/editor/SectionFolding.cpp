@@ -30,8 +30,7 @@ void MarkdownTextView::toggleSection(TextRange headerLine) {
   const QString other = line.at(i) == u'▸' ? QStringLiteral("▾") : QStringLiteral("▸");
   if (!shouldChangeText(glyph, other)) return;
   const TextRange selection = selectedRange();
-  replaceCharacters(glyph, other);
-  select(selection);
+  replaceAndSelect(glyph, other, selection);
 }
 
 void MarkdownTextView::insertSection(TextRange afterLine) {
@@ -44,7 +43,6 @@ void MarkdownTextView::insertSection(TextRange afterLine) {
   const QString inserted = prefix + QStringLiteral("▾ Bereich\n\t\n");
   const TextRange range{at, 0};
   if (!shouldChangeText(range, inserted)) return;
-  replaceCharacters(range, inserted);
-  select(TextRange{at + prefix.size() + 2, 7});
+  replaceAndSelect(range, inserted, TextRange{at + prefix.size() + 2, 7});
   ensureCursorVisible();
 }

@@ -257,6 +257,7 @@ QPoint MarkdownTextView::windowPoint(int position, bool bottom) const {
 }
 
 void MarkdownTextView::applySuggestion() {
+  SelectionBatch batch(this);
   if (suggestionKind == SuggestionKind::templates) {
     applyTemplateSuggestion();
     return;
@@ -269,6 +270,7 @@ void MarkdownTextView::applySuggestion() {
   const QString replacement = QStringLiteral("/") + suggestionMatches.at(suggestionIndex).name;
   const TextRange partial = suggestionPartialRange;
   if (!shouldChangeText(partial, replacement)) return;
+  SelectionBatch batch(this);
   replaceCharacters(partial, replacement);
   hideSuggestions();
   handleSlashCommand(static_cast<int>(partial.location + replacement.size()), false);
@@ -282,8 +284,7 @@ void MarkdownTextView::applyLinkSuggestion() {
   const bool closed = text().mid(partial.end(), 2) == QStringLiteral("]]");
   const QString replacement = closed ? title : title + QStringLiteral("]]");
   if (!shouldChangeText(partial, replacement)) return;
-  replaceCharacters(partial, replacement);
-  select(TextRange{partial.location + title.size() + 2, 0});
+  replaceAndSelect(partial, replacement, TextRange{partial.location + title.size() + 2, 0});
   hideSuggestions();
   if (m_appState) m_appState->rememberRecent(note.source.id);
 }
@@ -316,8 +317,7 @@ void MarkdownTextView::applyTemplateSuggestion() {
         while (body.endsWith(u'\n')) body.chop(1);
         const qsizetype position = std::min<qsizetype>(templateAnchor, text().size());
         if (!body.isEmpty() && shouldChangeText(TextRange{position, 0}, body)) {
-          replaceCharacters(TextRange{position, 0}, body);
-          select(TextRange{position + body.size(), 0});
+          replaceAndSelect(TextRange{position, 0}, body, TextRange{position + body.size(), 0});
         }
         const QList<Frontmatter::Entry> entries = Frontmatter::parse(split.head);
         if (!entries.isEmpty() && onMergeProperties) onMergeProperties(entries);
@@ -379,8 +379,7 @@ bool MarkdownTextView::handleSlashCommand(int location, bool newline) {
   }
   const TextRange range{lineStart, prefix.size()};
   if (!shouldChangeText(range, r)) return false;
-  replaceCharacters(range, r);
-  select(selection);
+  replaceAndSelect(range, r, selection);
   ensureCursorVisible();
   if (showTemplates) showTemplateSuggestions(static_cast<int>(lineStart + indent.size()));
   return true;

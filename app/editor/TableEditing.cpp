@@ -116,7 +116,6 @@ void MarkdownTextView::formatTableIfLeft() {
   const TextRange range{from, to - from};
   const QString replacement =
       newLines.mid(firstChanged, lastChanged - firstChanged + 1).join(u'\n');
-  const qsizetype delta = replacement.size() - range.length;
 
   isFormattingTable = true;
   if (!shouldChangeText(range, replacement)) {
@@ -132,10 +131,7 @@ void MarkdownTextView::formatTableIfLeft() {
   m_highlighter->restyleLines(lastLine + 1, old->end);
   m_tableUndoSteps = document()->availableUndoSteps();
   m_tableUndoText = text();
-  qsizetype p = sel.location;
-  if (sel.location >= range.end()) p += delta;
-  p = std::min<qsizetype>(p, m_tableUndoText.size());
-  select(TextRange{p, sel.length});
+  select(EditorLines::mapSelection(sel, range, replacement.size()));
   isFormattingTable = false;
   activeTableStart = startOf(current);
 }
@@ -163,8 +159,7 @@ bool MarkdownTextView::moveTableCell(bool forward) {
   if (lineEnd < 0) lineEnd = s.size();
   const auto edit = LineEditing::newline(s, TextRange{lineEnd, 0}, MarkerSet::standard());
   if (edit && shouldChangeText(edit->range, edit->replacement)) {
-    replaceCharacters(edit->range, edit->replacement);
-    select(edit->selection);
+    replaceAndSelect(edit->range, edit->replacement, edit->selection);
     ensureCursorVisible();
   }
   return true;

@@ -10,11 +10,14 @@ namespace NoteMeta {
 
 Digest digest(const QString& text) {
   Digest d;
-  for (const MainBoard::Entry& e : MainBoard::parse(text).allEntries()) {
-    if (e.isCompleted())
-      ++d.done;
-    else
-      ++d.open;
+  const MainBoard::Board board = MainBoard::parse(text);
+  for (const MainBoard::Section& section : board.sections) {
+    for (const MainBoard::Entry& e : section.entries) {
+      if (e.isCompleted())
+        ++d.done;
+      else
+        ++d.open;
+    }
   }
   // The properties live in the head alone: hand over only the lines up to its closing line
   // instead of the whole note (the rule of where a head ends stays the parser's own).
@@ -28,7 +31,8 @@ Digest digest(const QString& text) {
     if (head.size() >= 2 && Frontmatter::lineCount({head.first(), head.last()}) == 2) break;
   }
   if (Frontmatter::lineCount(head) > 0) d.properties = Frontmatter::parse(Text::joinLines(head));
-  d.headings = MarkdownBlocks::headings(Text::splitLines(text));
+  // The board split the text into lines already.
+  d.headings = MarkdownBlocks::headings(board.lines);
   return d;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTimer>
@@ -246,6 +247,17 @@ void NotePage::setAccessory(QWidget* accessory) {
   // The layout places the accessory when it is made: make the current one again.
   applyLayout();
   placeOverlay();
+}
+
+void NotePage::mousePressEvent(QMouseEvent* event) {
+  MarkdownTextView* view = m_editor ? m_editor->editor()->textView() : nullptr;
+  if (view && event->button() == Qt::LeftButton &&
+      view->isBelowText(view->viewport()->mapFrom(this, event->position()))) {
+    view->focusAtEnd();
+    event->accept();
+    return;
+  }
+  QWidget::mousePressEvent(event);
 }
 
 void NotePage::updateTitle() {

@@ -123,6 +123,9 @@ class NotePage : public QWidget {
   static QPoint overlayOffset(NotePageStyle layout);
 
  protected:
+  // A click on the page below the note's text (the empty room under a short note) starts
+  // writing at the end of the note.
+  void mousePressEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;

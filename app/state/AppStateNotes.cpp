@@ -11,6 +11,10 @@ QString AppState::pathKey(const QString& path) { return LibraryMigration::canoni
 
 bool AppState::mutateNote(const QString& path, const Transform& transform) {
   const QString name = QFileInfo(path).fileName();
+  // An editor of the note takes in its typing lazily: it saves what it holds first, so the
+  // transform sees every typed character and its result replaces none of them.
+  const EditorBufferPtr editor = m_editorBuffers.value(pathKey(path));
+  if (editor && editor->onFlush) editor->onFlush();
 
   QString current;
   if (const std::optional<QString> live = liveText(path)) {

@@ -193,6 +193,40 @@ TEST(EditorPointer, LinksAndTags) {
   EXPECT_EQ(view.viewport()->cursor().shape(), Qt::IBeamCursor);
 }
 
+TEST(EditorPointer, EveryDrawnCharacterOfALinkOrTagAnswersBehindHiddenSyntax) {
+  // The brackets before the tag are hidden: each character of the tag and of the link is
+  // still hit where it is drawn, and the room right of the line's end is not.
+  PaletteState palette;
+  MarkdownTextView view(nullptr, &palette);
+  show(view);
+  const QString text = QStringLiteral("Kopf\nText mit [[Werft]] und #tag\n");
+  view.loadText(text);
+  focus(view);
+  const struct {
+    const char* word;
+    PaletteMode mode;
+    const char* query;
+  } targets[] = {{"Werft", PaletteMode::switcher, "Werft"}, {"#tag", PaletteMode::search, "#tag"}};
+  for (const auto& t : targets) {
+    const QString word = QString::fromUtf8(t.word);
+    const int start = static_cast<int>(text.indexOf(word));
+    for (int i = start; i < start + word.size(); ++i) {
+      palette.setPresented(false);
+      putCaret(view, 1);
+      QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, pointAt(view, i));
+      EXPECT_TRUE(palette.isPresented()) << t.word << " at " << i - start;
+      EXPECT_EQ(palette.mode(), t.mode) << t.word << " at " << i - start;
+      EXPECT_EQ(palette.query(), QString::fromUtf8(t.query)) << t.word << " at " << i - start;
+    }
+  }
+  palette.setPresented(false);
+  putCaret(view, 1);
+  const int end = static_cast<int>(text.indexOf(QStringLiteral("tag"))) + 2;
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
+                    pointAt(view, end) + QPoint(12, 0));
+  EXPECT_FALSE(palette.isPresented());
+}
+
 TEST(EditorPointer, HoverRestylesTwoLinesAndLeavingClearsIt) {
   MarkdownTextView view;
   show(view);

@@ -25,6 +25,7 @@
 #include "app/note/PropertiesSection.h"
 #include "app/note/PropertyRow.h"
 #include "app/state/RequestHub.h"
+#include "core/text/Files.h"
 #include "tests/app/look/ScopedLook.h"
 #include "tests/app/state/AppStateFixture.h"
 
@@ -95,7 +96,9 @@ TEST_F(NotePageTest, RecountsOnOpenAndOnEveryEdit) {
 
   const QList<PropertyRow*> rows = p->propertiesBlock()->rows();
   typeAtEnd(*p, "\n→ sechs");
-  EXPECT_EQ(p->openCount(), 4);
+  // Typing is counted once it pauses, with the autosave.
+  EXPECT_EQ(p->openCount(), 3);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p->openCount() == 4; }, 5000));
   EXPECT_EQ(*p->lastEdited(), clock.now());
   EXPECT_EQ(p->metaText(NoteMeta::Style::sentence),
             "Zuletzt bearbeitet gerade eben · 4 offen · 2 erledigt");
@@ -308,5 +311,27 @@ TEST_F(NotePageTest, Screenshots) {
         }
       }
     }
+  }
+}
+
+TEST_F(NotePageTest, AClickOnThePageBelowAShortNoteWritesAtItsEnd) {
+  const QString path = put("Kurz.md", "Eine Zeile");
+  for (NotePageStyle kind : {NotePageStyle::column, NotePageStyle::paper, NotePageStyle::notebook}) {
+    settings->setNotePageStyle(kind);
+    Files::writeText(path, "Eine Zeile", true);
+    auto p = page(path);
+    QApplication::setActiveWindow(p.get());
+    MarkdownTextView* v = view(*p);
+    v->clearFocus();
+    // Near the page's bottom edge: the empty room under the note, whatever widget is there.
+    const QPoint below(p->width() / 2, p->height() - 6);
+    QWidget* target = p->childAt(below);
+    if (!target) target = p.get();
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(p.get(), below));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return v->hasFocus(); }, 2000)) << int(kind);
+    EXPECT_EQ(v->textCursor().position(), 10) << int(kind);
+    QTest::keyClicks(v, "!");
+    p->editor()->saveNow();
+    EXPECT_EQ(read(path), "Eine Zeile!") << int(kind);
   }
 }

@@ -1,0 +1,117 @@
+// Typing into a note page as the program runs it: the key event through the text view, the
+// file-bound editor and the page, to the end of the repaint, in CPU time of the process.
+// Target: a character typed mid-note in a 100 000-line note costs at most 1.5 times the
+// same in a 10-line note (the cost follows the edit, not the note). The count, the full text
+// and the save run once the typing pauses; "PauseAfterTyping" is that step on its own.
+
+#include <QKeyEvent>
+#include <QTextBlock>
+
+#include "app/editor/EditorDocumentLayout.h"
+#include "app/editor/MarkdownEditorView.h"
+#include "app/editor/MarkdownTextView.h"
+#include "app/editor/NoteFileEditor.h"
+#include "app/note/NotePage.h"
+#include "bench/support/BenchApp.h"
+#include "core/text/Files.h"
+
+namespace {
+
+QString generatedNote(int lines) {
+  const QStringList pattern = {
+      QStringLiteral("# Heading %1"),
+      QStringLiteral("→ a bullet with **bold**, *italic*, ==mark== and ~~gone~~ text %1"),
+      QStringLiteral("? a question about [[Some Note|a link]] and #tag/%1"),
+      QStringLiteral("✓ done with `inline code` %1"),
+      QStringLiteral("```sh"),
+      QStringLiteral("echo %1 | grep x"),
+      QStringLiteral("```"),
+      QStringLiteral("> [!tip] Callout %1"),
+      QStringLiteral("> quoted body line"),
+      QStringLiteral("| col a | col b |"),
+      QStringLiteral("|---|---|"),
+      QStringLiteral("| %1 | cell |"),
+      QStringLiteral("Plain paragraph text that runs on for a while, line %1"),
+      QString(),
+  };
+  QStringList out{QStringLiteral("---"), QStringLiteral("tags: [bench]"), QStringLiteral("---")};
+  for (int i = 0; out.size() < lines; ++i) {
+    for (const QString& p : pattern) out << (p.contains(u'%') ? p.arg(i) : p);
+  }
+  out.resize(lines);
+  return out.join(u'\n');
+}
+
+struct Page {
+  explicit Page(int lines) {
+    app.start();
+    const QString path = app.vault + QStringLiteral("/Tippen.md");
+    Files::writeText(path, generatedNote(lines), true);
+    NotePage::Inputs inputs;
+    inputs.title = QStringLiteral("Tippen");
+    inputs.filePath = path;
+    page = std::make_unique<NotePage>(app.state(), *app.settings, *app.defaults,
+                                      &app.services->palette(), inputs);
+    page->resize(1000, 800);
+    page->show();
+    view = page->editor()->editor()->textView();
+    view->documentLayout()->completeLayout();  // the note has settled
+    // Mid-note, at the end of a plain paragraph line.
+    const int middle = view->document()->blockCount() / 2;
+    QTextBlock block = view->document()->findBlockByNumber(middle);
+    while (block.isValid() && !block.text().startsWith(QStringLiteral("Plain")))
+      block = block.next();
+    QTextCursor c(block);
+    c.movePosition(QTextCursor::EndOfBlock);
+    view->setFocus();
+    view->setTextCursor(c);
+    view->ensureCursorVisible();
+    repaint();
+  }
+  void repaint() {
+    view->viewport()->repaint();
+    QCoreApplication::processEvents();
+  }
+  void type(QChar c) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(view, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(view, &release);
+    repaint();
+  }
+  bench::BenchApp app;
+  std::unique_ptr<NotePage> page;
+  MarkdownTextView* view = nullptr;
+};
+
+void BM_TypedCharacter(benchmark::State& state) {
+  Page page(static_cast<int>(state.range(0)));
+  for (auto _ : state) page.type(u'x');
+  state.SetLabel("key event to painted; 100 000 lines <= 1.5 x 10 lines");
+}
+BENCHMARK(BM_TypedCharacter)
+    ->Arg(10)
+    ->Arg(100000)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+// What runs once the typing pauses: the full text put together, the page's count and the
+// atomic save.
+void BM_PauseAfterTyping(benchmark::State& state) {
+  Page page(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    page.type(u'x');
+    state.ResumeTiming();
+    page.page->editor()->saveNow();
+  }
+}
+BENCHMARK(BM_PauseAfterTyping)
+    ->Arg(10)
+    ->Arg(100000)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench::run(argc, argv); }
