@@ -21,6 +21,9 @@
 #include "core/text/CanonicalPath.h"
 #include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
+#ifdef TAMBLIX_STALL_GUARD
+#include "platform/StallGuard.h"
+#endif
 
 namespace {
 
@@ -75,6 +78,10 @@ int main(int argc, char** argv) {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
+#ifdef TAMBLIX_STALL_GUARD
+  // The test build logs every wait of the window's thread over 200 ms, start-up included.
+  StallGuard stallGuard;
+#endif
   QApplication::setApplicationName(QStringLiteral("Tamblix"));
   QApplication::setApplicationDisplayName(QStringLiteral("Tamblix!"));
   QApplication::setDesktopFileName(QStringLiteral("tamblix"));
