@@ -204,7 +204,8 @@ void GraphCanvas::resizeEvent(QResizeEvent* event) {
 
 void GraphCanvas::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange) updateTimeline();
+  if (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowStateChange)
+    updateTimeline();
 }
 
 // ---- Painting ------------------------------------------------------------------------------
