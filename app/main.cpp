@@ -23,6 +23,9 @@
 #include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
 #include "platform/WindowActivation.h"
+#ifdef TAMBLIX_STALL_GUARD
+#include "platform/StallGuard.h"
+#endif
 
 namespace {
 
@@ -93,6 +96,10 @@ int main(int argc, char** argv) {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
+#ifdef TAMBLIX_STALL_GUARD
+  // The test build logs every wait of the window's thread over 200 ms, start-up included.
+  StallGuard stallGuard;
+#endif
   QApplication::setApplicationName(QStringLiteral("Tamblix"));
   QApplication::setApplicationDisplayName(QStringLiteral("Tamblix!"));
   QApplication::setDesktopFileName(QStringLiteral("tamblix"));

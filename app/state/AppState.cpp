@@ -119,12 +119,20 @@ void AppState::setRepository(const TodoRepository& repository) {
 void AppState::setProjects(const QList<Project>& projects) {
   if (projects == m_projects) return;
   m_projects = projects;
+  // Every ancestor slug of a visible project: the sidebar asks once per row.
+  m_parentSlugs.clear();
+  for (const Project& p : std::as_const(m_projects)) {
+    for (qsizetype slash = p.slug.indexOf(u'/'); slash >= 0;
+         slash = p.slug.indexOf(u'/', slash + 1))
+      m_parentSlugs.insert(p.slug.left(slash));
+  }
   emit projectsChanged();
 }
 
 void AppState::setAllProjects(const QList<Project>& projects) {
   if (projects == m_allProjects) return;
   m_allProjects = projects;
+  rebuildSubpageLookup();
   emit allProjectsChanged();
 }
 
@@ -137,6 +145,27 @@ void AppState::setUsingFolderProjects(bool value) {
 void AppState::setSubpages(const QMap<QString, QList<SubPage>>& subpages) {
   if (subpages == m_subpages) return;
   m_subpages = subpages;
+  // The one place sub-page paths are resolved: listing them touches the disk anyway. A page
+  // lies where its folder does unless it is a link itself, so each folder is resolved once.
+  m_subpageKeys.clear();
+  QHash<QString, QString> folderKeys;
+  for (const QList<SubPage>& pages : std::as_const(m_subpages)) {
+    for (const SubPage& page : pages) {
+      if (m_subpageKeys.contains(page.url)) continue;
+      const qsizetype slash = page.url.lastIndexOf(u'/');
+      const QFileInfo file(page.url);
+      if (slash <= 0 || file.isSymLink()) {
+        m_subpageKeys.insert(page.url, pathKey(page.url));
+        continue;
+      }
+      const QString folder = page.url.left(slash);
+      auto key = folderKeys.constFind(folder);
+      if (key == folderKeys.constEnd()) key = folderKeys.insert(folder, pathKey(folder));
+      m_subpageKeys.insert(page.url, Files::join(*key, page.url.mid(slash + 1)));
+    }
+  }
+  m_subpageQueries.clear();
+  rebuildSubpageLookup();
   emit subpagesChanged();
 }
 

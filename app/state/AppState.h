@@ -201,7 +201,9 @@ class AppState final : public QObject {
     bool operator==(const SubpageMatch&) const = default;
   };
   static constexpr std::chrono::milliseconds subpageIndexDelay{50};
-  // The listed sub-page at that path (compared by pathKey), hidden projects included.
+  // The listed sub-page at that path (compared by pathKey), hidden projects included. A
+  // lookup: the keys of the listed pages are made when they are listed, and a path asked
+  // for before is not resolved again until the next listing.
   std::optional<SubpageMatch> subpage(const QString& path) const;
   // Creates the page (never over an existing file), shows it and returns its file.
   std::optional<QString> createSubpage(const Project& project, const QString& name,
@@ -329,6 +331,8 @@ class AppState final : public QObject {
   void startWatcher();
   void stopWatcher();
   void reloadSubpages();
+  // Matches the sub-pages to their projects by key again, from the keys made at listing.
+  void rebuildSubpageLookup();
 
   // A scheduled rebuild: its request number and its delay, then its background build.
   struct IndexTask {
@@ -342,6 +346,7 @@ class AppState final : public QObject {
   TodoRepository m_repository;
   QList<Project> m_projects;
   QList<Project> m_allProjects;
+  QSet<QString> m_parentSlugs;  // the slugs before each "/" of the visible projects' slugs
   qint64 m_fileVersion = 0;
   std::optional<QString> m_statusMessage;
   AppStateStore m_stateStore;
@@ -354,6 +359,11 @@ class AppState final : public QObject {
   std::optional<JumpRequest> m_jumpRequest;
   std::optional<QString> m_graphFocusId;
   QMap<QString, QList<SubPage>> m_subpages;
+  // Views ask for the sub-page of a path on every refresh, once per project: resolving
+  // paths there froze the window on large libraries, so each path is resolved once.
+  QHash<QString, QString> m_subpageKeys;             // listed file path -> its pathKey
+  QHash<QString, SubpageMatch> m_subpageByKey;       // pathKey -> first project's page
+  mutable QHash<QString, QString> m_subpageQueries;  // other paths asked for -> pathKey
   QList<Tool> m_tools;
   QHash<QString, EditorBufferPtr> m_editorBuffers;
   // Buffers displaced by a later editor of the same file (the capture card beside the daily

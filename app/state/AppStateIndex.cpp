@@ -6,6 +6,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <malloc.h>
 
 #include "app/state/AppState.h"
 #include "app/settings/BoardPage.h"
@@ -36,15 +37,13 @@ IndexBuild buildIndex(const IndexSnapshot& snapshot) {
   return build;
 }
 
-// Search, backlinks and links then see a part of the vault only: the user is told.
+// Search, backlinks and links then see a part of the vault only: the user is told how
+// much, and only when a note was really left out.
 std::optional<QString> incompleteIndexMessage(const NoteCollector::Limits& limits) {
-  if (limits.fileCapReached)
-    return QStringLiteral("Index unvollständig: nur die ersten ") +
-           QString::number(NoteCollector::maxFiles) + QStringLiteral(" Dateien wurden gelesen.");
-  if (limits.deepFoldersSkipped)
-    return QStringLiteral(
-        "Index unvollständig: Ordner unterhalb der Tiefengrenze wurden übersprungen.");
-  return std::nullopt;
+  if (limits.filesLeftOut <= 0) return std::nullopt;
+  return QStringLiteral("Index unvollständig: %1 von %2 Dateien gelesen.")
+      .arg(limits.filesFound - limits.filesLeftOut)
+      .arg(limits.filesFound);
 }
 
 // Builds run at low priority on a pool of their own, which the application waits for
@@ -117,7 +116,11 @@ void AppState::installIndex(NoteIndex index) {
   ++m_indexVersion;
   emit indexVersionChanged();
   // Freeing a full vault's index takes milliseconds; the pool does it, off the main thread
-  // (or whoever holds a snapshot of it last).
-  (void)QtConcurrent::run(indexPool(),
-                          [replaced = std::move(replaced)]() mutable { replaced.reset(); });
+  // (or whoever holds a snapshot of it last). The builds allocate on the pool's threads, whose
+  // heaps keep what a freed index held: without handing those pages back, every rebuild while
+  // the user types left the process larger.
+  (void)QtConcurrent::run(indexPool(), [replaced = std::move(replaced)]() mutable {
+    replaced.reset();
+    ::malloc_trim(0);
+  });
 }

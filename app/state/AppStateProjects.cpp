@@ -158,9 +158,7 @@ QList<AppState::ProjectGroup> AppState::groupedProjects() const {
 }
 
 bool AppState::hasChildren(const Project& project) const {
-  const QString prefix = project.slug + u'/';
-  return std::any_of(m_projects.cbegin(), m_projects.cend(),
-                     [&](const Project& p) { return p.slug.startsWith(prefix); });
+  return m_parentSlugs.contains(project.slug);
 }
 
 QList<Project> AppState::hiddenProjects() const {

@@ -12,17 +12,37 @@ namespace {
 // be tried; these many attempts at most.
 constexpr int kCreateAttempts = 8;
 
+// A path asked for is kept with its key until the next listing; this many at most, so a
+// stream of different paths cannot grow the table without end.
+constexpr qsizetype kRememberedQueries = 512;
+
 }  // namespace
 
 std::optional<AppState::SubpageMatch> AppState::subpage(const QString& path) const {
-  const QString target = pathKey(path);
-  for (const Project& project : m_allProjects) {
+  auto key = m_subpageKeys.constFind(path);
+  if (key == m_subpageKeys.constEnd()) {
+    key = m_subpageQueries.constFind(path);
+    if (key == m_subpageQueries.constEnd()) {
+      if (m_subpageQueries.size() >= kRememberedQueries) m_subpageQueries.clear();
+      key = m_subpageQueries.insert(path, pathKey(path));
+    }
+  }
+  const auto match = m_subpageByKey.constFind(*key);
+  if (match == m_subpageByKey.constEnd()) return std::nullopt;
+  return *match;
+}
+
+void AppState::rebuildSubpageLookup() {
+  // The first project in list order that lists a page of that key owns it.
+  m_subpageByKey.clear();
+  for (const Project& project : std::as_const(m_allProjects)) {
     const auto pages = m_subpages.constFind(project.slug);
     if (pages == m_subpages.constEnd()) continue;
-    for (const SubPage& page : *pages)
-      if (pathKey(page.url) == target) return SubpageMatch{page, project};
+    for (const SubPage& page : *pages) {
+      const QString key = m_subpageKeys.value(page.url);
+      if (!m_subpageByKey.contains(key)) m_subpageByKey.insert(key, SubpageMatch{page, project});
+    }
   }
-  return std::nullopt;
 }
 
 std::optional<QString> AppState::createSubpage(const Project& project, const QString& name,

@@ -48,10 +48,11 @@ bool lessByScalars(const QString& a, const QString& b) {
 // The breadth-first walk. `take(url, key)` gets each Markdown file in walk order with its
 // canonical key and returns false to end the walk. Entries that are not links get their
 // key from their folder's key, which saves resolving every path anew. `deepSkipped` is
-// set when a folder the walk would enter lies below the depth limit; `entered`, when given,
-// gets each folder the walk lists.
+// set when a folder the walk would enter lies below the depth limit; `deepFolders` gets
+// those folders; `entered`, when given, gets each folder the walk lists.
 template <typename Take>
 bool walk(const QString& root, bool recursive, Take take, bool* deepSkipped = nullptr,
+          QStringList* deepFolders = nullptr,
           const std::function<void(const QString&)>& entered = {}) {
   struct Folder {
     QString path;
@@ -76,6 +77,7 @@ bool walk(const QString& root, bool recursive, Take take, bool* deepSkipped = nu
           continue;
         if (!descend) {
           if (deepSkipped) *deepSkipped = true;
+          if (deepFolders) deepFolders->append(e.path);
           continue;
         }
         queue.push_back({e.path, Files::join(folder.key, e.name), folder.depth + 1});
@@ -204,31 +206,49 @@ QList<Candidate> dailyCandidates(const VaultConfig& config) {
   return found;
 }
 
+// `leftOut` gets the keys of the files the walk reached but did not take, each once.
 QList<Candidate> walkCandidates(const VaultConfig& config, const QList<Project>& projects,
-                                Limits& limits) {
+                                Limits& limits, QStringList& leftOut) {
   QList<Candidate> found;
   // Templates and tools are never notes of the walk, whichever root reaches them.
   const QString excludedTemplates = canonical(Templates::folder(config)) + u'/';
   const QString excludedTools =
       canonical(Files::join(config.vaultRoot, QStringLiteral("Werkzeuge"))) + u'/';
+  auto excluded = [&](const QString& key) {
+    return key.startsWith(excludedTemplates) || key.startsWith(excludedTools);
+  };
   const QString baseKey = canonical(config.vaultRoot);
+  // Past the cap the walk goes on listing, only to count what the index leaves out.
+  QSet<QString> reached;
+  QStringList deepFolders;
   int candidates = 0;
   for (const Root& root : scanRoots(config, projects)) {
-    const bool more = walk(
+    walk(
         root.folder, root.recursive,
         [&](const QString& url, const QString& key) {
-          if (key.startsWith(excludedTemplates) || key.startsWith(excludedTools)) return true;
+          if (excluded(key)) return true;
+          const bool first = !reached.contains(key);
+          if (first) reached.insert(key);
           if (candidates >= maxFiles) {
             limits.fileCapReached = true;
-            return false;
+            if (first) leftOut.append(key);
+            return true;
           }
           found.append({fileSourceWithKeys(url, key, baseKey), key});
           ++candidates;
           return true;
         },
-        &limits.deepFoldersSkipped);
-    if (!more) break;
+        &limits.deepFoldersSkipped, &deepFolders);
   }
+  for (const QString& folder : std::as_const(deepFolders))
+    walk(folder, true, [&](const QString&, const QString& key) {
+      if (!excluded(key) && !reached.contains(key)) {
+        reached.insert(key);
+        leftOut.append(key);
+      }
+      return true;
+    });
+  limits.filesFound = int(reached.size());
   return found;
 }
 
@@ -257,7 +277,7 @@ QStringList folders(const VaultConfig& config, const QList<Project>& projects) {
   for (const Root& root : scanRoots(config, projects))
     walk(
         root.folder, root.recursive, [](const QString&, const QString&) { return true; }, nullptr,
-        [&](const QString& folder) {
+        nullptr, [&](const QString& folder) {
           if (!seen.contains(folder)) {
             seen.insert(folder);
             out.append(folder);
@@ -311,8 +331,9 @@ QList<NoteSource> collect(const VaultConfig& config, const QList<Project>& proje
   // each list is added in its fixed place afterwards, so the result is the same.
   QList<Candidate> walked, subpages, dailies;
   Limits walkLimits;
+  QStringList walkedPast;
   Parallel::forEach(3, [&](qsizetype part) {
-    if (part == 0) walked = walkCandidates(config, projects, walkLimits);
+    if (part == 0) walked = walkCandidates(config, projects, walkLimits, walkedPast);
     if (part == 1) subpages = subpageCandidates(config, projects);
     if (part == 2) dailies = dailyCandidates(config);
   });
@@ -325,6 +346,9 @@ QList<NoteSource> collect(const VaultConfig& config, const QList<Project>& proje
   }
 
   out.add(walked);
+  // A file the walk passed by may still be in, as a sub-page or a daily note.
+  for (const QString& key : std::as_const(walkedPast))
+    walkLimits.filesLeftOut += !out.keys.contains(key);
   if (limits) *limits = walkLimits;
   return out.sources;
 }

@@ -27,6 +27,11 @@ inline constexpr int maxDepth = 6;
 struct Limits {
   bool fileCapReached = false;      // a candidate past maxFiles was not taken
   bool deepFoldersSkipped = false;  // folders below maxDepth were not entered
+  // The Markdown files the walk reached, each counted once, and how many of them the
+  // result lacks: past the cap and not collected another way, or below the depth limit
+  // (those folders are listed for the count only, down to maxDepth levels further).
+  int filesFound = 0;
+  int filesLeftOut = 0;
   bool operator==(const Limits&) const = default;
 };
 

@@ -60,6 +60,7 @@ BINARY = ""
 SHOTS = ""
 DEADLINE = 30.0  # seconds any awaited condition may take on a loaded machine
 SCREEN = (1440, 900)
+STALL_LIMIT_MS = 1000  # the longest the window may wait on its own thread, start-up included
 
 
 class Failure(Exception):
@@ -285,6 +286,8 @@ class App:
             self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             raise Failure("Strg+Q did not end the program")
+        self.log.flush()
+        check_stalls(self.log_path)
         return self.process.returncode
 
     def stop(self):
@@ -316,6 +319,22 @@ class Xlib:
             return self.lib.XGetSelectionOwner(d, self.lib.XInternAtom(d, name.encode(), 0))
         finally:
             self.lib.XCloseDisplay(d)
+
+
+def check_stalls(log):
+    """The test build logs every turn of the main thread over 200 ms with its stack: each is
+    shown, and one over the limit fails the flow."""
+    with open(log, errors="replace") as f:
+        stalls = [line.strip() for line in f if "stall: " in line]
+    worst = 0
+    for line in stalls:
+        print("  " + line[:2000], flush=True)
+        try:
+            worst = max(worst, int(line.split("stall: ", 1)[1].split(" ", 1)[0]))
+        except ValueError:
+            pass
+    if worst > STALL_LIMIT_MS:
+        raise Failure("the window's thread stalled for %d ms (limit %d ms)" % (worst, STALL_LIMIT_MS))
 
 
 JWMRC = """<?xml version="1.0"?>
@@ -997,7 +1016,89 @@ def flow_capture_shrinks(s):
     app.quit()
 
 
+def write_large_library(library):
+    """A library shaped like a large real one: 60 areas of 9 projects (600 project folders),
+    each project with its main note and 10 notes (6 000 notes), names in several languages and
+    the same note names in many folders. Returns the notes with a name of their own."""
+    areas = ["Forschung", "Research", "Recherche", "Исследования", "研究", "Kunden"]
+    words = ["README", "Notizen", "Meeting", "Réunion", "Встреча", "会議", "Ideen", "Plan"]
+    text = ("Die Straße wird gesperrt. The review moved. Le café ferme à midi. "
+            "Встреча перенесена. 会議の議題。\n- [ ] Rechnung prüfen\n")
+    unique = []
+    number = 0
+    for a in range(60):
+        area = "%s %d" % (areas[a % len(areas)], a + 1)
+        write(os.path.join(library, area, "Vododi.md"), ("# %s\n" % area).encode())
+        for p in range(9):
+            project = "Projekt %d-%d" % (a + 1, p + 1)
+            folder = os.path.join(library, area, project)
+            write(os.path.join(folder, "Vododi.md"), ("# %s\n→ läuft\n" % project).encode())
+            for n in range(10):
+                word = words[(n + a + p) % len(words)]
+                if n >= 3:
+                    number += 1
+                    title = "%s %d" % (word, number)
+                    unique.append((title, os.path.join(folder, title + ".md")))
+                else:
+                    title = word
+                body = "# %s\n\n%sSiehe [[%s]] #projekt/%d\n" % (title, text, project, a)
+                write(os.path.join(folder, title + ".md"), body.encode())
+    return unique
+
+
+def flow_large_library(s):
+    """On a library of 600 project folders and 6 000 notes the window never waits: ten notes
+    opened through the palette, the palette opened and closed from a note, a line typed and
+    saved, the graph shown; no turn of the window's thread over the stall limit."""
+    home = s.home
+    unique = write_large_library(home.library)
+    home.settings({
+        "storageSystem": ("string", "folder"),
+        "folderRootPath": ("string", home.library),
+        "hasCompletedOnboarding": ("bool", True),
+        "lastSelection": ("string", "p:forschung-1"),
+    })
+    app = s.start()
+    opened = None
+    for title, path in unique[::len(unique) // 10][:10]:
+        def attempt():
+            # Until the index is built the palette finds nothing: opened again.
+            app.key("ctrl+k")
+            app.type(title)
+            app.key("Return")
+            try:
+                return wait_for(title, lambda: home.selection() == "s:" + path, timeout=8)
+            except Failure:
+                app.key("Escape")
+                return False
+        wait_for("the note " + title + " through the palette", attempt, timeout=90)
+        opened = path
+    app.shot("large-note")
+    app.key("ctrl+k")
+    time.sleep(0.5)
+    app.key("Escape")
+    time.sleep(0.5)
+    if home.selection() != "s:" + opened:
+        raise Failure("the palette's open and close moved away from the note")
+    before = read(opened).decode()
+    app.click_text_area()
+    app.key("ctrl+End")
+    app.type("Zeile im großen Archiv")
+    wait_for("the typed line saved",
+             lambda: "Zeile im großen Archiv" in read(opened).decode(errors="replace"))
+    if not read(opened).decode().startswith(before.rstrip("\n")[:20]):
+        raise Failure("the note lost its text")
+    app.key("ctrl+p")
+    app.type("Graph öffnen")
+    app.key("Return")
+    wait_for("the graph page", lambda: home.selection() == "graph")
+    time.sleep(3)
+    app.shot("large-graph")
+    if app.quit() != 0:
+        raise Failure("quit with a failure code")
+
 FLOWS = {
+    "large_library": flow_large_library,
     "first_start": flow_first_start,
     "hand_over": flow_hand_over,
     "bad_start": flow_bad_start,

@@ -447,3 +447,56 @@ TEST_F(GraphCanvasTest, AStillPictureKeepsItsEdgesUntilSomethingChanges) {
   place(*model, {{"a", {-150, -40.5}}, {"b", {150, 39.5}}});
   EXPECT_LT(ink(render(c), screen(0, 0)), 5);
 }
+
+// A resting universe keeps its settled edges, nodes and labels in a layer and draws only what
+// moves over it: a frame from the layer looks like one drawn directly at the same time (the
+// glows' twinkle is at most one step behind), and a change draws directly again.
+TEST_F(GraphCanvasTest, ARestingUniverseDrawsWhatMovesOverAKeptLayer) {
+  ScopedLook look(ScopedLook::dark());
+  setGlobal([](GraphSettings& s) {
+    s.universe = true;
+    s.labelZoom = 0.2;
+  });
+  fixedGraph = NoteGraph{{node("sonne", 8), node("mond", 3), node("x", 1), node("y", 1)},
+                         {{"sonne", "mond", GraphEdgeKind::link},
+                          {"sonne", "x", GraphEdgeKind::link},
+                          {"mond", "y", GraphEdgeKind::link}}};
+  GraphCanvas& c = show(false, {{"sonne", {-110, -10}},
+                                {"mond", {70, -70}},
+                                {"x", {40, 90}},
+                                {"y", {150, 40}}});
+  reduce->set(false);
+  ASSERT_FALSE(model->reduceMotion());
+  ASSERT_FALSE(model->bangStart());
+  const auto apart = [](const QImage& x, const QImage& y) {
+    int most = 0;
+    for (int j = 0; j < x.height(); ++j)
+      for (int i = 0; i < x.width(); ++i)
+        for (const int shift : {0, 8, 16, 24})
+          most = std::max(most, std::abs(int((x.pixel(i, j) >> shift) & 0xFF) -
+                                         int((y.pixel(i, j) >> shift) & 0xFF)));
+    return most;
+  };
+  // A second canvas over the same model draws every first frame directly.
+  const auto direct = [&](double t) {
+    GraphCanvas fresh(*state, *model, nullptr, false, canvasOptions());
+    fresh.resize(c.size());
+    return render(fresh, t);
+  };
+
+  const QImage first = render(c, 100);  // new inputs: drawn directly
+  const QImage layered = render(c, 100);  // the same again: the layer is made
+  EXPECT_LE(apart(first, layered), 2);
+  // Within the twinkle's step the layer is reused; the moon and the sun's rays move on.
+  const double later = 100 + GraphCanvas::twinkleStep * 0.9;
+  const QImage kept = render(c, later);
+  EXPECT_GT(apart(kept, layered), 60);
+  EXPECT_LE(apart(kept, direct(later)), 16);
+  // After the step the glows follow the twinkle again.
+  const double next = 100 + GraphCanvas::twinkleStep * 1.5;
+  EXPECT_LE(apart(render(c, next), direct(next)), 2);
+
+  // A hover changes the picture: drawn directly at once.
+  model->setHoverId(QStringLiteral("x"));
+  EXPECT_LE(apart(render(c, next), direct(next)), 2);
+}

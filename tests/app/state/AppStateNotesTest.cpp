@@ -176,12 +176,30 @@ TEST_F(AppStateFixture, AnIndexOfPartOfTheVaultIsReportedOncePerVault) {
   for (int i = 0; i <= 3000; ++i) put(QString("Notizen/n%1.md").arg(i), "");
   AppState& s = start();
   waitForIndex(s);
-  EXPECT_EQ(s.statusMessage(), "Index unvollständig: nur die ersten 3000 Dateien wurden gelesen.");
+  EXPECT_EQ(s.statusMessage(), "Index unvollständig: 3000 von 3001 Dateien gelesen.");
 
   s.setStatusMessage(std::nullopt);
   s.scheduleIndexRebuild(std::chrono::milliseconds(0));
   waitForIndex(s, 2);
   EXPECT_EQ(s.statusMessage(), std::nullopt);  // said once for this vault
+}
+
+// The walk's cap counts files reached another way too: sub-pages past it are indexed as
+// sub-pages, so nothing is missing and nothing is said.
+TEST_F(AppStateFixture, ACapThatLeavesNoNoteOutIsNotReported) {
+  for (int i = 0; i < 1500; ++i) put(QString("Notizen/n%1.md").arg(i), "");
+  put("Projekte/Alpha/Alpha.md", "");
+  for (int i = 0; i < 2000; ++i) put(QString("Projekte/Alpha/Seite %1.md").arg(i), "");
+  AppState& s = start();
+  waitForIndex(s);
+  EXPECT_EQ(s.index().notes().size(), 2 + 1 + 2000 + 1500);  // pages, project, sub-pages
+  EXPECT_EQ(s.statusMessage(), std::nullopt);
+
+  // A note below the depth limit is left out, and counted.
+  put("Projekte/Alpha/tief/a/b/c/d/e/f.md", "");
+  s.scheduleIndexRebuild(std::chrono::milliseconds(0));
+  waitForIndex(s, 2);
+  EXPECT_EQ(s.statusMessage(), "Index unvollständig: 3501 von 3502 Dateien gelesen.");
 }
 
 TEST_F(AppStateFixture, ABurstOfRequestsBuildsOnce) {

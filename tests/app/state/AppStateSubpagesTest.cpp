@@ -1,5 +1,8 @@
 #include <QDir>
 #include <QFile>
+#include <atomic>
+#include <dlfcn.h>
+#include <stdlib.h>
 
 #include "core/text/Files.h"
 #include "tests/app/state/AppStateFixture.h"
@@ -15,7 +18,55 @@ Project projectNamed(const AppState& s, const QString& slug) {
   return {};
 }
 
+// Every path key resolves links through realpath: counting its calls counts the paths
+// resolved. The program exports its symbols, so this one stands in for the C library's.
+std::atomic<int> g_resolved{0};
+
 }  // namespace
+
+extern "C" char* realpath(const char* __restrict path, char* __restrict resolved) noexcept {
+  using Real = char* (*)(const char*, char*);
+  static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "realpath"));
+  g_resolved.fetch_add(1, std::memory_order_relaxed);
+  return real(path, resolved);
+}
+
+TEST_F(AppStateSubpages, LookupsResolveNoListedPathAndEachOtherPathOnce) {
+  put("Projekte/Alpha/Alpha.md", "main");
+  for (int i = 0; i < 20; ++i) put(QStringLiteral("Projekte/Alpha/Seite %1.md").arg(i), "p");
+  put("Projekte/Beta/Beta.md", "main");
+  put("Projekte/Beta/Notiz.md", "n");
+  ASSERT_TRUE(QFile::link(vault.path("Projekte"), vault.path("verweis")));
+  AppState& s = start();
+  QStringList listed;
+  for (const QList<SubPage>& pages : s.subpages())
+    for (const SubPage& page : pages) listed.append(page.url);
+  ASSERT_EQ(listed.size(), 21);
+
+  // A sidebar refresh asks once per project for the shown page: no listed path is resolved.
+  const int before = g_resolved.load();
+  for (int round = 0; round < 50; ++round)
+    for (const QString& url : listed) ASSERT_TRUE(s.subpage(url)) << url.toStdString();
+  EXPECT_EQ(g_resolved.load() - before, 0);
+
+  // Another spelling of a page, and a path that is no page, are resolved once each.
+  const QString linked = vault.path("verweis/Beta/Notiz.md");
+  const QString other = vault.path("Projekte/Alpha/Alpha.md");
+  for (int round = 0; round < 50; ++round) {
+    const auto match = s.subpage(linked);
+    ASSERT_TRUE(match);
+    EXPECT_EQ(match->project.slug, "beta");
+    EXPECT_FALSE(s.subpage(other));
+  }
+  EXPECT_EQ(g_resolved.load() - before, 2);
+
+  // A new listing forgets what was asked: a page made since is found.
+  s.reload();
+  const QString later = put("Projekte/Beta/Später.md", "p");
+  EXPECT_FALSE(s.subpage(later));
+  s.reload();
+  EXPECT_TRUE(s.subpage(later));
+}
 
 TEST_F(AppStateSubpages, FoundByPathThroughLinksAndInHiddenProjects) {
   put("Projekte/Alpha/Alpha.md", "main");

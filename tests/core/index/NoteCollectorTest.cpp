@@ -142,7 +142,7 @@ TEST(NoteCollector, TheCapCountsWalkCandidatesNotExclusions) {
   NoteCollector::Limits limits;
   const QList<NoteSource> sources =
       NoteCollector::collect(config, projects, pageNames, {}, &limits);
-  EXPECT_EQ(limits, (NoteCollector::Limits{true, false}));
+  EXPECT_EQ(limits, (NoteCollector::Limits{true, false, 3001, 1}));  // the pad's Main.md
   QStringList files;
   for (const NoteSource& s : sources)
     if (s.kind == NoteKind::file) files.append(s.url.mid(root.size() + 1));
@@ -170,24 +170,24 @@ TEST(NoteCollector, TheResultTellsWhatTheWalkLeftOut) {
     v.write(QString("Notizen/n%1.md").arg(i, 4, 10, QChar('0')), QByteArray());
   NoteCollector::Limits limits;
   EXPECT_EQ(collected(limits), 3000);
-  EXPECT_EQ(limits, NoteCollector::Limits{});
+  EXPECT_EQ(limits, (NoteCollector::Limits{false, false, 3000, 0}));
 
   v.write("Notizen/z.md", QByteArray());  // one note more than the cap
   EXPECT_EQ(collected(limits), 3000);
-  EXPECT_EQ(limits, (NoteCollector::Limits{true, false}));
+  EXPECT_EQ(limits, (NoteCollector::Limits{true, false, 3001, 1}));
   QFile::remove(v.path("Notizen/z.md"));
   QFile::remove(v.path("Notizen/n0000.md"));
 
   // Folders of the sixth level are read; what lies below them is not.
   v.write("a/b/c/d/e/f/sechs.md", QByteArray());
   EXPECT_EQ(collected(limits), 3000);
-  EXPECT_EQ(limits, NoteCollector::Limits{});
+  EXPECT_EQ(limits, (NoteCollector::Limits{false, false, 3000, 0}));
   v.write("a/b/c/d/e/f/.git/x.md", QByteArray());  // not entered at any depth
   EXPECT_EQ(collected(limits), 3000);
-  EXPECT_EQ(limits, NoteCollector::Limits{});
+  EXPECT_EQ(limits, (NoteCollector::Limits{false, false, 3000, 0}));
   v.write("a/b/c/d/e/f/g/sieben.md", QByteArray());
   EXPECT_EQ(collected(limits), 3000);
-  EXPECT_EQ(limits, (NoteCollector::Limits{false, true}));
+  EXPECT_EQ(limits, (NoteCollector::Limits{false, true, 3001, 1}));
 }
 
 TEST(NoteCollector, VaultMapRootsDailyNotesKeepTheirIds) {
