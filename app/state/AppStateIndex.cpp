@@ -22,6 +22,8 @@ struct IndexSnapshot {
   NoteEnumerator::PageNames pageNames;
   QStringList openFiles;
   QHash<QString, QString> liveTexts;  // canonical path -> unsaved editor text
+  // The index in place: notes whose files and texts are unchanged keep what it read.
+  std::shared_ptr<const NoteIndex> previous;
 };
 
 struct IndexBuild {
@@ -33,7 +35,7 @@ IndexBuild buildIndex(const IndexSnapshot& snapshot) {
   IndexBuild build;
   const QList<NoteSource> sources = NoteCollector::collect(
       snapshot.config, snapshot.projects, snapshot.pageNames, snapshot.openFiles, &build.limits);
-  build.index = NoteIndex::fromFiles(sources, snapshot.liveTexts);
+  build.index = NoteIndex::fromFiles(sources, snapshot.liveTexts, snapshot.previous.get());
   return build;
 }
 
@@ -75,7 +77,8 @@ void AppState::scheduleIndexRebuild(std::chrono::milliseconds delay) {
                          {BoardPages::name(BoardPage::privat, settings()),
                           BoardPages::name(BoardPage::work, settings())},
                          m_openFiles,
-                         {}};
+                         {},
+                         m_index};
   for (const EditorBufferPtr& buffer : std::as_const(m_editorBuffers))
     snapshot.liveTexts.insert(LibraryMigration::canonical(buffer->filePath()), buffer->text());
 

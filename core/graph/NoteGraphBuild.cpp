@@ -8,6 +8,7 @@
 #include "core/graph/NoteGraph.h"
 #include "core/notes/MarkdownBlocks.h"
 #include "core/notes/WikiLinks.h"
+#include "core/text/Parallel.h"
 #include "core/text/Text.h"
 
 namespace {
@@ -65,39 +66,47 @@ NoteGraph NoteGraph::build(const NoteIndex& index,
   b.nodes.reserve(size_t(notes.size()));
   b.table.reserve(notes.size());
 
-  // 1. Every note, with its property tags followed by its new inline tags. Only lines that
-  // can hold a tag or a link are kept (made with their inline code blanked, as the index's
-  // link lines are); the cheap tests on the raw line decide.
-  struct Line {
-    QString text;
-    bool link;  // holds "[["
+  // 1. Every note, with its property tags followed by its new inline tags, and the links
+  // of its lines (read with their inline code blanked, as the index's link lines are); the
+  // cheap tests on the raw line decide which lines are read. Each note is read on its
+  // own, on several threads; what follows runs in note order.
+  struct Read {
+    QStringList tags;
+    QList<WikiLinks::Link> links;  // in line order
   };
-  std::vector<std::vector<Line>> linkLines;
+  std::vector<Read> read(size_t(notes.size()));
+  Parallel::forEach(
+      notes.size(),
+      [&](qsizetype n) {
+        const IndexedNote& note = notes[n];
+        Read& r = read[size_t(n)];
+        r.tags = note.propertyTags;
+        for (int i = 0; i < note.lines.size(); ++i) {
+          const QStringView raw = note.lines.view(i);
+          const bool hash = WikiLinks::mayHoldTag(raw);
+          const bool link = WikiLinks::mayHoldLink(raw);
+          if ((!hash && !link) || (!note.codeLines.isEmpty() && note.codeLines.contains(i)))
+            continue;
+          const QString text = withoutInlineCode(raw.toString());
+          if (hash) {
+            for (const WikiLinks::Tag& tag : WikiLinks::tags(text))
+              if (!r.tags.contains(tag.name)) r.tags.append(tag.name);
+          }
+          if (link) r.links.append(WikiLinks::links(text));
+        }
+      },
+      16);
   std::vector<int> nodeOfNote;
   QHash<QString, QStringList> tagLists;
-  linkLines.reserve(size_t(notes.size()));
   nodeOfNote.reserve(size_t(notes.size()));
   tagLists.reserve(notes.size());
-  for (const IndexedNote& note : notes) {
-    std::vector<Line> lines;
-    QStringList tags = note.propertyTags;
-    for (int i = 0; i < note.lines.size(); ++i) {
-      const QStringView raw = note.lines.view(i);
-      const bool hash = raw.contains(u'#');
-      const bool link = raw.contains(QLatin1String("[["));
-      if ((!hash && !link) || (!note.codeLines.isEmpty() && note.codeLines.contains(i))) continue;
-      QString text = withoutInlineCode(raw.toString());
-      if (hash) {
-        for (const WikiLinks::Tag& tag : WikiLinks::tags(text))
-          if (!tags.contains(tag.name)) tags.append(tag.name);
-      }
-      if (link) lines.push_back({std::move(text), true});
-    }
+  for (qsizetype n = 0; n < notes.size(); ++n) {
+    const IndexedNote& note = notes[n];
+    const QStringList& tags = read[size_t(n)].tags;
     tagLists.insert(note.source.id, tags);  // a repeated id keeps the last note's list
-    nodeOfNote.push_back(
-        b.addNode({note.source.id, note.source.title, GraphNodeKind::ofNote(note.source.kind),
-                   note.source.url, std::move(tags), 0}));
-    linkLines.push_back(std::move(lines));
+    nodeOfNote.push_back(b.addNode({note.source.id, note.source.title,
+                                    GraphNodeKind::ofNote(note.source.kind), note.source.url,
+                                    tags, 0}));
   }
 
   // 2. Links (to notes and to unresolved targets), then tags, note by note. A target text
@@ -107,28 +116,26 @@ NoteGraph NoteGraph::build(const NoteIndex& index,
   QHash<QString, int> tagNodes;  // tag as written -> tag node
   for (qsizetype i = 0; i < notes.size(); ++i) {
     const int self = nodeOfNote[size_t(i)];
-    for (const Line& line : linkLines[size_t(i)]) {
-      for (const WikiLinks::Link& link : WikiLinks::links(line.text)) {
-        auto known = targets.constFind(link.target);
-        if (known == targets.cend()) {
-          int node = -1;
-          if (const std::optional<IndexedNote> target = index.resolve(link.target)) {
-            const auto it = b.table.constFind(target->source.id);
-            if (it != b.table.cend()) node = it.value();
-          }
-          known = targets.insert(link.target, node);
+    for (const WikiLinks::Link& link : read[size_t(i)].links) {
+      auto known = targets.constFind(link.target);
+      if (known == targets.cend()) {
+        int node = -1;
+        if (const std::optional<IndexedNote> target = index.resolve(link.target)) {
+          const auto it = b.table.constFind(target->source.id);
+          if (it != b.table.cend()) node = it.value();
         }
-        if (known.value() >= 0) {
-          b.addEdge(self, known.value(), GraphEdgeKind::link);
-        } else if (filter.showUnresolved) {
-          const int node = b.addNode({unresolvedId(link.target),
-                                      Text::trimmed(link.target),
-                                      GraphNodeKind::unresolved(),
-                                      std::nullopt,
-                                      {},
-                                      0});
-          b.addEdge(self, node, GraphEdgeKind::link);
-        }
+        known = targets.insert(link.target, node);
+      }
+      if (known.value() >= 0) {
+        b.addEdge(self, known.value(), GraphEdgeKind::link);
+      } else if (filter.showUnresolved) {
+        const int node = b.addNode({unresolvedId(link.target),
+                                    Text::trimmed(link.target),
+                                    GraphNodeKind::unresolved(),
+                                    std::nullopt,
+                                    {},
+                                    0});
+        b.addEdge(self, node, GraphEdgeKind::link);
       }
     }
     if (filter.showTags) {

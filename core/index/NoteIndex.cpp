@@ -1,6 +1,15 @@
 #include "core/index/NoteIndex.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QStringDecoder>
 #include <algorithm>
+#include <cerrno>
+#include <limits>
 #include <mutex>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -234,14 +243,14 @@ QStringList frontmatterTags(const NoteLines& lines) {
   return full > 0 ? Frontmatter::tags(Text::joinLines(lines.mid(0, full))) : QStringList();
 }
 
-// Calls fn(index, text) for each line outside fenced code that holds `needle`, the text
+// Calls fn(index, text) for each line outside fenced code that may hold a tag, the text
 // with its inline code blanked: the lines of linkLines(), filtered by a cheap test first.
 // Stops when fn returns false, and then returns false.
 template <typename Fn>
-bool forEachLinkLine(const IndexedNote& note, QStringView needle, Fn fn) {
+bool forEachTagLine(const IndexedNote& note, Fn fn) {
   for (int i = 0; i < note.lines.size(); ++i) {
     const QStringView line = note.lines.view(i);
-    if (!line.contains(needle) || (!note.codeLines.isEmpty() && note.codeLines.contains(i)))
+    if (!WikiLinks::mayHoldTag(line) || (!note.codeLines.isEmpty() && note.codeLines.contains(i)))
       continue;
     if (!fn(i, withoutInlineCode(line.toString()))) return false;
   }
@@ -317,11 +326,26 @@ bool NoteLines::operator==(const NoteLines& other) const {
 
 size_t qHash(const NoteLines& lines, size_t seed) { return qHash(lines.text(), seed); }
 
+namespace {
+
+// The lines of fenced code blocks. Only a line holding three backticks or tildes in a row
+// can open or close a block, so only those lines are copied for the scan; the others
+// stand in as empty lines, and the note's lines are never made into a list of their own.
+QSet<int> fencedLines(const NoteLines& lines) {
+  QStringList candidates(lines.size());
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QStringView line = lines.view(i);
+    if (findRun(line, u'`', 3) >= 0 || findRun(line, u'~', 3) >= 0) candidates[i] = line.toString();
+  }
+  return MarkdownBlocks::fencedLineIndices(candidates);
+}
+
+}  // namespace
+
 IndexedNote::IndexedNote(NoteSource source, NoteLines lines, QStringList propertyTags)
     : source(std::move(source)), lines(std::move(lines)), propertyTags(std::move(propertyTags)) {
   if (this->lines.isEmpty()) this->lines = NoteLines::fromText(QString());  // one empty line
-  if (hasFenceRun(this->lines.text()))
-    codeLines = MarkdownBlocks::fencedLineIndices(this->lines.list());
+  if (hasFenceRun(this->lines.text())) codeLines = fencedLines(this->lines);
 }
 
 IndexedNote IndexedNote::fromText(NoteSource source, const QString& text) {
@@ -329,8 +353,7 @@ IndexedNote IndexedNote::fromText(NoteSource source, const QString& text) {
   note.source = std::move(source);
   note.lines = NoteLines::fromText(text);
   note.propertyTags = frontmatterTags(note.lines);
-  if (note.lines.m->mayHaveFence && hasFenceRun(text))
-    note.codeLines = MarkdownBlocks::fencedLineIndices(note.lines.list());
+  if (note.lines.m->mayHaveFence && hasFenceRun(text)) note.codeLines = fencedLines(note.lines);
   return note;
 }
 
@@ -360,18 +383,129 @@ int IndexedNote::tagsLineIndex() const {
 // What a note brings to the index besides itself, worked out for each note on its own.
 struct NoteIndex::Prepared {
   IndexedNote note;
-  QStringList aliasKeys;  // the name keys of the aliases, in their order
+  ParsedPtr parsed;
+  QStringList aliasKeys;  // the name keys of the aliases, in their order; made by assemble
   QString titleKey;
   QString pathKey;
 };
 
-NoteIndex::Prepared NoteIndex::prepare(IndexedNote note) {
+namespace {
+
+// Where a note's text names link targets, without the link parser: the text after every
+// "[[" up to the first "]", "|", "#" or line end is what the parser would take as the
+// target. Lines with inline code are left to the parser, since blanking the code can
+// change a target. Lines of fenced code name none.
+template <typename LinkRef>
+std::vector<LinkRef> findLinkRefs(const QString& text, const QList<qsizetype>& starts,
+                                  const QSet<int>& code) {
+  std::vector<LinkRef> refs;
+  const int lineCount = int(starts.size());
+  int line = 0;
+  bool tick = false;  // the line holds a backtick
+  int tickLine = -1;  // the line `tick` was found for
+  for (qsizetype p = findRun(text, u'[', 2); p >= 0; p = findRun(text, u'[', 2, p + 1)) {
+    while (line + 1 < lineCount && starts[line + 1] <= p) ++line;
+    if (!code.isEmpty() && code.contains(line)) continue;
+    if (tickLine != line) {
+      const qsizetype end = line + 1 < lineCount ? starts[line + 1] - 1 : text.size();
+      tick = QStringView(text).mid(starts[line], end - starts[line]).contains(u'`');
+      tickLine = line;
+    }
+    if (tick) {
+      if (refs.empty() || refs.back().line != line || refs.back().length >= 0)
+        refs.push_back({line, 0, -1});
+      continue;
+    }
+    qsizetype end = p + 2;
+    while (end < text.size()) {
+      const QChar c = text[end];
+      if (c == u']' || c == u'|' || c == u'#' || c == u'\n') break;
+      ++end;
+    }
+    // Trimmed as the link parser trims its target: tabs and all space separators.
+    qsizetype start = p + 2;
+    while (start < end && Text::isWhitespace(text[start].unicode())) ++start;
+    while (end > start && Text::isWhitespace(text[end - 1].unicode())) --end;
+    // Offsets are kept in 32 bits; links beyond 2 GiB of one note are not followed.
+    if (end > start && end <= std::numeric_limits<int>::max())
+      refs.push_back({line, int(start), int(end - start)});
+  }
+  return refs;
+}
+
+// The file's text and what its file was when it was read: nullopt for the text when it is
+// missing, unreadable or not UTF-8 (as Files::readText), an origin without size then.
+template <typename Origin>
+std::optional<QString> readWithOrigin(const QString& path, Origin* origin) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  std::optional<QString> text;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+    qsizetype got = 0;
+    bool failed = false;
+    // The file may grow or shrink while it is read: read to its end, whatever the size said.
+    for (;;) {
+      if (got == bytes.size()) bytes.resize(std::max<qsizetype>(4096, bytes.size() * 2));
+      const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) failed = true;
+      if (n <= 0) break;
+      got += n;
+    }
+    bytes.truncate(got);
+    if (!failed) {
+      QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+      QString decoded = decoder.decode(bytes);
+      // The decoder makes room for one unit per byte; text beyond ASCII needs less, and
+      // the index keeps the text for as long as it stands.
+      if (decoded.capacity() > decoded.size() + decoded.size() / 8) decoded.squeeze();
+      if (!decoder.hasError()) text = std::move(decoded);
+      origin->size = qint64(st.st_size);
+      origin->modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+      origin->inode = quint64(st.st_ino);
+      origin->device = quint64(st.st_dev);
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
+// A file changed within this span before a build began may change again within the same
+// tick of the file system's clock, keeping its size and time: such a text is read anew on
+// the next rebuild.
+constexpr qint64 settleNs = 2'000'000'000;
+
+qint64 nowNs() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+}  // namespace
+
+NoteIndex::Prepared NoteIndex::prepare(IndexedNote note, TextOrigin origin) {
   Prepared p;
-  p.aliasKeys.reserve(note.source.aliases.size());
-  for (const QString& alias : note.source.aliases) p.aliasKeys.append(nameKey(alias));
-  p.titleKey = nameKey(note.source.title);
-  p.pathKey = note.source.canonicalPath();
+  auto parsed = std::make_shared<Parsed>();
+  parsed->origin = origin;
+  if (note.lines.m->mayHaveLinks)
+    parsed->refs = findLinkRefs<LinkRef>(note.lines.text(), note.lines.m->starts, note.codeLines);
+  // The folded text is made here, on a building thread, not by the first search.
+  note.lines.folded();
+  p.parsed = std::move(parsed);
   p.note = std::move(note);
+  return p;
+}
+
+NoteIndex::Prepared NoteIndex::reuse(const NoteSource& source, const IndexedNote& note,
+                                     ParsedPtr parsed) {
+  Prepared p;
+  p.note.source = source;
+  p.note.lines = note.lines;
+  p.note.propertyTags = note.propertyTags;
+  p.note.codeLines = note.codeLines;
+  p.parsed = std::move(parsed);
   return p;
 }
 
@@ -379,12 +513,31 @@ NoteIndex::NoteIndex(QList<IndexedNote> notes) {
   std::vector<Prepared> prepared(size_t(notes.size()));
   const QList<IndexedNote>& given = notes;  // read only, so that no thread detaches it
   Parallel::forEach(
-      given.size(), [&](qsizetype i) { prepared[size_t(i)] = prepare(given[i]); }, noteBatch);
+      given.size(), [&](qsizetype i) { prepared[size_t(i)] = prepare(given[i], {}); }, noteBatch);
   notes.clear();
   assemble(std::move(prepared));
 }
 
-void NoteIndex::assemble(std::vector<Prepared> prepared) {
+// True when the sorted notes have the names, ids and paths that `previous` has at the
+// same places: its name, path and id tables are then this index's too, and so is where
+// every unchanged note links.
+bool NoteIndex::sameNamesAndPlaces(const std::vector<Prepared>& prepared,
+                                   const std::vector<int>& order,
+                                   const NoteIndex& previous) const {
+  if (previous.m_notes.size() != qsizetype(order.size()) ||
+      previous.m_parsed.size() != order.size())
+    return false;
+  for (size_t i = 0; i < order.size(); ++i) {
+    const NoteSource& now = prepared[size_t(order[i])].note.source;
+    const NoteSource& was = previous.m_notes[qsizetype(i)].source;
+    if (now.kind != was.kind || now.title != was.title || now.aliases != was.aliases ||
+        now.id != was.id || now.canonicalPath() != was.canonicalPath())
+      return false;
+  }
+  return true;
+}
+
+void NoteIndex::assemble(std::vector<Prepared> prepared, const NoteIndex* previous) {
   // Sorted by kind, stable within a kind; the order is sorted rather than the notes, which
   // are large to move.
   const int count = int(prepared.size());
@@ -393,12 +546,54 @@ void NoteIndex::assemble(std::vector<Prepared> prepared) {
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
     return int(prepared[size_t(a)].note.source.kind) < int(prepared[size_t(b)].note.source.kind);
   });
+  const bool same = previous && sameNamesAndPlaces(prepared, order, *previous);
+  if (!same) {
+    Parallel::forEach(
+        count,
+        [&](qsizetype i) {
+          Prepared& p = prepared[size_t(i)];
+          p.aliasKeys.reserve(p.note.source.aliases.size());
+          for (const QString& alias : p.note.source.aliases) p.aliasKeys.append(nameKey(alias));
+          p.titleKey = nameKey(p.note.source.title);
+          p.pathKey = p.note.source.canonicalPath();
+        },
+        noteBatch);
+  }
   m_notes.reserve(count);
-  for (int i : order) m_notes.append(std::move(prepared[size_t(i)].note));
+  m_parsed.reserve(size_t(count));
+  for (int i : order) {
+    m_notes.append(std::move(prepared[size_t(i)].note));
+    m_parsed.push_back(std::move(prepared[size_t(i)].parsed));
+  }
+  if (same) {
+    // The tables are shared with the previous index, and so are the links of every note
+    // whose text is the one it had; when no note's links changed, the backlinks too.
+    m_byKey = previous->m_byKey;
+    m_byPath = previous->m_byPath;
+    m_byId = previous->m_byId;
+    m_linkSpots.reserve(size_t(count));
+    bool linksChanged = false;
+    for (int n = 0; n < count; ++n) {
+      const LinkSpots& was = previous->m_linkSpots[size_t(n)];
+      if (m_parsed[size_t(n)] == previous->m_parsed[size_t(n)]) {
+        m_linkSpots.push_back(was);
+        continue;
+      }
+      LinkSpots now = resolveRefs(n);
+      linksChanged = linksChanged || *now != *was;
+      m_linkSpots.push_back(std::move(now));
+    }
+    if (linksChanged)
+      makeBacklinkTable();
+    else
+      m_backlinks = previous->m_backlinks;
+    return;
+  }
   // The keys are moved into the hashes: they were made on other threads, and counting
   // references to them would cost a trip to those threads' caches each.
   m_byKey.reserve(count * 3);
   m_byPath.reserve(count);
+  m_byId.reserve(count);
   // The first claim of a key wins, and a title beats any alias. Writing the claims in the
   // reverse order, aliases before titles, lets each later write overwrite: one hash each.
   for (int i = count - 1; i >= 0; --i) {
@@ -410,9 +605,61 @@ void NoteIndex::assemble(std::vector<Prepared> prepared) {
     QString& key = prepared[size_t(order[size_t(i)])].titleKey;
     if (!key.isEmpty()) m_byKey.insert(std::move(key), i);
   }
-  for (int i = count - 1; i >= 0; --i)
+  for (int i = count - 1; i >= 0; --i) {
     m_byPath.insert(std::move(prepared[size_t(order[size_t(i)])].pathKey), i);
-  findLinkSpots();
+    m_byId.insert(m_notes[i].source.id, i);
+  }
+  // Each note's links are resolved on their own, on several threads: the keys are all in
+  // place.
+  m_linkSpots.assign(size_t(count), {});
+  Parallel::forEach(
+      count, [&](qsizetype n) { m_linkSpots[size_t(n)] = resolveRefs(int(n)); }, noteBatch);
+  makeBacklinkTable();
+}
+
+NoteIndex::LinkSpots NoteIndex::resolveRefs(int n) const {
+  auto made = std::make_shared<std::vector<LinkSpot>>();
+  std::vector<LinkSpot>& spots = *made;
+  const IndexedNote& note = std::as_const(m_notes)[n];  // no detach check on any thread
+  const QString& text = note.lines.text();
+  size_t lineFrom = 0;  // where the spots of the last line begin
+  // Each target once per line.
+  auto add = [&](int line, int target) {
+    if (target < 0) return;
+    if (spots.empty() || spots.back().line != line) lineFrom = spots.size();
+    for (size_t s = lineFrom; s < spots.size(); ++s)
+      if (spots[s].target == target) return;
+    spots.push_back({line, target});
+  };
+  for (const LinkRef& ref : m_parsed[size_t(n)]->refs) {
+    if (ref.length >= 0) {
+      add(ref.line, resolvePosition(QStringView(text).mid(ref.start, ref.length)));
+      continue;
+    }
+    const QString line = withoutInlineCode(note.lines.view(ref.line).toString());
+    if (!line.contains(QLatin1String("[["))) continue;
+    for (const WikiLinks::Link& link : WikiLinks::links(line))
+      add(ref.line, resolvePosition(link.target));
+  }
+  return made;
+}
+
+// The backlink table: for every note, the lines of other notes whose links may lead to it,
+// one entry per line, in index order. Counted first, then filled, so it takes two arrays.
+void NoteIndex::makeBacklinkTable() {
+  const size_t count = size_t(m_notes.size());
+  auto table = std::make_shared<BacklinkTable>();
+  std::vector<int>& starts = table->starts;
+  starts.assign(count + 1, 0);
+  for (const LinkSpots& spots : m_linkSpots)
+    for (const LinkSpot& spot : *spots) ++starts[size_t(spot.target) + 1];
+  for (size_t t = 0; t < count; ++t) starts[t + 1] += starts[t];
+  table->entries.resize(size_t(starts[count]));
+  std::vector<int> fill(starts.begin(), starts.end() - 1);
+  for (size_t n = 0; n < count; ++n)
+    for (const LinkSpot& spot : *m_linkSpots[n])
+      table->entries[size_t(fill[size_t(spot.target)]++)] = {int(n), spot.line};
+  m_backlinks = std::move(table);
 }
 
 NoteIndex NoteIndex::build(const QList<std::pair<NoteSource, QString>>& notes) {
@@ -420,7 +667,8 @@ NoteIndex NoteIndex::build(const QList<std::pair<NoteSource, QString>>& notes) {
   Parallel::forEach(
       notes.size(),
       [&](qsizetype i) {
-        prepared[size_t(i)] = prepare(IndexedNote::fromText(notes[i].first, notes[i].second));
+        prepared[size_t(i)] =
+            prepare(IndexedNote::fromText(notes[i].first, notes[i].second), {});
       },
       noteBatch);
   NoteIndex index;
@@ -429,79 +677,75 @@ NoteIndex NoteIndex::build(const QList<std::pair<NoteSource, QString>>& notes) {
 }
 
 NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
-                               const QHash<QString, QString>& unsavedTexts) {
+                               const QHash<QString, QString>& unsavedTexts,
+                               const NoteIndex* previous) {
   std::vector<Prepared> prepared(size_t(sources.size()));
+  const qint64 settled = nowNs() - settleNs;
+  // First, on this thread, which notes can keep what the previous index read: a look at
+  // each file's record costs less than handing it to another thread.
+  std::vector<qsizetype> toRead;
+  toRead.reserve(previous ? 16 : size_t(sources.size()));
+  for (qsizetype i = 0; i < sources.size(); ++i) {
+    if (!previous) {
+      toRead.push_back(i);
+      continue;
+    }
+    const NoteSource& source = sources[i];
+    const QString path = source.canonicalPath();
+    const auto it = previous->m_byPath.constFind(path);
+    const int was = it != previous->m_byPath.cend() ? *it : -1;
+    const IndexedNote* old = was >= 0 ? &previous->m_notes[was] : nullptr;
+    const ParsedPtr* oldParsed = was >= 0 ? &previous->m_parsed[size_t(was)] : nullptr;
+    const auto unsaved =
+        unsavedTexts.isEmpty() ? unsavedTexts.cend() : unsavedTexts.constFind(path);
+    bool keep = false;
+    if (old && unsaved != unsavedTexts.cend()) {
+      // The editor's text always wins; it is parsed again only when it changed.
+      keep = (*oldParsed)->origin.from == TextOrigin::From::unsaved &&
+             old->lines.text() == *unsaved;
+    } else if (old && (*oldParsed)->origin.from == TextOrigin::From::file) {
+      const TextOrigin& kept = (*oldParsed)->origin;
+      struct stat st;
+      keep = ::stat(QFile::encodeName(source.url).constData(), &st) == 0 &&
+             S_ISREG(st.st_mode) && qint64(st.st_size) == kept.size &&
+             qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec == kept.modifiedNs &&
+             quint64(st.st_ino) == kept.inode && quint64(st.st_dev) == kept.device;
+    }
+    if (keep)
+      prepared[size_t(i)] = reuse(source, *old, *oldParsed);
+    else
+      toRead.push_back(i);
+  }
+  // Then the rest is read and parsed on several threads.
   Parallel::forEach(
-      sources.size(),
-      [&](qsizetype i) {
+      qsizetype(toRead.size()),
+      [&](qsizetype k) {
+        const qsizetype i = toRead[size_t(k)];
         const NoteSource& source = sources[i];
         const auto unsaved = unsavedTexts.isEmpty()
                                  ? unsavedTexts.cend()
                                  : unsavedTexts.constFind(source.canonicalPath());
-        const QString text = unsaved != unsavedTexts.cend()
-                                 ? *unsaved
-                                 : Files::readText(source.url).value_or(QString());
-        prepared[size_t(i)] = prepare(IndexedNote::fromText(source, text));
+        TextOrigin origin;
+        if (unsaved != unsavedTexts.cend()) {
+          origin.from = TextOrigin::From::unsaved;
+          prepared[size_t(i)] = prepare(IndexedNote::fromText(source, *unsaved), origin);
+          return;
+        }
+        const std::optional<QString> text = readWithOrigin(source.url, &origin);
+        // Only a file that has settled is trusted to show a later change in its record.
+        if (origin.size >= 0 && origin.modifiedNs < settled) origin.from = TextOrigin::From::file;
+        prepared[size_t(i)] =
+            prepare(IndexedNote::fromText(source, text.value_or(QString())), origin);
       },
       noteBatch);
   NoteIndex index;
-  index.assemble(std::move(prepared));
+  index.assemble(std::move(prepared), previous);
   return index;
 }
 
 const NoteIndex& NoteIndex::empty() {
   static const NoteIndex index;
   return index;
-}
-
-// Where each note may link, found without the link parser: the text after every "[[" up
-// to the first "]", "|", "#" or line end is what the parser would take as the target, so
-// resolving it here gives the note the link leads to. Lines with inline code are left to
-// the parser, since blanking the code can change a target. Backlinks then read only the
-// lines that may lead to their note.
-// Each note's spots are found on their own, on several threads: the keys are all in place.
-void NoteIndex::findLinkSpots() {
-  m_linkSpots.assign(size_t(m_notes.size()), {});
-  Parallel::forEach(
-      m_notes.size(),
-      [this](qsizetype n) {
-        const IndexedNote& note = std::as_const(m_notes)[n];  // no detach check on any thread
-        // The folded text is made here, on a building thread, not by the first search; in
-        // the notes' order, so that a search reads the folded texts of neighbours from
-        // neighbouring memory.
-        note.lines.folded();
-        if (!note.lines.m->mayHaveLinks) return;
-        const QString& text = note.lines.text();
-        const QSet<int>& code = note.codeLines;
-        const QList<qsizetype>& starts = note.lines.m->starts;
-        const int lineCount = int(starts.size());
-        std::vector<LinkSpot>& spots = m_linkSpots[size_t(n)];
-        int line = 0;
-        for (qsizetype p = findRun(text, u'[', 2); p >= 0; p = findRun(text, u'[', 2, p + 1)) {
-          while (line + 1 < lineCount && starts[line + 1] <= p) ++line;
-          if (!code.isEmpty() && code.contains(line)) continue;
-          if (note.lines.view(line).contains(u'`')) {
-            if (spots.empty() || spots.back().line != line || spots.back().target != anyTarget)
-              spots.push_back({line, anyTarget});
-            continue;
-          }
-          qsizetype end = p + 2;
-          while (end < text.size()) {
-            const QChar c = text[end];
-            if (c == u']' || c == u'|' || c == u'#' || c == u'\n') break;
-            ++end;
-          }
-          // Trimmed as the link parser trims its target: tabs and all space separators.
-          QStringView target = QStringView(text).mid(p + 2, end - p - 2);
-          while (!target.isEmpty() && Text::isWhitespace(target.front().unicode()))
-            target = target.mid(1);
-          while (!target.isEmpty() && Text::isWhitespace(target.back().unicode())) target.chop(1);
-          if (target.isEmpty()) continue;
-          const int pos = resolvePosition(target);
-          if (pos >= 0) spots.push_back({line, pos});
-        }
-      },
-      noteBatch);
 }
 
 int NoteIndex::resolvePosition(QStringView target) const {
@@ -534,32 +778,47 @@ std::optional<IndexedNote> NoteIndex::note(const QString& url) const {
 }
 
 std::optional<IndexedNote> NoteIndex::noteWithId(const QString& id) const {
-  for (const IndexedNote& n : m_notes)
-    if (n.source.id == id) return n;
-  return std::nullopt;
+  const auto it = m_byId.constFind(id);
+  if (it == m_byId.cend()) return std::nullopt;
+  return m_notes[*it];
 }
 
 QList<NoteHit> NoteIndex::backlinks(const IndexedNote& target) const {
   QList<NoteHit> hits;
   const QString& targetId = target.source.id;
-  std::vector<bool> isTarget(size_t(m_notes.size()), false);
-  for (int i = 0; i < m_notes.size(); ++i) isTarget[size_t(i)] = m_notes[i].source.id == targetId;
-  for (int n = 0; n < m_notes.size(); ++n) {
-    const IndexedNote& note = m_notes[n];
-    if (isTarget[size_t(n)]) continue;  // links of a note to itself are no backlinks
-    int done = -1;                      // the last line read; spots come in line order
-    for (const LinkSpot& spot : m_linkSpots[size_t(n)]) {
-      if (spot.line == done || (spot.target != anyTarget && !isTarget[size_t(spot.target)]))
-        continue;
-      done = spot.line;
-      const QString text = withoutInlineCode(note.lines.view(spot.line).toString());
-      if (!text.contains(QLatin1String("[["))) continue;
-      for (const WikiLinks::Link& link : WikiLinks::links(text)) {
-        const int pos = resolvePosition(link.target);
-        if (pos >= 0 && m_notes[pos].source.id == targetId) {
-          hits.append({note, spot.line, note.lines.view(spot.line).toString(), link.range});
-          break;
-        }
+  const auto first = m_byId.constFind(targetId);
+  if (first == m_byId.cend()) return hits;
+  // The lines that may link to a note of this id, each once, in index order. Ids are
+  // nearly always unique; where they are not, every note of the id counts.
+  std::vector<Backlink> lines;
+  auto take = [&](int t) {
+    const BacklinkTable& table = *m_backlinks;
+    lines.insert(lines.end(), table.entries.begin() + table.starts[size_t(t)],
+                 table.entries.begin() + table.starts[size_t(t) + 1]);
+  };
+  take(*first);
+  if (m_byId.size() != m_notes.size()) {
+    for (int t = *first + 1; t < m_notes.size(); ++t)
+      if (m_notes[t].source.id == targetId) take(t);
+    std::sort(lines.begin(), lines.end(), [](const Backlink& a, const Backlink& b) {
+      return a.note != b.note ? a.note < b.note : a.line < b.line;
+    });
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Backlink& at = lines[i];
+    if (i > 0 && lines[i - 1].note == at.note && lines[i - 1].line == at.line) continue;
+    const IndexedNote& note = m_notes[at.note];
+    if (note.source.id == targetId) continue;  // links of a note to itself are no backlinks
+    // The table says where links may lead; the link parser says which link of the line is
+    // the first to lead there, and whether the line truly holds one.
+    const QStringView raw = note.lines.view(at.line);
+    const QString text = withoutInlineCode(raw.toString());
+    if (!text.contains(QLatin1String("[["))) continue;
+    for (const WikiLinks::Link& link : WikiLinks::links(text)) {
+      const int pos = resolvePosition(link.target);
+      if (pos >= 0 && m_notes[pos].source.id == targetId) {
+        hits.append({note, at.line, raw.toString(), link.range});
+        break;
       }
     }
   }
@@ -582,7 +841,7 @@ QList<NoteHit> NoteIndex::search(const QString& query, int limit) const {
           break;
         }
       }
-      const bool go = forEachLinkLine(note, u"#", [&](int index, const QString& text) {
+      const bool go = forEachTagLine(note, [&](int index, const QString& text) {
         if (!text.contains(u'#')) return true;
         for (const WikiLinks::Tag& tag : WikiLinks::tags(text)) {
           if (!tagMatches(nameKey(tag.name), key)) continue;
@@ -670,7 +929,7 @@ QList<TagCount> NoteIndex::allTags() const {
   };
   for (const IndexedNote& note : m_notes) {
     for (const QString& tag : note.propertyTags) count(tag);
-    forEachLinkLine(note, u"#", [&](int, const QString& text) {
+    forEachTagLine(note, [&](int, const QString& text) {
       if (text.contains(u'#'))
         for (const WikiLinks::Tag& tag : WikiLinks::tags(text)) count(tag.name);
       return true;

@@ -153,8 +153,13 @@ class NoteIndex {
   // in `unsavedTexts` (by canonical path) stands for its file, and a file that cannot be
   // read counts as empty. Reading and the work of each note run on several threads; the
   // result is the same as the one-thread build.
+  // With `previous`, the index this one replaces, a note keeps what `previous` read and
+  // parsed while its file is unchanged (same canonical path, size, modification time in
+  // nanoseconds, inode and device) or its unsaved text is the one `previous` indexed; only
+  // the others are read and parsed. The result is the index a full build gives.
   static NoteIndex fromFiles(const QList<NoteSource>& sources,
-                             const QHash<QString, QString>& unsavedTexts = {});
+                             const QHash<QString, QString>& unsavedTexts = {},
+                             const NoteIndex* previous = nullptr);
   static const NoteIndex& empty();
 
   const QList<IndexedNote>& notes() const { return m_notes; }
@@ -164,7 +169,8 @@ class NoteIndex {
   std::optional<IndexedNote> note(const QString& url) const;  // by canonical path
   std::optional<IndexedNote> noteWithId(const QString& id) const;
 
-  // One hit per line of another note that links to this one.
+  // One hit per line of another note that links to this one; read from a table the build
+  // makes, so a query parses only the lines it returns.
   QList<NoteHit> backlinks(const IndexedNote& target) const;
   // "#tag" searches tags; anything else searches lines holding every word.
   QList<NoteHit> search(const QString& query, int limit) const;
@@ -172,22 +178,65 @@ class NoteIndex {
   QList<TagCount> allTags() const;
 
  private:
-  // A place where a note may link to another: a line and the position its link target
-  // resolves to, or anyTarget for a line whose links must be read to know.
+  // A place where a note links to another: a line and the position its link target
+  // resolves to.
   struct LinkSpot {
     int line;
     int target;
+    bool operator==(const LinkSpot&) const = default;
   };
-  static constexpr int anyTarget = -2;
+  // A link target as written, found without the link parser: `length` units from `start`
+  // in the note's text. A line whose inline code could change its targets has `length`
+  // -1: the link parser reads it.
+  struct LinkRef {
+    int line;
+    int start;
+    int length;
+  };
+  // Where a note's text came from, so that a rebuild can tell whether it changed.
+  struct TextOrigin {
+    enum class From : quint8 { given, file, unsaved } from = From::given;
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    quint64 inode = 0;
+    quint64 device = 0;
+    bool operator==(const TextOrigin&) const = default;
+  };
+  // What a note's text gives the index, whatever the other notes are; shared by the
+  // rebuilds for which the note stays unchanged.
+  struct Parsed {
+    TextOrigin origin;
+    std::vector<LinkRef> refs;  // in text order
+  };
+  using ParsedPtr = std::shared_ptr<const Parsed>;
+  using LinkSpots = std::shared_ptr<const std::vector<LinkSpot>>;
 
   struct Prepared;
-  static Prepared prepare(IndexedNote note);
-  void assemble(std::vector<Prepared> prepared);
+  static Prepared prepare(IndexedNote note, TextOrigin origin);
+  static Prepared reuse(const NoteSource& source, const IndexedNote& note, ParsedPtr parsed);
+  void assemble(std::vector<Prepared> prepared, const NoteIndex* previous = nullptr);
+  bool sameNamesAndPlaces(const std::vector<Prepared>& prepared, const std::vector<int>& order,
+                          const NoteIndex& previous) const;
   int resolvePosition(QStringView target) const;
-  void findLinkSpots();
+  LinkSpots resolveRefs(int note) const;
+  void makeBacklinkTable();
 
   QList<IndexedNote> m_notes;
   QHash<QString, int> m_byKey;
   QHash<QString, int> m_byPath;
-  std::vector<std::vector<LinkSpot>> m_linkSpots;  // per note, in text order
+  QHash<QString, int> m_byId;                      // the first note of each id
+  std::vector<ParsedPtr> m_parsed;  // per note
+  // Per note, in text order; shared with the previous index while unchanged.
+  std::vector<LinkSpots> m_linkSpots;
+  // The lines that may link to each note: for note t, the entries from starts[t] up to
+  // starts[t + 1], in index order.
+  struct Backlink {
+    int note;
+    int line;
+  };
+  struct BacklinkTable {
+    std::vector<int> starts;
+    std::vector<Backlink> entries;
+  };
+  std::shared_ptr<const BacklinkTable> m_backlinks;
 };

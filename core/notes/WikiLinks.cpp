@@ -80,6 +80,24 @@ QList<Link> links(const QString& text) {
   return result;
 }
 
+bool mayHoldLink(QStringView text) {
+  for (qsizetype p = text.indexOf(u'['); p >= 0 && p + 1 < text.size();
+       p = text.indexOf(u'[', p + 1))
+    if (text[p + 1] == u'[') return true;
+  return false;
+}
+
+bool mayHoldTag(QStringView text) {
+  for (qsizetype p = text.indexOf(u'#'); p >= 0 && p + 1 < text.size();
+       p = text.indexOf(u'#', p + 1)) {
+    // A name starts with a letter, a number or "_"; any character beyond ASCII may.
+    const char16_t c = text[p + 1].unicode();
+    if (c >= 0x80 || c == u'_' || (c >= u'0' && c <= u'9') || ((c | 0x20) >= u'a' && (c | 0x20) <= u'z'))
+      return true;
+  }
+  return false;
+}
+
 QList<Tag> tags(const QString& input) {
   const QString text = Patterns::matchable(input);
   // Every link-expression match lies inside one of these spans, blank targets included.

@@ -34,6 +34,10 @@ inline constexpr QStringView reservedTagPrefixes[] = {u"page/", u"cu/"};
 
 QList<Link> links(const QString& text);
 QList<Tag> tags(const QString& text);
+// Cheap tests that scans of many lines make first: false when `links` or `tags` surely
+// finds nothing in the text (no "[[", or no "#" before a character a name can start with).
+bool mayHoldLink(QStringView text);
+bool mayHoldTag(QStringView text);
 // The text with every link replaced by its label.
 QString displayText(const QString& text);
 // Note names denote the same note exactly when their keys are equal: trimmed, and folded

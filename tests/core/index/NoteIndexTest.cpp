@@ -258,3 +258,16 @@ TEST(NoteIndex, IndexFromFilesEqualsNoteByNoteBuild) {
     ASSERT_EQ(hitList(index.backlinks(note)), links.value(note.id())) << note.id().toStdString();
   EXPECT_EQ(NoteIndex::build(Pairs{{sources[0], texts[sources[0].url]}}).notes().size(), 1);
 }
+
+// Notes that share an id are one target: a line linking to either is a backlink, once.
+TEST(NoteIndex, BacklinksOfAnIdSharedByTwoNotes) {
+  const NoteIndex index = NoteIndex::build(Pairs{
+      {source("x", "Links"), "[[Zwei]]\n[[Eins]] [[Zwei]]\nnichts\n[[Eins]]"},
+      {source("dup", "Eins", NoteKind::daily), "[[Zwei]]"},
+      {source("dup", "Zwei", NoteKind::project), "[[Links]]"},
+  });
+  EXPECT_EQ(hitList(index.backlinks(*index.resolve("Eins"))),
+            QStringList({"x:0@[[Zwei]]", "x:1@[[Eins]]", "x:3@[[Eins]]"}));
+  EXPECT_EQ(idOf(index.noteWithId("dup")), "dup");
+  EXPECT_EQ(index.noteWithId("dup")->title(), "Zwei");  // the first in index order
+}

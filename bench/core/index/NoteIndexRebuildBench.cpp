@@ -1,0 +1,266 @@
+// The note index on a vault shaped like a public help vault (3 000 notes in 30 language
+// folders): each figure of its goals on its own.
+//   whole process   a fresh process collects, reads and indexes; wall and CPU time as a
+//                   ratio to `rg -j1` counting link lines in the same files (goals: 0.6 of
+//                   its wall time, 1.5 of its CPU time)
+//   warm build      the same in a process that has built before (goal: 40 ms)
+//   rebuild         after one note was saved, from the index in place (goal: 5 ms CPU)
+//   memory          peak resident growth of the fresh process over the text's bytes
+//                   (goal: 2)
+//   backlinks       of the popular note en/Settings (goal: 1 ms)
+//   graph           the note graph built from the index (goal: 100 ms)
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
+#include <optional>
+
+#include "bench/core/index/HelpVault.h"
+#include "core/graph/NoteGraph.h"
+#include "core/index/NoteCollector.h"
+#include "core/index/NoteIndex.h"
+#include "core/text/Files.h"
+
+extern char** environ;
+
+namespace {
+
+const NoteEnumerator::PageNames pageNames{"Privat", "Arbeit"};
+
+struct Vault {
+  QTemporaryDir dir;
+  QString root;
+  VaultConfig config;
+  bench::HelpVaultFiles files;
+
+  Vault() {
+    // TAMBLIX_BENCH_VAULT names a folder to generate the vault into and keep.
+    const QString kept = qEnvironmentVariable("TAMBLIX_BENCH_VAULT");
+    if (!kept.isEmpty()) QDir().mkpath(kept);
+    root = QDir(kept.isEmpty() ? dir.path() : kept).canonicalPath();
+    config = VaultConfig{root, root + "/Main.md", root + "/state.json", StorageLayout::library};
+    files = bench::writeHelpVault(root);
+  }
+};
+
+Vault& vault() {
+  static Vault v;
+  return v;
+}
+
+NoteIndex collectAndBuild(const NoteIndex* previous = nullptr) {
+  const Vault& v = vault();
+  return NoteIndex::fromFiles(NoteCollector::collect(v.config, {}, pageNames, {}), {}, previous);
+}
+
+double cpuSeconds() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+struct ChildRun {
+  bool started = false;
+  double wallMs = 0;
+  double cpuMs = 0;
+  QByteArray output;
+};
+
+// Runs a program to its end: its wall time, its CPU time (user and system, its children
+// included) and what it printed.
+ChildRun runChild(const QList<QByteArray>& args) {
+  ChildRun run;
+  std::vector<char*> argv;
+  for (const QByteArray& a : args) argv.push_back(const_cast<char*>(a.constData()));
+  argv.push_back(nullptr);
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return run;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  pid_t pid = 0;
+  const auto start = std::chrono::steady_clock::now();
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  if (rc != 0) {
+    ::close(pipeFds[0]);
+    return run;
+  }
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    if (run.output.size() < 4096) run.output.append(buffer, n);
+  ::close(pipeFds[0]);
+  int status = 0;
+  struct rusage usage;
+  ::wait4(pid, &status, 0, &usage);
+  run.wallMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  run.cpuMs = (double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec)) * 1e3 +
+              (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1e3;
+  run.started = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+ChildRun runRipgrep() {
+  return runChild({"rg", "-j1", "-c", "\\[\\[", vault().root.toLocal8Bit()});
+}
+
+ChildRun runIndexOnce() { return runChild({TAMBLIX_INDEX_ONCE, vault().root.toLocal8Bit()}); }
+
+// A fresh process each time, against ripgrep run just before it on the same files.
+void BM_WholeProcess(benchmark::State& state) {
+  vault();
+  if (!runRipgrep().started) {
+    state.SkipWithError("rg is not installed: the yardstick is missing");
+    return;
+  }
+  runIndexOnce();  // the files in the page cache for both
+  double wall = 0, cpu = 0, rgWall = 0, rgCpu = 0;
+  for (auto _ : state) {
+    const ChildRun rg = runRipgrep();
+    const ChildRun ours = runIndexOnce();
+    if (!ours.started) {
+      state.SkipWithError("the index process failed");
+      return;
+    }
+    state.SetIterationTime(ours.wallMs / 1e3);
+    wall += ours.wallMs, cpu += ours.cpuMs, rgWall += rg.wallMs, rgCpu += rg.cpuMs;
+  }
+  const double n = double(state.iterations());
+  state.counters["cpu_ms"] = cpu / n;
+  state.counters["rg_ms"] = rgWall / n;
+  state.counters["rg_cpu_ms"] = rgCpu / n;
+  state.counters["x_rg_wall"] = wall / rgWall;  // goal: at most 0.6
+  state.counters["x_rg_cpu"] = cpu / rgCpu;     // goal: at most 1.5
+}
+BENCHMARK(BM_WholeProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// The peak resident growth of a fresh process's build over the bytes of the notes' text.
+void BM_Memory(benchmark::State& state) {
+  const Vault& v = vault();
+  qint64 growthKb = 0;
+  int notes = 0;
+  for (auto _ : state) {
+    const ChildRun run = runIndexOnce();
+    const QList<QByteArray> fields = run.output.trimmed().split(' ');
+    if (!run.started || fields.size() != 2) {
+      state.SkipWithError("the index process failed");
+      return;
+    }
+    growthKb = std::max(growthKb, fields[0].toLongLong());
+    notes = fields[1].toInt();
+  }
+  state.counters["notes"] = notes;
+  state.counters["text_MB"] = double(v.files.bytes) / 1e6;
+  state.counters["growth_MB"] = double(growthKb) * 1024 / 1e6;
+  state.counters["x_text"] = double(growthKb) * 1024 / double(v.files.bytes);  // goal: 2
+}
+BENCHMARK(BM_Memory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Collect, read and index in a process that has done it before; the index is freed off
+// the clock.
+void BM_WarmBuild(benchmark::State& state) {
+  collectAndBuild();
+  int notes = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<NoteIndex> index = collectAndBuild();
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    notes = int(index->notes().size());
+    index.reset();
+  }
+  state.counters["notes"] = notes;
+}
+BENCHMARK(BM_WarmBuild)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// A note saved as the editor saves it (a new file moved into place), then the rebuild from
+// the index in place: collecting again, checking every file's record, reading the one
+// note. Timed by the process's CPU time over all threads; the wall time is reported.
+void BM_RebuildAfterSave(benchmark::State& state) {
+  const Vault& v = vault();
+  const QString saved = v.root + "/de/Links.md";
+  const QByteArray original = Files::read(saved).value_or(QByteArray());
+  auto index = std::make_unique<NoteIndex>(collectAndBuild());
+  double cpu = 0, wall = 0;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Files::writeAtomic(saved, original + "Neu " + QByteArray::number(++round) + " [[Tags]]\n");
+    state.ResumeTiming();
+    const double cpuStart = cpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    auto rebuilt = std::make_unique<NoteIndex>(collectAndBuild(index.get()));
+    wall += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+    cpu += (cpuSeconds() - cpuStart) * 1e3;
+    state.PauseTiming();
+    index = std::move(rebuilt);
+    state.ResumeTiming();
+  }
+  Files::writeAtomic(saved, original);
+  state.counters["cpu_ms"] = cpu / double(state.iterations());  // goal: at most 5
+  state.counters["wall_ms"] = wall / double(state.iterations());
+}
+BENCHMARK(BM_RebuildAfterSave)->Unit(benchmark::kMillisecond);
+
+// The collector's part of every rebuild: listing the folders.
+void BM_Collect(benchmark::State& state) {
+  const Vault& v = vault();
+  const double cpuStart = cpuSeconds();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(NoteCollector::collect(v.config, {}, pageNames, {}));
+  state.counters["cpu_ms"] = (cpuSeconds() - cpuStart) * 1e3 / double(state.iterations());
+}
+BENCHMARK(BM_Collect)->Unit(benchmark::kMillisecond);
+
+// A rebuild when nothing changed: the records of every file checked, nothing read.
+void BM_RebuildUnchanged(benchmark::State& state) {
+  const Vault& v = vault();
+  const QList<NoteSource> sources = NoteCollector::collect(v.config, {}, pageNames, {});
+  const NoteIndex index = NoteIndex::fromFiles(sources);
+  const double cpuStart = cpuSeconds();
+  for (auto _ : state) benchmark::DoNotOptimize(NoteIndex::fromFiles(sources, {}, &index));
+  state.counters["cpu_ms"] = (cpuSeconds() - cpuStart) * 1e3 / double(state.iterations());
+}
+BENCHMARK(BM_RebuildUnchanged)->Unit(benchmark::kMillisecond);
+
+const NoteIndex& builtIndex() {
+  static const NoteIndex index = collectAndBuild();
+  return index;
+}
+
+void BM_BacklinksOfAPopularNote(benchmark::State& state) {
+  const NoteIndex& index = builtIndex();
+  const IndexedNote target = *index.note(vault().root + "/en/Settings.md");
+  int hits = 0;
+  for (auto _ : state) hits = int(index.backlinks(target).size());
+  state.counters["hits"] = hits;
+}
+BENCHMARK(BM_BacklinksOfAPopularNote)->Unit(benchmark::kMillisecond);
+
+void BM_GraphFromIndex(benchmark::State& state) {
+  const NoteIndex& index = builtIndex();
+  qsizetype nodes = 0, edges = 0;
+  for (auto _ : state) {
+    const NoteGraph graph = NoteGraph::build(index, {}, GraphFilter());
+    nodes = graph.nodes.size();
+    edges = graph.edges.size();
+  }
+  state.counters["nodes"] = double(nodes);
+  state.counters["edges"] = double(edges);
+}
+BENCHMARK(BM_GraphFromIndex)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

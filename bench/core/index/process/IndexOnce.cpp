@@ -1,0 +1,53 @@
+// A process that collects, reads and indexes a library once and ends: the whole-process
+// figure of the index benchmark, set against ripgrep reading the same files. Links the
+// core library only, as light to start as a command-line tool. Prints the growth of its
+// peak resident set over the baseline taken before the build, in kilobytes, and the number
+// of notes; with a second argument, also what the heap holds.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <malloc.h>
+
+#include <QFile>
+#include <cstdio>
+
+#include "core/index/NoteCollector.h"
+#include "core/index/NoteIndex.h"
+
+namespace {
+
+qint64 statusKb(const char* field) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith(field))
+      return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toLongLong();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  const QString root = QString::fromLocal8Bit(argv[1]);
+  const VaultConfig config{root, root + "/Main.md", root + "/state.json", StorageLayout::library};
+  const qint64 baseline = statusKb("VmRSS:");
+  // The peak is set back to the present resident set, so it measures the build alone.
+  if (const int fd = ::open("/proc/self/clear_refs", O_WRONLY); fd >= 0) {
+    if (::write(fd, "5", 1) != 1) std::fprintf(stderr, "peak not reset\n");
+    ::close(fd);
+  }
+  const NoteIndex index = NoteIndex::fromFiles(
+      NoteCollector::collect(config, {}, NoteEnumerator::PageNames{"Privat", "Arbeit"}, {}));
+  std::printf("%lld %lld\n", statusKb("VmHWM:") - baseline, qlonglong(index.notes().size()));
+  if (argc > 2) {  // what the heap holds, for looking into the figure
+    const struct mallinfo2 m = mallinfo2();
+    qint64 text = 0;
+    for (const IndexedNote& n : index.notes()) text += n.lines.text().capacity() * 2;
+    std::printf("heap in use %zu KB, of it the notes' texts %lld KB\n",
+                (m.uordblks + m.hblkhd) / 1024, text / 1024);
+  }
+  std::fflush(stdout);
+  // Ends without freeing: a process that only builds has nothing to tidy.
+  ::_exit(0);
+}

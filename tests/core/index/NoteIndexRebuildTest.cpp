@@ -1,0 +1,186 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <functional>
+
+#include "core/index/NoteCollector.h"
+#include "core/index/NoteIndex.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const NoteEnumerator::PageNames pageNames{"Privat", "Arbeit"};
+
+// Everything a reader can ask of an index, as lines: each note with its fields and
+// backlinks, how every title resolves, the tags and two searches.
+QStringList picture(const NoteIndex& index) {
+  QStringList out;
+  for (const IndexedNote& note : index.notes()) {
+    QList<int> code(note.codeLines.begin(), note.codeLines.end());
+    std::sort(code.begin(), code.end());
+    QStringList codeText;
+    for (int line : code) codeText.append(QString::number(line));
+    out.append(note.id() + " | " + note.title() + " | " + toRaw(note.source.kind) + " | " +
+               note.source.aliases.join(',') + " | " + note.propertyTags.join(',') + " | " +
+               codeText.join(',') + " | " + note.lines.text());
+    for (const NoteHit& hit : index.backlinks(note))
+      out.append("  <- " + hit.note.id() + ":" + QString::number(hit.lineIndex) + "@" +
+                 hit.line.mid(hit.range->location, hit.range->length));
+    const std::optional<IndexedNote> resolved = index.resolve(note.title());
+    out.append("  = " + (resolved ? resolved->id() : QStringLiteral("-")));
+  }
+  for (const TagCount& tag : index.allTags())
+    out.append("#" + tag.name + " " + QString::number(tag.count));
+  for (const QString& query : {QStringLiteral("#thema"), QStringLiteral("wort")})
+    for (const NoteHit& hit : index.search(query, 100))
+      out.append(query + " " + hit.note.id() + ":" + QString::number(hit.lineIndex));
+  return out;
+}
+
+// Sets a file's modification time to the given second (and nanosecond), long past, so the
+// rebuild trusts its record.
+void setModified(const QString& path, qint64 seconds, long nanoseconds = 0) {
+  const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+struct Library {
+  testing_support::TempVault vault;
+  VaultConfig config = vault.config(StorageLayout::library);
+
+  Library() {
+    write("Privat.md", "Privat [[Alpha]] und [[Beta|die Beta]]\n");
+    write("Arbeit.md", "---\ntags: [thema/arbeit]\n---\nArbeit an [[Gamma#Kopf]] #thema\n");
+    write("Main.md", "Start\n");
+    write("Notizen/Alpha.md", "Alpha wort [[Beta]]\n`[[Gamma]]` [[Gamma]]\n```\n[[Beta]]\n```\n");
+    write("Notizen/Beta.md", "Beta #thema/beta verweist auf [[Notizen/Alpha]]\n");
+    write("Notizen/Gamma.md", "# Kopf\nGamma [[Alpha]] [[Neu]] [[Delta]] wort\n");
+    write("Notizen/Delta.md", "Delta [[Gamma]]\n");
+    write("Ordner/Alpha.md", "Noch ein Alpha [[Beta]]\n");  // a title taken twice
+  }
+  QString path(const QString& relative) const { return vault.path(relative); }
+  // Written with a modification time long past and distinct per file.
+  void write(const QString& relative, const QString& text) {
+    vault.write(relative, text);
+    setModified(path(relative), 1'600'000'000 + qHash(relative) % 100000);
+  }
+  QList<NoteSource> collect() const {
+    return NoteCollector::collect(config, {}, pageNames, {});
+  }
+  NoteIndex build(const QHash<QString, QString>& unsaved, const NoteIndex* previous) const {
+    return NoteIndex::fromFiles(collect(), unsaved, previous);
+  }
+  QHash<QString, QString> unsaved(const QString& relative, const QString& text) const {
+    return {{NoteCollector::canonical(path(relative)), text}};
+  }
+};
+
+struct Change {
+  const char* name;
+  std::function<void(Library&)> apply;
+  // An editor's unsaved text (vault-relative path, text) before and after the change.
+  std::pair<QString, QString> unsavedBefore = {};
+  std::pair<QString, QString> unsavedAfter = {};
+};
+
+}  // namespace
+
+// A rebuild from the previous index reads only what changed, and gives the index a full
+// build gives, note for note.
+TEST(NoteIndexRebuild, EqualsAFullBuildAfterEachKindOfChange) {
+  const Change changes[] = {
+      {"edit", [](Library& l) { l.write("Notizen/Beta.md", "Beta jetzt mit [[Delta]] #thema\n"); }},
+      {"same size, new time",
+       [](Library& l) {
+         const QString path = l.path("Notizen/Beta.md");
+         const QByteArray old = l.vault.read("Notizen/Beta.md");
+         QFile file(path);
+         ASSERT_TRUE(file.open(QIODevice::ReadWrite));  // in place: the same inode
+         file.write(QByteArray(old).replace("Alpha", "Gamma"));
+         file.close();
+         setModified(path, 1'500'000'000);
+       }},
+      {"add", [](Library& l) { l.write("Notizen/Neu.md", "Neu wort [[Beta]] #thema/neu\n"); }},
+      {"remove", [](Library& l) { QFile::remove(l.path("Notizen/Delta.md")); }},
+      {"rename",
+       [](Library& l) {
+         QFile::rename(l.path("Notizen/Delta.md"), l.path("Notizen/Neu.md"));
+       }},
+      {"same size and time, new inode",
+       [](Library& l) {
+         // Replaced the way an atomic save does: a new file moved over the old one, here
+         // with the old one's length and time.
+         const QString target = l.path("Notizen/Delta.md");
+         struct stat before;
+         ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &before), 0);
+         const QByteArray old = l.vault.read("Notizen/Delta.md");
+         QByteArray now = "Delta [[Beta]]\n";
+         ASSERT_EQ(now.size(), old.size());
+         const QString temporary = l.vault.write("Notizen/.Delta.tmp", now);
+         setModified(temporary, before.st_mtim.tv_sec, before.st_mtim.tv_nsec);
+         ASSERT_TRUE(::rename(QFile::encodeName(temporary).constData(),
+                              QFile::encodeName(target).constData()) == 0);
+         struct stat after;
+         ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &after), 0);
+         ASSERT_EQ(after.st_size, before.st_size);
+         ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+         ASSERT_NE(after.st_ino, before.st_ino);
+       }},
+      {"unsaved editor text", [](Library&) {}, {}, {"Notizen/Alpha.md", "Alpha [[Delta]] #thema\n"}},
+      {"unsaved text changed",
+       [](Library&) {},
+       {"Notizen/Alpha.md", "Alpha [[Delta]]\n"},
+       {"Notizen/Alpha.md", "Alpha [[Gamma]] wort\n"}},
+      {"unsaved text closed",
+       [](Library&) {},
+       {"Notizen/Alpha.md", "Alpha [[Delta]]\n"},
+       {}},
+      {"nothing", [](Library&) {}},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    Library library;
+    const auto unsaved = [&](const std::pair<QString, QString>& text) {
+      return text.first.isEmpty() ? QHash<QString, QString>()
+                                  : library.unsaved(text.first, text.second);
+    };
+    const NoteIndex previous = library.build(unsaved(change.unsavedBefore), nullptr);
+    change.apply(library);
+    const NoteIndex rebuilt = library.build(unsaved(change.unsavedAfter), &previous);
+    const NoteIndex full = library.build(unsaved(change.unsavedAfter), nullptr);
+    EXPECT_EQ(picture(rebuilt), picture(full));
+    EXPECT_EQ(rebuilt.notes(), full.notes());
+
+    // A note nothing touched keeps the text the previous index read: its file was not read
+    // again.
+    const IndexedNote kept = *rebuilt.noteWithId("page/private");
+    EXPECT_EQ(kept.lines.text().constData(),
+              previous.noteWithId("page/private")->lines.text().constData());
+  }
+}
+
+// A file written a moment before the build may be written again within the same tick of
+// the file system's clock, with its size and time unchanged; it is read on every rebuild
+// until it has settled.
+TEST(NoteIndexRebuild, AFileChangedJustBeforeTheBuildIsReadAgain) {
+  Library library;
+  library.vault.write("Notizen/Delta.md", "Delta [[Gamma]]\n");  // modified now
+  const NoteIndex previous = library.build({}, nullptr);
+  struct stat before;
+  const QByteArray path = QFile::encodeName(library.path("Notizen/Delta.md"));
+  ASSERT_EQ(::stat(path.constData(), &before), 0);
+  {
+    QFile file(library.path("Notizen/Delta.md"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));  // in place: the same inode
+    file.write("Delta [[Alpha]]\n");
+  }
+  setModified(library.path("Notizen/Delta.md"), before.st_mtim.tv_sec, before.st_mtim.tv_nsec);
+  const NoteIndex rebuilt = library.build({}, &previous);
+  EXPECT_EQ(rebuilt.noteWithId("file:" + NoteCollector::canonical(library.path("Notizen/Delta.md")))
+                ->lines.text(),
+            "Delta [[Alpha]]\n");
+}
