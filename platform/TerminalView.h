@@ -24,6 +24,7 @@ class QPainter;
 // and four colours, scroll-back, selection, clipboard (Ctrl+Shift+C/V, the middle button),
 // input methods and 24-bit colour. It never sounds or flashes itself; subclasses hear of
 // output, bells and the exit through the three hooks.
+// Its drawing lives in TerminalViewDrawing.cpp, its input handling in TerminalViewInput.cpp.
 //
 // Keys: while it has focus it claims every key with Ctrl (^C, ^D, ^J reach the program), and
 // leaves the window its Ctrl+Shift shortcuts apart from copy and paste. Alt sends an ESC

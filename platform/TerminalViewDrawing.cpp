@@ -1,0 +1,259 @@
+// The terminal view's drawing: glyphs looked up once per face, rows turned into painted pieces
+// and kept as images while they stay the same, the caret on top.
+#include <QFontMetricsF>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QtMath>
+#include <algorithm>
+
+#include "platform/TerminalView.h"
+
+namespace {
+
+// Row images made in one paint at most (see paintEvent).
+constexpr int kNewRowImagesPerPaint = 4;
+
+QColor rgba(quint32 c) { return QColor::fromRgba(c); }
+
+}  // namespace
+
+
+void TerminalView::resetGlyphs() {
+  m_painted.clear();
+  for (int face = 0; face < 4; ++face) {
+    m_asciiGlyphs[face].fill(0);
+    m_otherGlyphs[face].clear();
+  }
+  m_cellPositions.clear();
+}
+
+quint32 TerminalView::glyphFor(int face, char16_t c) {
+  const auto lookUp = [&] {
+    const QChar ch(c);
+    quint32 glyph = 0;
+    int count = 1;
+    if (!m_rawFaces[face].isValid() ||
+        !m_rawFaces[face].glyphIndexesForChars(&ch, 1, &glyph, &count) || count != 1)
+      glyph = 0;
+    return glyph;
+  };
+  if (c < 128) {
+    quint32& known = m_asciiGlyphs[face][c];
+    if (known == 0) known = lookUp() + 1;
+    return known - 1;
+  }
+  auto it = m_otherGlyphs[face].constFind(c);
+  if (it == m_otherGlyphs[face].cend()) it = m_otherGlyphs[face].insert(c, lookUp());
+  return *it;
+}
+
+TerminalView::PaintedRow& TerminalView::paintedRow(int row, const TerminalScreen::Line& line) {
+  if (size_t(row) >= m_painted.size()) m_painted.resize(size_t(row) + 1);
+  PaintedRow& painted = m_painted[size_t(row)];
+  if (painted.valid && painted.line == line) return painted;
+  painted.line = line;
+  painted.valid = true;
+  painted.shown = false;
+  painted.image = QImage();
+  painted.pieces.clear();
+  painted.pieces.reserve(size_t(line.runs.size()));
+  painted.glyphs.clear();
+  int cell = 0;
+  int offset = 0;
+  for (const TerminalScreen::Run& run : line.runs) {
+    Piece piece;
+    piece.cell = cell;
+    piece.cells = run.cells;
+    piece.style = run.style;
+    piece.face = ((run.style.flags & TerminalScreen::Style::bold) ? 1 : 0) |
+                 ((run.style.flags & TerminalScreen::Style::italic) ? 2 : 0);
+    const QStringView text = QStringView(line.text).mid(offset, run.chars);
+    for (const QChar c : text) piece.blank = piece.blank && c == u' ';
+    if (!piece.blank && !run.single) {
+      // One UTF-16 unit per cell: each glyph goes to its own cell, without shaping.
+      piece.glyphStart = int(painted.glyphs.size());
+      piece.hasGlyphs = true;
+      for (const QChar c : text) {
+        const quint32 glyph = glyphFor(piece.face, c.unicode());
+        if (glyph == 0) {
+          piece.hasGlyphs = false;
+          break;
+        }
+        painted.glyphs.push_back(glyph);
+      }
+      if (!piece.hasGlyphs) painted.glyphs.resize(size_t(piece.glyphStart));
+    }
+    if (!piece.blank && !piece.hasGlyphs) piece.text = text.toString();
+    painted.pieces.push_back(std::move(piece));
+    cell += run.cells;
+    offset += run.chars;
+  }
+  return painted;
+}
+
+void TerminalView::drawPieces(QPainter& p, const PaintedRow& row, qreal y) {
+  int currentFace = -1;  // the font is set only when a run needs another face
+  QColor lastPen;
+  for (const Piece& piece : row.pieces) {
+    const auto& s = piece.style;
+    QColor fg = s.fg == TerminalScreen::defaultColor ? m_colors.foreground : rgba(s.fg);
+    QColor bg = s.bg == TerminalScreen::defaultColor ? m_colors.background : rgba(s.bg);
+    if (s.flags & TerminalScreen::Style::reverse) std::swap(fg, bg);
+    const QRectF box(piece.cell * m_cellWidth, y, piece.cells * m_cellWidth, m_cellHeight);
+    if (bg != m_colors.background) p.fillRect(box, bg);
+    const bool lines = s.flags & (TerminalScreen::Style::underline | TerminalScreen::Style::strike);
+    if ((!piece.blank || lines) && fg != lastPen) {
+      p.setPen(fg);
+      lastPen = fg;
+    }
+    if (!piece.blank) {
+      if (piece.hasGlyphs) {
+        if (m_cellPositions.size() < size_t(piece.cells)) {
+          const size_t from = m_cellPositions.size();
+          m_cellPositions.resize(size_t(piece.cells));
+          for (size_t i = from; i < m_cellPositions.size(); ++i)
+            m_cellPositions[i] = QPointF(qreal(i) * m_cellWidth, 0);
+        }
+        m_glyphRun.setRawFont(m_rawFaces[piece.face]);
+        m_glyphRun.setRawData(row.glyphs.data() + piece.glyphStart, m_cellPositions.data(),
+                              piece.cells);
+        p.drawGlyphRun(QPointF(box.left(), y + m_ascent), m_glyphRun);
+      } else {
+        if (piece.face != currentFace) {
+          p.setFont(m_faces[piece.face]);
+          currentFace = piece.face;
+        }
+        p.drawText(QPointF(box.left(), y + m_ascent), piece.text);
+      }
+    }
+    if (lines) {
+      if (s.flags & TerminalScreen::Style::underline)
+        p.drawLine(QPointF(box.left(), y + m_ascent + 1.5),
+                   QPointF(box.right(), y + m_ascent + 1.5));
+      if (s.flags & TerminalScreen::Style::strike)
+        p.drawLine(QPointF(box.left(), y + m_cellHeight / 2.0),
+                   QPointF(box.right(), y + m_cellHeight / 2.0));
+    }
+  }
+}
+
+void TerminalView::paintEvent(QPaintEvent* event) {
+  QPainter p(this);
+  const QRect area = event->rect();
+  const int firstRow = std::max(0, area.top() / m_cellHeight);
+  const int lastRow = std::min(m_screen->rows() - 1, area.bottom() / m_cellHeight);
+  const int top = topLine();
+  const int dropped = int(m_screen->droppedLines());
+  const bool cacheRows = m_colors.background.alpha() == 255;
+  const qreal ratio = devicePixelRatioF();
+  const int rowWidth = qCeil(m_screen->columns() * m_cellWidth);
+  const QSize imageSize(qCeil(rowWidth * ratio), qCeil(m_cellHeight * ratio));
+  if (cacheRows) {
+    // Row images cover their rows; only the margins right and below need the background.
+    p.fillRect(QRect(rowWidth, area.top(), std::max(0, area.right() + 1 - rowWidth), area.height())
+                   .intersected(area),
+               m_colors.background);
+    const int below = m_screen->rows() * m_cellHeight;
+    p.fillRect(QRect(area.left(), below, area.width(), std::max(0, area.bottom() + 1 - below))
+                   .intersected(area),
+               m_colors.background);
+  } else {
+    p.fillRect(area, m_colors.background);
+  }
+  // Rows that moved up or down since the last paint (output scrolling, the scroll-back) keep
+  // what was drawn for them.
+  const qint64 absoluteTop = qint64(dropped) + top;
+  const qint64 moved = absoluteTop - m_paintedTop;
+  if (moved != 0 && std::abs(moved) < qint64(m_painted.size())) {
+    if (moved > 0)
+      std::rotate(m_painted.begin(), m_painted.begin() + moved, m_painted.end());
+    else
+      std::rotate(m_painted.begin(), m_painted.end() + moved, m_painted.end());
+  }
+  m_paintedTop = absoluteTop;
+  std::optional<std::pair<QPoint, QPoint>> sel;
+  if (m_selection) {
+    QPoint a = m_selection->anchor, b = m_selection->end;
+    if (b.y() < a.y() || (b.y() == a.y() && b.x() < a.x())) std::swap(a, b);
+    sel = std::pair{a, b};
+  }
+  const QColor selectionColor = m_colors.selection;
+  // Row images take fresh memory, whose first touch can be slow: a screen that has come to
+  // rest is cached over a few frames rather than in one long paint.
+  int imagesLeft = kNewRowImagesPerPaint;
+
+  for (int row = firstRow; row <= lastRow; ++row) {
+    const int index = top + row;
+    PaintedRow& painted = paintedRow(row, m_screen->line(index));
+    const qreal y = row * m_cellHeight;
+    if (!cacheRows) {
+      drawPieces(p, painted, y);
+    } else if (!painted.image.isNull() && painted.image.size() == imageSize &&
+               painted.image.devicePixelRatio() == ratio) {
+      p.drawImage(QPointF(0, y), painted.image);
+    } else if (painted.shown && imagesLeft > 0) {
+      --imagesLeft;
+      painted.image = QImage(imageSize, QImage::Format_RGB32);
+      painted.image.setDevicePixelRatio(ratio);
+      painted.image.fill(m_colors.background);
+      QPainter rowPainter(&painted.image);
+      drawPieces(rowPainter, painted, 0);
+      rowPainter.end();
+      p.drawImage(QPointF(0, y), painted.image);
+    } else {
+      // A row new to the screen is drawn straight: when output streams, most rows change
+      // again before the next paint and an image of theirs would be wasted. So is a row past
+      // this paint's share of new images: a later paint makes its image.
+      p.fillRect(QRect(0, int(y), rowWidth, m_cellHeight), m_colors.background);
+      drawPieces(p, painted, y);
+      painted.shown = true;
+    }
+    if (sel) {
+      const int absolute = dropped + index;
+      if (absolute >= sel->first.y() && absolute <= sel->second.y()) {
+        const int from = absolute == sel->first.y() ? sel->first.x() : 0;
+        const int to = absolute == sel->second.y() ? sel->second.x() : m_screen->columns() - 1;
+        p.fillRect(QRectF(from * m_cellWidth, y, (to - from + 1) * m_cellWidth, m_cellHeight),
+                   selectionColor);
+      }
+    }
+  }
+
+  // The caret: a filled block while focused, an outline otherwise; only on the live screen.
+  if (m_scroll == 0 && m_screen->cursorVisible() && m_pty && m_pty->isRunning()) {
+    const QPoint c = m_screen->cursor();
+    QRectF box(c.x() * m_cellWidth, c.y() * m_cellHeight, m_cellWidth, m_cellHeight);
+    if (!m_preedit.isEmpty()) {
+      p.setFont(m_font);
+      const qreal w = QFontMetricsF(m_font).horizontalAdvance(m_preedit);
+      const QRectF pre(box.left(), box.top(), w, m_cellHeight);
+      p.fillRect(pre, m_colors.background);
+      p.setPen(m_colors.foreground);
+      p.drawText(QPointF(pre.left(), pre.top() + m_ascent), m_preedit);
+      p.drawLine(pre.bottomLeft() - QPointF(0, 1), pre.bottomRight() - QPointF(0, 1));
+    } else if (hasFocus()) {
+      switch (m_screen->cursorShape()) {
+        case TerminalScreen::CursorShape::block: {
+          p.fillRect(box, m_colors.caret);
+          const QString ch = m_screen->text({c.x(), topLine() + c.y()}, {c.x(), topLine() + c.y()});
+          if (!ch.isEmpty()) {
+            p.setFont(m_font);
+            p.setPen(m_colors.background);
+            p.drawText(QPointF(box.left(), box.top() + m_ascent), ch);
+          }
+          break;
+        }
+        case TerminalScreen::CursorShape::underline:
+          p.fillRect(QRectF(box.left(), box.bottom() - 2, box.width(), 2), m_colors.caret);
+          break;
+        case TerminalScreen::CursorShape::bar:
+          p.fillRect(QRectF(box.left(), box.top(), 2, box.height()), m_colors.caret);
+          break;
+      }
+    } else {
+      p.setPen(m_colors.caret);
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+  }
+}
