@@ -270,7 +270,6 @@ void MarkdownTextView::applySuggestion() {
   const QString replacement = QStringLiteral("/") + suggestionMatches.at(suggestionIndex).name;
   const TextRange partial = suggestionPartialRange;
   if (!shouldChangeText(partial, replacement)) return;
-  SelectionBatch batch(this);
   replaceCharacters(partial, replacement);
   hideSuggestions();
   handleSlashCommand(static_cast<int>(partial.location + replacement.size()), false);
