@@ -168,7 +168,7 @@ TEST(NoteIndexRebuild, EqualsAFullBuildAfterEachKindOfChange) {
 // until it has settled.
 TEST(NoteIndexRebuild, AFileChangedJustBeforeTheBuildIsReadAgain) {
   Library library;
-  library.vault.write("Notizen/Delta.md", "Delta [[Gamma]]\n");  // modified now
+  library.vault.write("Notizen/Delta.md", QByteArray("Delta [[Gamma]]\n"));  // modified now
   const NoteIndex previous = library.build({}, nullptr);
   struct stat before;
   const QByteArray path = QFile::encodeName(library.path("Notizen/Delta.md"));
