@@ -68,13 +68,17 @@ TEST_F(OnboardingAfterResetTest, TheStorageStepSelectsALibraryThatIsStillThere) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QDir(home() + "/Documents").removeRecursively();
-    if (c.defaultLibrary) ASSERT_TRUE(QDir().mkpath(home() + "/Documents/Tamblix"));
+    if (c.defaultLibrary) {
+      ASSERT_TRUE(QDir().mkpath(home() + "/Documents/Tamblix"));
+    }
     restart(c.file);
     startServices(shellServices());
     OnboardingView sheet(*services, OnboardingView::storageStep);
     EXPECT_EQ(sheet.storageChoice(), c.choice);
     EXPECT_EQ(sheet.customFolderPath(), c.custom);
-    if (c.vaultPath) EXPECT_EQ(sheet.vaultPath(), c.vaultPath);
+    if (c.vaultPath) {
+      EXPECT_EQ(sheet.vaultPath(), c.vaultPath);
+    }
   }
 }
 
