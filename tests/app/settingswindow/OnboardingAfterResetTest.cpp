@@ -85,7 +85,9 @@ TEST_F(OnboardingAfterResetTest, TheStorageStepSelectsALibraryThatIsStillThere) 
 TEST_F(OnboardingAfterResetTest, AnUnreadableSettingsFileIsNoFirstStart) {
   settings.reset();
   defaults.reset();
-  QDir().mkpath(aux.path() + "/defaults.json");  // cannot be read, whoever runs the test
+  QFile::remove(aux.path() + "/defaults.json");
+  // A folder in its place cannot be read, whoever runs the test.
+  ASSERT_TRUE(QDir().mkpath(aux.path() + "/defaults.json"));
   defaults = std::make_unique<UserDefaults>(aux.path() + "/defaults.json");
   settings = std::make_unique<AppSettings>(*defaults, secrets,
                                            AppSettings::Environment{aux.path(), {}, {}});
