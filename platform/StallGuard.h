@@ -14,7 +14,6 @@
 #include <memory>
 
 class StallGuard final : public QObject {
-  Q_OBJECT
  public:
   struct Stall {
     qint64 milliseconds = 0;

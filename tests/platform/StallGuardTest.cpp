@@ -19,7 +19,7 @@ TEST(StallGuard, ALongTurnIsLoggedWithItsLengthAndTheStackWhileStuck) {
   StallGuard guard(100ms, [&](const StallGuard::Stall& s) { stalls.append(s); });
   QTest::qWait(60);
   QTimer::singleShot(0, [] { stallTheMainThreadFor(450); });
-  QTest::qWait(300);
+  QTest::qWait(700);  // the stall, then turns enough for its answer
 
   // A loaded machine may add short stalls of its own; the one made here is among them.
   const auto made = std::find_if(stalls.begin(), stalls.end(), [](const auto& s) {
