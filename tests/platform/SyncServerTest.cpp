@@ -277,7 +277,8 @@ TEST_F(SyncServerTest, TricklingConnectionsCannotKeepAPhoneOut) {
     phone.send(kHello);
     EXPECT_EQ(statusOf(phone.readUntilClosed(20000)), 200);
     EXPECT_FALSE(tricklers.back()->closedByPeer());
-    EXPECT_LE(server->openSessions(), SyncServer::maxPerAddress);
+    // The host's share, and the phone's connection lingering after its answer.
+    EXPECT_LE(server->openSessions(), SyncServer::maxPerAddress + 1);
   }
   QTRY_COMPARE_WITH_TIMEOUT(server->openSessions(), 0, 10000);
   {

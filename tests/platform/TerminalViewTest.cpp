@@ -107,7 +107,7 @@ TEST(TerminalView, DoubleSizedLinesAreDrawnLarger) {
   EXPECT_GT(across.right(), 3 * cell.width());
   EXPECT_LE(across.right(), 4 * cell.width() + 1);
   EXPECT_NEAR(across.width(), 2 * one.width(), 3);
-  EXPECT_EQ(across.height(), one.height());
+  EXPECT_NEAR(across.height(), one.height(), 1);  // antialiasing under the scale
   EXPECT_NEAR(big.width(), 2 * one.width(), 3);
   EXPECT_NEAR(big.height(), 2 * one.height(), 3);
   // The halves meet: the top half reaches its row's bottom, the bottom half starts at its top.
