@@ -12,6 +12,7 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -82,8 +83,9 @@ class Listener {
   void setAccepting(bool on) {
     if (m_notifier) m_notifier->setEnabled(on);
   }
-  // Called with each accepted descriptor; returns whether to go on accepting.
-  std::function<bool(int)> onDescriptor;
+  // Asked before each accept whether there is room; then called with the descriptor.
+  std::function<bool()> hasRoom;
+  std::function<void(int)> onDescriptor;
 
  private:
   bool fail(QString* error) {
@@ -95,9 +97,13 @@ class Listener {
 
   void drain() {
     for (;;) {
+      if (!hasRoom()) {
+        setAccepting(false);  // the rest wait in the backlog
+        return;
+      }
       const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) return;  // nothing more waiting (or a failed handshake: try again later)
-      if (!onDescriptor(fd)) return;
+      onDescriptor(fd);
     }
   }
 
@@ -120,13 +126,35 @@ struct SyncServer::Shared {
 
 namespace {
 
+// The peer's address as 16 bytes (IPv4 as IPv4-mapped IPv6), so that both forms of one host
+// count as one; empty when it cannot be had.
+QByteArray peerAddress(int fd) {
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return {};
+  if (peer.ss_family == AF_INET6) {
+    const auto* a = reinterpret_cast<const sockaddr_in6*>(&peer);
+    return QByteArray(reinterpret_cast<const char*>(&a->sin6_addr), 16);
+  }
+  if (peer.ss_family == AF_INET) {
+    const auto* a = reinterpret_cast<const sockaddr_in*>(&peer);
+    QByteArray mapped(10, '\0');
+    mapped.append("\xff\xff", 2);
+    mapped.append(reinterpret_cast<const char*>(&a->sin_addr), 4);
+    return mapped;
+  }
+  return {};
+}
+
 // One accepted connection; lives on the server thread.
 class Session : public QObject {
  public:
   enum class Phase { receiving, answering, sending, lingering, finished };
-  quint64 id = 0;
+  quint64 id = 0;  // in the order of acceptance: a lower id is an older connection
   int fd = -1;
+  QByteArray address;
   Phase phase = Phase::receiving;
+  bool headComplete = false;  // the blank line after the head has arrived
   bool peerEnded = false;
   QByteArray buffer;
   QByteArray out;
@@ -134,13 +162,20 @@ class Session : public QObject {
   QSocketNotifier* reader = nullptr;
   QSocketNotifier* writer = nullptr;
   QTimer deadline;
+  QTimer headDeadline;
   QTimer linger;
+  // Still receiving its request head: the kind of connection the caps close first.
+  bool incomplete() const { return phase == Phase::receiving && !headComplete; }
 };
 
 class Worker : public QObject {
  public:
-  Worker(SyncServer::Handler handler, int deadlineMs, std::shared_ptr<SyncServer::Shared> shared)
-      : m_handler(std::move(handler)), m_deadlineMs(deadlineMs), m_shared(std::move(shared)) {}
+  Worker(SyncServer::Handler handler, int deadlineMs, int headDeadlineMs,
+         std::shared_ptr<SyncServer::Shared> shared)
+      : m_handler(std::move(handler)),
+        m_deadlineMs(deadlineMs),
+        m_headDeadlineMs(headDeadlineMs),
+        m_shared(std::move(shared)) {}
 
   ~Worker() override {
     QMutexLocker lock(&m_shared->mutex);
@@ -151,11 +186,13 @@ class Worker : public QObject {
     stopListening(false);
     m_stopping = false;
     auto listener = std::make_unique<Listener>();
-    listener->onDescriptor = [this](int fd) { return accept(fd); };
+    listener->onDescriptor = [this](int fd) { accept(fd); };
+    listener->hasRoom = [this] { return hasRoom(); };
     QString error;
     if (!listener->listen(preferredPort, &error)) {
       listener = std::make_unique<Listener>();
-      listener->onDescriptor = [this](int fd) { return accept(fd); };
+      listener->onDescriptor = [this](int fd) { accept(fd); };
+      listener->hasRoom = [this] { return hasRoom(); };
       if (preferredPort == 0 || !listener->listen(0, &error)) {
         report({SyncServer::StateChange::Kind::failed, 0, error, std::nullopt});
         return;
@@ -168,7 +205,7 @@ class Worker : public QObject {
         serviceName, port, [this](const std::optional<QString>& note) {
           report({SyncServer::StateChange::Kind::announcement, 0, {}, note});
         });
-    resumeIfRoom();
+    updateAccepting();
   }
 
   // `final`: the server object is gone or stopped; the thread ends with the last session.
@@ -201,23 +238,61 @@ class Worker : public QObject {
         Qt::QueuedConnection);
   }
 
-  // Returns whether there is room for another connection.
-  bool accept(int fd) {
+  // The oldest connection (of the address, or of all when it is empty) whose head is still
+  // incomplete once what already arrived for it has been read; null when there is none.
+  Session* oldestIncomplete(const QByteArray& address) {
+    std::vector<Session*> candidates;
+    for (const auto& [id, s] : m_sessions)
+      if (s->incomplete() && (address.isEmpty() || s->address == address))
+        candidates.push_back(s);  // the map runs in id order: oldest first
+    for (Session* s : candidates) {
+      // A request waiting unread in the socket is not a trickle: read it first.
+      readable(s);
+      if (s->incomplete()) return s;
+    }
+    return nullptr;
+  }
+
+  // Room for one more connection: below the cap, or a connection the cap may close for it
+  // (after reading what already arrived for them).
+  bool hasRoom() {
+    if (m_stopping || !m_listener) return false;
+    if (int(m_sessions.size()) < SyncServer::maxSessions) return true;
+    return oldestIncomplete({}) != nullptr;
+  }
+
+  void accept(int fd) {
     if (m_stopping || !m_listener) {
       ::close(fd);
-      return false;
+      return;
+    }
+    const QByteArray address = peerAddress(fd);
+    if (!address.isEmpty()) {
+      const auto fromAddress = std::count_if(m_sessions.begin(), m_sessions.end(),
+                                             [&](auto& e) { return e.second->address == address; });
+      if (fromAddress >= SyncServer::maxPerAddress) {
+        Session* victim = oldestIncomplete(address);
+        if (!victim) {
+          ::close(fd);
+          return;
+        }
+        finish(victim);
+      }
+    }
+    // hasRoom() found one to close when the cap is reached.
+    if (int(m_sessions.size()) >= SyncServer::maxSessions) {
+      if (Session* victim = oldestIncomplete({})) finish(victim);
     }
     auto* s = new Session;
     s->setParent(this);
     s->id = ++m_nextId;
     s->fd = fd;
+    s->address = address;
     m_sessions.emplace(s->id, s);
     const int open = ++m_shared->open;
     int peak = m_shared->peak.load();
     while (open > peak && !m_shared->peak.compare_exchange_weak(peak, open)) {
     }
-    const bool room = int(m_sessions.size()) < SyncServer::maxSessions;
-    if (!room) m_listener->setAccepting(false);
 
     s->reader = new QSocketNotifier(fd, QSocketNotifier::Read, s);
     s->writer = new QSocketNotifier(fd, QSocketNotifier::Write, s);
@@ -227,12 +302,17 @@ class Worker : public QObject {
     s->deadline.setSingleShot(true);
     connect(&s->deadline, &QTimer::timeout, s, [this, s] { finish(s); });
     s->deadline.start(m_deadlineMs);
+    s->headDeadline.setSingleShot(true);
+    connect(&s->headDeadline, &QTimer::timeout, s, [this, s] {
+      if (s->incomplete()) finish(s);
+    });
+    s->headDeadline.start(m_headDeadlineMs);
     s->linger.setSingleShot(true);
     connect(&s->linger, &QTimer::timeout, s, [this, s] { finish(s); });
-    return room;
   }
 
   void readable(Session* s) {
+    if (s->phase != Session::Phase::receiving && s->phase != Session::Phase::lingering) return;
     char chunk[kReadChunk];
     for (;;) {
       const ssize_t n = ::recv(s->fd, chunk, sizeof chunk, 0);
@@ -254,6 +334,11 @@ class Worker : public QObject {
       }
       if (s->phase == Session::Phase::lingering) continue;
       s->buffer.append(chunk, n);
+      if (!s->headComplete && s->buffer.contains("\r\n\r\n")) {
+        s->headComplete = true;
+        s->headDeadline.stop();
+        updateAccepting();
+      }
       const HTTPParseResult result = HTTPWire::parse(s->buffer);
       if (result.kind == HTTPParseResult::Kind::needMore) continue;
       s->reader->setEnabled(false);
@@ -324,20 +409,24 @@ class Worker : public QObject {
     s->reader->setEnabled(false);
     s->writer->setEnabled(false);
     s->deadline.stop();
+    s->headDeadline.stop();
     s->linger.stop();
     ::close(s->fd);
     m_sessions.erase(s->id);
     --m_shared->open;
     // Not at once: this may run inside one of the session's own handlers.
     s->deleteLater();
-    resumeIfRoom();
+    updateAccepting();
     quitIfDone();
   }
 
-  void resumeIfRoom() {
-    if (m_listener && int(m_sessions.size()) < SyncServer::maxSessions) {
-      m_listener->setAccepting(true);
-    }
+  // New connections are taken while there is room, or a connection the cap may close for
+  // one; else they wait in the backlog.
+  void updateAccepting() {
+    if (!m_listener) return;
+    m_listener->setAccepting(int(m_sessions.size()) < SyncServer::maxSessions ||
+                             std::any_of(m_sessions.begin(), m_sessions.end(),
+                                         [](const auto& e) { return e.second->incomplete(); }));
   }
 
   void quitIfDone() {
@@ -346,6 +435,7 @@ class Worker : public QObject {
 
   SyncServer::Handler m_handler;
   int m_deadlineMs;
+  int m_headDeadlineMs;
   std::shared_ptr<SyncServer::Shared> m_shared;
   std::unique_ptr<Listener> m_listener;
   std::unique_ptr<MdnsAnnouncer> m_announcer;
@@ -366,11 +456,12 @@ void post(const std::shared_ptr<SyncServer::Shared>& shared, F call) {
 
 }  // namespace
 
-SyncServer::SyncServer(Handler handler, int deadlineMs, QObject* parent)
+SyncServer::SyncServer(Handler handler, int deadlineMs, int headDeadlineMs, QObject* parent)
     : QObject(parent),
       m_shared(std::make_shared<Shared>()),
       m_handler(std::move(handler)),
-      m_deadlineMs(deadlineMs) {
+      m_deadlineMs(deadlineMs),
+      m_headDeadlineMs(headDeadlineMs) {
   m_shared->owner = this;
 }
 
@@ -385,7 +476,7 @@ void SyncServer::start(quint16 preferredPort, const QString& serviceName) {
     m_started = true;
     auto* thread = new QThread;
     thread->setObjectName(QStringLiteral("sync-server"));
-    auto* worker = new Worker(m_handler, m_deadlineMs, m_shared);
+    auto* worker = new Worker(m_handler, m_deadlineMs, m_headDeadlineMs, m_shared);
     worker->moveToThread(thread);
     {
       QMutexLocker lock(&m_shared->mutex);

@@ -10,10 +10,14 @@
 
 // The network end of phone sync: a TCP listener announced on the local network that reads
 // one HTTP request per connection, hands it to the handler, sends the handler's answer
-// and closes. Every connection ends at the latest `deadlineMs` after it was accepted.
-// Listener and connections run on a thread of their own; at most `maxSessions`
-// connections are open at once, further ones wait in the backlog. The server knows no
-// endpoints, tokens or notes.
+// and closes. Every connection ends at the latest `deadlineMs` after it was accepted, and
+// `headDeadlineMs` after it when its request head (up to the blank line) is not complete by
+// then. Listener and connections run on a thread of their own. At most `maxSessions`
+// connections are open at once and `maxPerAddress` from one address: a new connection past
+// either cap closes the oldest one (of that address, or of all) whose head is still
+// incomplete; when there is none, a new one from a full address is closed and the others
+// wait in the backlog. So hosts that open connections and trickle bytes cannot keep phones
+// out. The server knows no endpoints, tokens or notes.
 class SyncServer : public QObject {
  public:
   struct StateChange {
@@ -35,10 +39,12 @@ class SyncServer : public QObject {
   using Handler = std::function<void(const HTTPRequest&, Reply)>;
 
   static constexpr int defaultDeadlineMs = 15000;
+  static constexpr int defaultHeadDeadlineMs = 5000;
   static constexpr int maxSessions = 32;
+  static constexpr int maxPerAddress = 8;
 
   explicit SyncServer(Handler handler, int deadlineMs = defaultDeadlineMs,
-                      QObject* parent = nullptr);
+                      int headDeadlineMs = defaultHeadDeadlineMs, QObject* parent = nullptr);
   // Stops: the listener closes at once, open connections end by themselves.
   ~SyncServer() override;
 
@@ -64,5 +70,6 @@ class SyncServer : public QObject {
   std::shared_ptr<Shared> m_shared;
   Handler m_handler;
   int m_deadlineMs;
+  int m_headDeadlineMs;
   bool m_started = false;
 };

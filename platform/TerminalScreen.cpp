@@ -32,6 +32,7 @@ TerminalScreen::TerminalScreen(int rows, int columns, int scrollbackLimit)
     cb.settermprop = &TerminalScreen::cbTermProp;
     cb.bell = &TerminalScreen::cbBell;
     cb.resize = &TerminalScreen::cbResize;
+    cb.setlineinfo = &TerminalScreen::cbSetLineInfo;
     return cb;
   }();
   vterm_state_set_callbacks(m_state, &callbacks, this);
@@ -41,13 +42,201 @@ TerminalScreen::TerminalScreen(int rows, int columns, int scrollbackLimit)
 
 TerminalScreen::~TerminalScreen() { vterm_free(m_vt); }
 
+void TerminalScreen::write(const char* bytes, qsizetype size) {
+  if (size > 0) vterm_input_write(m_vt, bytes, size_t(size));
+}
+
 void TerminalScreen::feed(const QByteArray& bytes) {
   if (bytes.isEmpty()) return;
-  vterm_input_write(m_vt, bytes.constData(), size_t(bytes.size()));
+  const char* data = bytes.constData();
+  const qsizetype size = bytes.size();
+  qsizetype written = 0;
+  TerminalSequenceScanner::Sequence seq;
+  // Output goes to libvterm in one piece except around the final byte of a sequence that
+  // needs more than libvterm does: that byte is written alone, with the fix before and after.
+  for (qsizetype at = 0; (at = m_scanner.next(data, size, at, seq)) >= 0; ++at) {
+    const int fix = track(seq);
+    if (fix == 0) continue;
+    write(data + written, at - written);
+    if (fix & lineEdit) m_scrolled = false;
+    if (fix & cursorReport) m_answeringReport = true;  // libvterm's answer is dropped
+    write(data + at, 1);
+    written = at + 1;
+    if (fix & cursorReport) {
+      m_answeringReport = false;
+      VTermPos pos{};
+      vterm_state_get_cursorpos(m_state, &pos);
+      const int row = pos.row - (m_origin ? m_regionTop : 0);
+      const QByteArray reply = "\x1b[" + QByteArray(seq.leader == '?' ? "?" : "") +
+                               QByteArray::number(std::max(0, row) + 1) + ';' +
+                               QByteArray::number(pos.col + 1) + 'R';
+      if (onOutput) onOutput(reply);
+    }
+    // Only when the line edit took place: outside the scrolling region it does nothing.
+    if ((fix & lineEdit) && m_scrolled) write("\r", 1);
+    if (fix & columnMode) {
+      // The width stays the pane's; the rest of the switch is done as a VT100 does it.
+      resetRegion();
+      static const char clearAndHome[] = "\x1b[r\x1b[2J\x1b[H";
+      write(clearAndHome, qsizetype(sizeof clearAndHome - 1));
+    }
+    if (fix & restoreSets) {
+      // A set never designated reads as US ASCII, which is what libvterm's default shows for
+      // the 7-bit bytes that reach it.
+      QByteArray sets;
+      for (int g = 0; g < 4; ++g) sets += QByteArray("\x1b") + "()*+"[g] + m_shifts.designated[g];
+      static const char* const left[] = {"\x0f", "\x0e", "\x1bn", "\x1bo"};
+      static const char* const right[] = {"\x1b~", "\x1b~", "\x1b}", "\x1b|"};
+      sets += left[m_shifts.left & 3];
+      sets += right[m_shifts.right & 3];
+      write(sets.constData(), sets.size());
+    }
+    if (fix & (syncPen | restoreSets))
+      m_pen.flags =
+          m_shifts.conceal ? (m_pen.flags | Style::conceal) : (m_pen.flags & ~Style::conceal);
+  }
+  write(data + written, size - written);
   if (m_damaged) {
     m_damaged = false;
     if (onDamage) onDamage();
   }
+}
+
+int TerminalScreen::track(const TerminalSequenceScanner::Sequence& seq) {
+  using Seq = TerminalSequenceScanner::Sequence;
+  switch (seq.kind) {
+    case Seq::control:
+      m_shifts.left = seq.final == 0x0e ? 1 : 0;  // SO, SI
+      return 0;
+    case Seq::escape:
+      if (seq.intermediate) {
+        // The sets libvterm knows: others leave the designation as it was.
+        const int g = seq.intermediate - '(';
+        if (g >= 0 && g < 4 && (seq.final == '0' || seq.final == 'A' || seq.final == 'B'))
+          m_shifts.designated[g] = seq.final;
+        return 0;
+      }
+      switch (seq.final) {
+        case '7':  // DECSC
+          m_savedShifts = m_shifts;
+          return 0;
+        case '8':  // DECRC
+          m_shifts = m_savedShifts;
+          return restoreSets;
+        case 'c':  // RIS
+          m_shifts = m_savedShifts = Shifts{};
+          m_origin = false;
+          resetRegion();
+          return restoreSets;
+        case 'n':
+          m_shifts.left = 2;
+          return 0;
+        case 'o':
+          m_shifts.left = 3;
+          return 0;
+        case '~':
+          m_shifts.right = 1;
+          return 0;
+        case '}':
+          m_shifts.right = 2;
+          return 0;
+        case '|':
+          m_shifts.right = 3;
+          return 0;
+        default:
+          return 0;
+      }
+    case Seq::csi:
+      break;
+  }
+  if (seq.leader == 0 && seq.intermediate == 0) {
+    switch (seq.final) {
+      case 'm': {
+        // Read the way libvterm reads SGR, so that "38;5;8" is a colour, not
+        // concealing.
+        bool conceal = m_shifts.conceal;
+        const int n = int(seq.args.size());
+        for (int i = 0; i < n;) {
+          const long a = seq.args[i];
+          if (a == TerminalSequenceScanner::missing || a == 0 || a == 28) {
+            conceal = false;
+          } else if (a == 8) {
+            conceal = true;
+          } else if (a == 38 || a == 48) {
+            const int left = n - i - 2;
+            const long palette = i + 1 < n ? seq.args[i + 1] : TerminalSequenceScanner::missing;
+            int used = 0;
+            if (palette == 2)
+              used = left < 3 ? std::max(0, left) : 3;
+            else if (palette == 5)
+              used = left > 0 ? 1 : 0;
+            i += 1 + used;
+          }
+          bool more;
+          do {
+            more = i < n && seq.more[i];
+            ++i;
+          } while (more);
+        }
+        if (conceal == m_shifts.conceal) return 0;
+        m_shifts.conceal = conceal;
+        return syncPen;
+      }
+      case 'r':
+        setRegion(seq);
+        return 0;
+      case 'n':
+        return seq.arg(0, 0) == 6 ? cursorReport : 0;
+      case 'L':
+      case 'M':
+        return lineEdit;
+      default:
+        return 0;
+    }
+  }
+  if (seq.leader == '?' && seq.intermediate == 0) {
+    if (seq.final == 'n') return seq.arg(0, 0) == 6 ? cursorReport : 0;
+    if (seq.final != 'h' && seq.final != 'l') return 0;
+    const bool set = seq.final == 'h';
+    int fix = 0;
+    for (const long mode : seq.args) {
+      if (mode == 6) {
+        m_origin = set;
+      } else if (mode == 3) {
+        fix |= columnMode;
+      } else if (mode == 1048 || mode == 1049) {
+        if (set) {
+          m_savedShifts = m_shifts;
+        } else {
+          m_shifts = m_savedShifts;
+          fix |= restoreSets;
+        }
+      }
+    }
+    return fix;
+  }
+  if (seq.leader == 0 && seq.intermediate == '!' && seq.final == 'p') {  // DECSTR
+    m_shifts = Shifts{};
+    m_origin = false;
+    resetRegion();
+    return restoreSets;
+  }
+  return 0;
+}
+
+void TerminalScreen::setRegion(const TerminalSequenceScanner::Sequence& seq) {
+  // As libvterm's state layer sets it.
+  int top = std::clamp(int(seq.arg(0, 1)) - 1, 0, m_rows);
+  int bottom = seq.args.size() < 2 || seq.args[1] == TerminalSequenceScanner::missing
+                   ? -1
+                   : int(std::max<long>(seq.args[1], -1));
+  if (top == 0 && bottom == m_rows)
+    bottom = -1;
+  else
+    bottom = std::min(bottom, m_rows);
+  if ((bottom < 0 ? m_rows : bottom) <= top) top = 0, bottom = -1;
+  m_regionTop = top;
+  m_regionBottom = bottom;
 }
 
 void TerminalScreen::resize(int rows, int columns) {
@@ -249,6 +438,7 @@ void TerminalScreen::scrollRows(int top, int bottom, int downward) {
     std::fill(row.cells.begin(), row.cells.end(), empty);
     row.fresh = false;
     row.wide = false;
+    row.size = Line::Size::normal;
   }
 }
 
@@ -349,6 +539,7 @@ TerminalScreen::Line TerminalScreen::makeLine(const Row& row) const {
   }
   if (run.cells > 0) line.runs.append(run);
   line.text = QString(reinterpret_cast<const QChar*>(text.constData()), text.size());
+  line.size = row.size;
   return line;
 }
 
@@ -448,8 +639,18 @@ int TerminalScreen::cbPutGlyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
 int TerminalScreen::cbScrollRect(VTermRect rect, int downward, int rightward, void* user) {
   auto* self = static_cast<TerminalScreen*>(user);
   self->m_damaged = true;
+  self->m_scrolled = true;
   if (rightward == 0 && rect.start_col <= 0 && rect.end_col >= self->m_columns) {
     self->scrollRows(rect.start_row, rect.end_row, downward);
+    // libvterm moves the line sizes along but leaves the rows scrolled in with the size of
+    // the rows that were there: they come in as normal lines, as in xterm.
+    const int top = std::max(0, rect.start_row), bottom = std::min(self->m_rows, rect.end_row);
+    const int n = std::min(std::abs(downward), bottom - top);
+    const int first = downward > 0 ? bottom - n : top;
+    for (int r = first; r < first + n; ++r) {
+      auto* info = const_cast<VTermLineInfo*>(vterm_state_get_lineinfo(self->m_state, r));
+      if (info) info->doublewidth = 0, info->doubleheight = 0;
+    }
     return 1;
   }
   // Part of rows (inserted and deleted characters, a left and right margin): move the cells.
@@ -517,6 +718,9 @@ int TerminalScreen::cbSetPenAttr(VTermAttr attr, VTermValue* value, void* user) 
     case VTERM_ATTR_STRIKE:
       flag(Style::strike, value->boolean);
       break;
+    case VTERM_ATTR_BLINK:
+      flag(Style::blink, value->boolean);
+      break;
     case VTERM_ATTR_FOREGROUND:
       pen.fg =
           VTERM_COLOR_IS_DEFAULT_FG(&value->color) ? defaultColor : self->colorOf(value->color);
@@ -560,6 +764,7 @@ int TerminalScreen::cbResize(int rows, int columns, VTermPos* delta, void* user)
   }
   self->m_rows = rows;
   self->m_columns = columns;
+  if (self->m_regionBottom > rows) self->m_regionBottom = rows;
   self->m_damaged = true;
   return 1;
 }
@@ -587,6 +792,7 @@ int TerminalScreen::cbTermProp(VTermProp prop, VTermValue* value, void* user) {
             std::fill(row.cells.begin(), row.cells.end(), Cell{});
             row.fresh = false;
             row.wide = false;
+            row.size = Line::Size::normal;
           }
       }
       break;
@@ -623,7 +829,22 @@ int TerminalScreen::cbBell(void* user) {
   return 1;
 }
 
+int TerminalScreen::cbSetLineInfo(int row, const VTermLineInfo* info, const VTermLineInfo*,
+                                  void* user) {
+  auto* self = static_cast<TerminalScreen*>(user);
+  if (row < 0 || row >= self->m_rows) return 1;
+  Row& r = self->buffer()[size_t(row)];
+  r.size = info->doubleheight == 1   ? Line::Size::doubleTop
+           : info->doubleheight == 2 ? Line::Size::doubleBottom
+           : info->doublewidth       ? Line::Size::doubleWidth
+                                     : Line::Size::normal;
+  r.fresh = false;
+  self->m_damaged = true;
+  return 1;
+}
+
 void TerminalScreen::cbOutput(const char* bytes, size_t length, void* user) {
   auto* self = static_cast<TerminalScreen*>(user);
+  if (self->m_answeringReport) return;
   if (self->onOutput) self->onOutput(QByteArray(bytes, qsizetype(length)));
 }

@@ -11,12 +11,17 @@
 
 #include <vterm.h>
 
+#include "platform/TerminalSequenceScanner.h"
+
 // The emulated screen of one terminal: our own grid over libvterm's state layer (which parses
 // and keeps cursor, modes and pen) plus a scroll-back of lines that left its top. Rows are
 // moved, not copied, when the screen scrolls (libvterm's own screen layer copies the whole
 // grid for every line), so output streams at the speed of the parser. Scroll-back lines are
 // stored compactly as text plus attribute runs (raw cells would cost about 80 MB for 10 000
-// lines of a wide terminal). Main thread only.
+// lines of a wide terminal). What libvterm 0.1's state layer leaves undone and xterm does
+// (concealed text, character sets saved with the cursor, the cursor report under origin mode,
+// the cursor after inserted or deleted lines, the 80/132-column switch) is done here, around
+// the sequences a scanner finds in the output. Main thread only.
 class TerminalScreen {
  public:
   // The look of a run of cells. Colours are 0xAARRGGBB; `defaultColor` stands for the
@@ -25,7 +30,15 @@ class TerminalScreen {
   struct Style {
     quint32 fg = defaultColor;
     quint32 bg = defaultColor;
-    enum Flag : quint8 { bold = 1, italic = 2, underline = 4, strike = 8, reverse = 16 };
+    enum Flag : quint8 {
+      bold = 1,
+      italic = 2,
+      underline = 4,
+      strike = 8,
+      reverse = 16,
+      blink = 32,
+      conceal = 64,  // drawn in the background colour; selection and copy still give the text
+    };
     quint8 flags = 0;
     bool operator==(const Style&) const = default;
   };
@@ -39,8 +52,12 @@ class TerminalScreen {
     bool operator==(const Run&) const = default;
   };
   struct Line {
+    // Double-width lines hold half the columns, each cell drawn two cells wide; double-height
+    // lines come in pairs of a top and a bottom half, each also double width.
+    enum class Size : quint8 { normal, doubleWidth, doubleTop, doubleBottom };
     QString text;
     QList<Run> runs;
+    Size size = Size::normal;
     bool operator==(const Line&) const = default;
   };
   enum class CursorShape { block, underline, bar };
@@ -129,6 +146,7 @@ class TerminalScreen {
     // False only while no cell holds a wide character: most rows, whose cells are then written
     // without looking at their neighbours.
     bool wide = false;
+    Line::Size size = Line::Size::normal;
   };
   // Rows in screen order through an index, so that scrolling moves indices, not rows.
   class Buffer {
@@ -156,8 +174,22 @@ class TerminalScreen {
   static int cbTermProp(VTermProp, VTermValue*, void*);
   static int cbBell(void*);
   static int cbResize(int rows, int columns, VTermPos* delta, void* user);
+  static int cbSetLineInfo(int row, const VTermLineInfo* info, const VTermLineInfo*, void* user);
   static void cbOutput(const char*, size_t, void*);
   static VTermModifier modifiers(bool shift, bool alt, bool ctrl);
+
+  // What the screen does around a sequence's final byte (see feed).
+  enum Fix : quint8 {
+    syncPen = 1,       // the concealed flag changed: give it to the pen after
+    restoreSets = 2,   // the character sets were restored or reset: give them to libvterm after
+    cursorReport = 4,  // answer the report ourselves, relative to the origin
+    lineEdit = 8,      // inserted or deleted lines move the cursor to the left margin
+    columnMode = 16,   // the 80/132-column switch clears, resets the region and homes
+  };
+  int track(const TerminalSequenceScanner::Sequence& seq);
+  void write(const char* bytes, qsizetype size);
+  void setRegion(const TerminalSequenceScanner::Sequence& seq);
+  void resetRegion() { m_regionTop = 0, m_regionBottom = -1; }
 
   Buffer& buffer() { return m_buffers[m_altScreen ? 1 : 0]; }
   const Buffer& buffer() const { return m_buffers[m_altScreen ? 1 : 0]; }
@@ -187,4 +219,20 @@ class TerminalScreen {
   MouseMode m_mouseMode = MouseMode::none;
   QString m_title;
   bool m_damaged = false;
+
+  // Followed alongside libvterm, whose state layer keeps these to itself or not at all.
+  struct Shifts {
+    char designated[4] = {'B', 'B', 'B', 'B'};  // G0–G3 by their final byte
+    quint8 left = 0;                            // the set invoked into GL
+    quint8 right = 1;                           // … and into GR
+    bool conceal = false;
+  };
+  TerminalSequenceScanner m_scanner;
+  Shifts m_shifts;
+  Shifts m_savedShifts;  // with the cursor (DECSC, modes 1048 and 1049)
+  bool m_origin = false;
+  int m_regionTop = 0;
+  int m_regionBottom = -1;  // one past the region's last row; -1 for the screen's bottom
+  bool m_scrolled = false;
+  bool m_answeringReport = false;
 };

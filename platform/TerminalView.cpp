@@ -6,10 +6,15 @@
 #include <QtMath>
 #include <algorithm>
 
+#include "platform/ReduceMotion.h"
+
 namespace {
 
 // Programs draw a full screen in several writes; one repaint per display frame is enough.
 constexpr int kFrameMs = 16;
+// xterm's blink: shown for two thirds of a second, hidden for one third.
+constexpr int kBlinkShownMs = 667;
+constexpr int kBlinkHiddenMs = 333;
 
 }  // namespace
 
@@ -23,6 +28,10 @@ TerminalView::TerminalView(const QFont& font, int scrollback, QWidget* parent)
   m_frame.setSingleShot(true);
   m_frame.setInterval(kFrameMs);
   connect(&m_frame, &QTimer::timeout, this, [this] { update(); });
+  m_blink.setSingleShot(true);
+  connect(&m_blink, &QTimer::timeout, this, &TerminalView::blinkTick);
+  // Reduced motion stops the blink at the next paint (and a paint restarts it).
+  connect(&ReduceMotion::shared(), &ReduceMotion::changed, this, [this] { update(); });
   m_screen->onDamage = [this] { onDamage(); };
   m_screen->onBell = [this] { bellRang(); };
   m_screen->onOutput = [this](const QByteArray& bytes) {
@@ -176,4 +185,27 @@ void TerminalView::typed() {
     m_scroll = 0;
     update();
   }
+}
+
+void TerminalView::blinkTick() {
+  // A hidden view paints nothing, so it would never stop the timer: stop it here; showing the
+  // view paints and starts it again.
+  if (!isVisible()) {
+    m_blinkHidden = false;
+    return;
+  }
+  m_blinkHidden = !m_blinkHidden;
+  m_blink.start(m_blinkHidden ? kBlinkHiddenMs : kBlinkShownMs);
+  update();
+}
+
+bool TerminalView::motionReduced() const { return ReduceMotion::shared().isOn(); }
+
+void TerminalView::keepBlinking(bool blinkingTextShown) {
+  if (blinkingTextShown && !motionReduced()) {
+    if (!m_blink.isActive()) m_blink.start(m_blinkHidden ? kBlinkHiddenMs : kBlinkShownMs);
+    return;
+  }
+  m_blink.stop();
+  m_blinkHidden = false;
 }

@@ -23,7 +23,8 @@ class QPainter;
 // A terminal emulator widget: a program in a pseudo-terminal, its screen drawn in one font
 // and four colours, scroll-back, selection, clipboard (Ctrl+Shift+C/V, the middle button),
 // input methods and 24-bit colour. It never sounds or flashes itself; subclasses hear of
-// output, bells and the exit through the three hooks.
+// output, bells and the exit through the three hooks. Blinking text blinks at xterm's rate on
+// one timer, which runs only while such text is on screen and the desktop allows motion.
 // Its drawing lives in TerminalViewDrawing.cpp, its input handling in TerminalViewInput.cpp.
 //
 // Keys: while it has focus it claims every key with Ctrl (^C, ^D, ^J reach the program), and
@@ -74,6 +75,8 @@ class TerminalView : public QWidget {
   void scrollBy(int lines);
   QString selectedText() const;
   bool hasSelection() const { return m_selection.has_value(); }
+  // The blink timer runs (blinking text is shown and motion is allowed).
+  bool isBlinking() const { return m_blink.isActive(); }
   void copy();
   void pasteClipboard();
 
@@ -140,9 +143,16 @@ class TerminalView : public QWidget {
     QImage image;
     bool shown = false;
     bool valid = false;
+    bool blinks = false;  // holds blinking text: drawn afresh in each phase, never kept
   };
   PaintedRow& paintedRow(int row, const TerminalScreen::Line& line);
+  // A row at its line's size (double width and height scale the normal drawing).
+  void drawRow(QPainter& p, const PaintedRow& row, qreal y);
   void drawPieces(QPainter& p, const PaintedRow& row, qreal y);
+  void blinkTick();
+  // After a paint: the blink runs on while blinking text is shown and motion is allowed.
+  void keepBlinking(bool blinkingTextShown);
+  bool motionReduced() const;
   // The glyph of one character in a face; 0 where the font has none.
   quint32 glyphFor(int face, char16_t c);
   void resetGlyphs();
@@ -166,6 +176,8 @@ class TerminalView : public QWidget {
   std::unique_ptr<TerminalScreen> m_screen;
   PtyProcess* m_pty = nullptr;
   QTimer m_frame;
+  QTimer m_blink;
+  bool m_blinkHidden = false;  // the blink's hidden phase
   int m_scroll = 0;
   qint64 m_lastTotal = 0;
   std::optional<Selection> m_selection;

@@ -17,7 +17,6 @@ QColor rgba(quint32 c) { return QColor::fromRgba(c); }
 
 }  // namespace
 
-
 void TerminalView::resetGlyphs() {
   m_painted.clear();
   for (int face = 0; face < 4; ++face) {
@@ -58,6 +57,7 @@ TerminalView::PaintedRow& TerminalView::paintedRow(int row, const TerminalScreen
   painted.pieces.clear();
   painted.pieces.reserve(size_t(line.runs.size()));
   painted.glyphs.clear();
+  painted.blinks = false;
   int cell = 0;
   int offset = 0;
   for (const TerminalScreen::Run& run : line.runs) {
@@ -65,6 +65,7 @@ TerminalView::PaintedRow& TerminalView::paintedRow(int row, const TerminalScreen
     piece.cell = cell;
     piece.cells = run.cells;
     piece.style = run.style;
+    painted.blinks = painted.blinks || (run.style.flags & TerminalScreen::Style::blink);
     piece.face = ((run.style.flags & TerminalScreen::Style::bold) ? 1 : 0) |
                  ((run.style.flags & TerminalScreen::Style::italic) ? 2 : 0);
     const QStringView text = QStringView(line.text).mid(offset, run.chars);
@@ -91,6 +92,24 @@ TerminalView::PaintedRow& TerminalView::paintedRow(int row, const TerminalScreen
   return painted;
 }
 
+void TerminalView::drawRow(QPainter& p, const PaintedRow& row, qreal y) {
+  using Size = TerminalScreen::Line::Size;
+  const Size size = row.line.size;
+  if (size == Size::normal) {
+    drawPieces(p, row, y);
+    return;
+  }
+  // The normal drawing scaled: twice as wide; a double-height half shows the top or the
+  // bottom half of glyphs twice as tall, clipped to its row.
+  p.save();
+  p.setClipRect(QRectF(0, y, m_screen->columns() * m_cellWidth, m_cellHeight),
+                p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+  p.translate(0, size == Size::doubleBottom ? y - m_cellHeight : y);
+  p.scale(2, size == Size::doubleWidth ? 1 : 2);
+  drawPieces(p, row, 0);
+  p.restore();
+}
+
 void TerminalView::drawPieces(QPainter& p, const PaintedRow& row, qreal y) {
   int currentFace = -1;  // the font is set only when a run needs another face
   QColor lastPen;
@@ -101,6 +120,11 @@ void TerminalView::drawPieces(QPainter& p, const PaintedRow& row, qreal y) {
     if (s.flags & TerminalScreen::Style::reverse) std::swap(fg, bg);
     const QRectF box(piece.cell * m_cellWidth, y, piece.cells * m_cellWidth, m_cellHeight);
     if (bg != m_colors.background) p.fillRect(box, bg);
+    // Concealed text, and blinking text in its hidden phase, is ink of the background's
+    // colour: nothing to draw.
+    if ((s.flags & TerminalScreen::Style::conceal) ||
+        (m_blinkHidden && (s.flags & TerminalScreen::Style::blink)))
+      continue;
     const bool lines = s.flags & (TerminalScreen::Style::underline | TerminalScreen::Style::strike);
     if ((!piece.blank || lines) && fg != lastPen) {
       p.setPen(fg);
@@ -181,13 +205,19 @@ void TerminalView::paintEvent(QPaintEvent* event) {
   // Row images take fresh memory, whose first touch can be slow: a screen that has come to
   // rest is cached over a few frames rather than in one long paint.
   int imagesLeft = kNewRowImagesPerPaint;
+  if (motionReduced()) m_blinkHidden = false;
+  bool blinking = false;
 
   for (int row = firstRow; row <= lastRow; ++row) {
     const int index = top + row;
     PaintedRow& painted = paintedRow(row, m_screen->line(index));
     const qreal y = row * m_cellHeight;
+    blinking = blinking || painted.blinks;
     if (!cacheRows) {
-      drawPieces(p, painted, y);
+      drawRow(p, painted, y);
+    } else if (painted.blinks) {
+      p.fillRect(QRect(0, int(y), rowWidth, m_cellHeight), m_colors.background);
+      drawRow(p, painted, y);
     } else if (!painted.image.isNull() && painted.image.size() == imageSize &&
                painted.image.devicePixelRatio() == ratio) {
       p.drawImage(QPointF(0, y), painted.image);
@@ -197,7 +227,7 @@ void TerminalView::paintEvent(QPaintEvent* event) {
       painted.image.setDevicePixelRatio(ratio);
       painted.image.fill(m_colors.background);
       QPainter rowPainter(&painted.image);
-      drawPieces(rowPainter, painted, 0);
+      drawRow(rowPainter, painted, 0);
       rowPainter.end();
       p.drawImage(QPointF(0, y), painted.image);
     } else {
@@ -205,7 +235,7 @@ void TerminalView::paintEvent(QPaintEvent* event) {
       // again before the next paint and an image of theirs would be wasted. So is a row past
       // this paint's share of new images: a later paint makes its image.
       p.fillRect(QRect(0, int(y), rowWidth, m_cellHeight), m_colors.background);
-      drawPieces(p, painted, y);
+      drawRow(p, painted, y);
       painted.shown = true;
     }
     if (sel) {
@@ -218,11 +248,19 @@ void TerminalView::paintEvent(QPaintEvent* event) {
       }
     }
   }
+  // A paint of part of the screen cannot tell that no blinking text is left.
+  if (blinking || (firstRow == 0 && lastRow == m_screen->rows() - 1)) keepBlinking(blinking);
 
   // The caret: a filled block while focused, an outline otherwise; only on the live screen.
   if (m_scroll == 0 && m_screen->cursorVisible() && m_pty && m_pty->isRunning()) {
     const QPoint c = m_screen->cursor();
-    QRectF box(c.x() * m_cellWidth, c.y() * m_cellHeight, m_cellWidth, m_cellHeight);
+    // Cells of a double-width line are two cells wide.
+    const qreal across = c.y() < int(m_painted.size()) && m_painted[size_t(c.y())].line.size !=
+                                                              TerminalScreen::Line::Size::normal
+                             ? 2
+                             : 1;
+    QRectF box(c.x() * m_cellWidth * across, c.y() * m_cellHeight, m_cellWidth * across,
+               m_cellHeight);
     if (!m_preedit.isEmpty()) {
       p.setFont(m_font);
       const qreal w = QFontMetricsF(m_font).horizontalAdvance(m_preedit);

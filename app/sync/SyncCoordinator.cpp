@@ -1,7 +1,9 @@
 #include "app/sync/SyncCoordinator.h"
 
 #include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QLoggingCategory>
+#include <QtConcurrent>
 
 #include "app/settings/AppSettings.h"
 #include "app/state/AppState.h"
@@ -36,13 +38,17 @@ SyncCoordinator::SyncCoordinator(AppState& appState, Options options, QObject* p
   } else {
     m_keychain = new SyncKeychain(options.tokenStore, this);
   }
+  m_saving.setMaxThreadCount(1);
   m_state = SyncStateStore::load(stateFilePath());
   m_state.syncVaultIdentity(m_appState.config().vaultRoot);
   m_state.save(stateFilePath());
   installRoutes();
 }
 
-SyncCoordinator::~SyncCoordinator() { delete m_server; }
+SyncCoordinator::~SyncCoordinator() {
+  delete m_server;
+  m_saving.waitForDone();
+}
 
 void SyncCoordinator::installRoutes() {
   using C = SyncCoordinator;
@@ -80,7 +86,9 @@ void SyncCoordinator::installRoutes() {
       {put, QStringLiteral("/v1/tool/file"), true,
        at([](C& c, const HTTPRequest& r, const QString&) { return c.handlePutToolFile(r); })},
       {post, QStringLiteral("/v1/commit"), true,
-       at([](C& c, const HTTPRequest& r, const QString& p) { return c.handleCommit(r, p); })},
+       [](C& c, const HTTPRequest& r, const QString& p, Respond respond) {
+         c.commit(r, p, std::move(respond));
+       }},
       {get, QStringLiteral("/v1/app/android"), true,
        at([](C& c, const HTTPRequest&, const QString&) { return c.handleAndroidManifest(); })},
       {get, QStringLiteral("/v1/app/android/apk"), true,
@@ -316,4 +324,17 @@ void SyncCoordinator::changeState(const std::function<void(SyncStateStore&)>& ch
   persist();
 }
 
-void SyncCoordinator::persist() { m_state.save(stateFilePath()); }
+void SyncCoordinator::persist() {
+  m_saving.waitForDone();
+  m_state.save(stateFilePath());
+}
+
+void SyncCoordinator::persistInBackground(std::function<void()> done) {
+  auto* watcher = new QFutureWatcher<void>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [watcher, done] {
+    watcher->deleteLater();
+    if (done) done();
+  });
+  watcher->setFuture(QtConcurrent::run(
+      &m_saving, [state = m_state, path = stateFilePath()] { state.save(path); }));
+}

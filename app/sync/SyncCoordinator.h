@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QThreadPool>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "core/index/NoteEnumerator.h"
 #include "core/index/NoteManifest.h"
 #include "core/sync/HTTPWire.h"
+#include "core/sync/SyncDTO.h"
 #include "core/sync/SyncStateStore.h"
 #include "core/text/Clock.h"
 #include "core/text/Files.h"
@@ -150,6 +152,23 @@ class SyncCoordinator : public QObject {
   Files::WriteResult writeNote(const NoteRef& ref, const QString& text);
 
   // ---- Commit and conflicts -----------------------------------------------------------
+  // A commit's work that needs no state but a copy of the peer's baselines: the body
+  // decoded and the baselines it leaves. Made on a worker for commits that come over the
+  // network, so that the main thread only applies it.
+  struct PreparedCommit {
+    std::optional<SyncDTO::CommitRequest> commit;
+    QMap<QString, QString> base;       // the baselines it started from
+    QMap<QString, QString> baselines;  // … with the commit's notes set and conflicts removed
+  };
+  static PreparedCommit prepareCommit(const QByteArray& body,
+                                      const QMap<QString, QString>& baselines);
+  // POST "/v1/commit": prepared on a worker, applied on the main thread in one step, saved
+  // on the saving thread, then answered.
+  void commit(const HTTPRequest& request, const QString& peerId, Respond respond);
+  // Applies a prepared commit to the state (one observed change), not yet saved; `changed`
+  // tells whether the state changed.
+  HTTPResponse applyCommit(const PreparedCommit& prepared, const QString& peerId, bool& changed);
+  // Prepares, applies and saves at once.
   HTTPResponse handleCommit(const HTTPRequest& request, const QString& peerId);
   // Every peer's open conflicts, newest detection first.
   QList<OpenConflict> openConflicts() const;
@@ -197,7 +216,11 @@ class SyncCoordinator : public QObject {
   // ---- For the endpoints --------------------------------------------------------------
   // Changes the state (one observed change) and saves it.
   void changeState(const std::function<void(SyncStateStore&)>& change);
+  // Saves now, after any save still under way on the saving thread.
   void persist();
+  // Saves a copy of the state on the saving thread (saves run there one after another, so
+  // the last one written is the newest); `done` runs on the main thread after it.
+  void persistInBackground(std::function<void()> done);
   const std::optional<QHash<QString, QString>>& tokens() const { return m_tokens; }
   AppState& appState() const { return m_appState; }
   SyncKeychain* keychain() const { return m_keychain; }  // null in screenshot mode
@@ -247,4 +270,5 @@ class SyncCoordinator : public QObject {
   std::deque<std::pair<HTTPRequest, Respond>> m_queue;
   bool m_busy = false;
   bool m_pumping = false;
+  QThreadPool m_saving;  // one thread
 };

@@ -2,7 +2,9 @@
 // page shows, and settling one on this computer.
 
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QLocale>
+#include <QtConcurrent>
 
 #include "app/state/AppState.h"
 #include "app/sync/SyncCoordinator.h"
@@ -11,8 +13,68 @@
 #include "core/text/CanonicalPath.h"
 #include "core/text/Dates.h"
 
+namespace {
+
+// A commit's changes of the baselines, in the order the commit makes them: each note's hash
+// set (adding or replacing), then each conflict's baseline removed. Linear in the commit's
+// and the baselines' sizes.
+void applyToBaselines(const SyncDTO::CommitRequest& commit, QMap<QString, QString>& baselines) {
+  SyncText::BaselineIndex index(baselines);
+  for (const SyncDTO::BaselineEntry& entry : commit.notes) index.set(entry.id, entry.hash);
+  for (const SyncDTO::ConflictEntry& entry : commit.conflicts) index.remove(entry.id);
+}
+
+}  // namespace
+
+SyncCoordinator::PreparedCommit SyncCoordinator::prepareCommit(
+    const QByteArray& body, const QMap<QString, QString>& baselines) {
+  PreparedCommit prepared;
+  prepared.commit = SyncDTO::decode<SyncDTO::CommitRequest>(body);
+  prepared.base = baselines;
+  if (prepared.commit) {
+    prepared.baselines = baselines;
+    applyToBaselines(*prepared.commit, prepared.baselines);
+  }
+  return prepared;
+}
+
+void SyncCoordinator::commit(const HTTPRequest& request, const QString& peerId, Respond respond) {
+  // Requests run one at a time, so nothing but a resolution on this computer can change the
+  // peer meanwhile; applying notices that and redoes the baselines.
+  const QMap<QString, QString> baselines = m_state.peers.value(peerId).baselines;
+  auto* watcher = new QFutureWatcher<PreparedCommit>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, peerId, respond] {
+    watcher->deleteLater();
+    bool changed = false;
+    const HTTPResponse response = applyCommit(watcher->result(), peerId, changed);
+    if (!changed) {
+      respond(response);
+      return;
+    }
+    // The phone hears "ok" once the round is stored.
+    persistInBackground([this, respond, response] {
+      m_appState.reload();
+      respond(response);
+    });
+  });
+  watcher->setFuture(QtConcurrent::run(
+      [body = request.body, baselines] { return prepareCommit(body, baselines); }));
+}
+
 HTTPResponse SyncCoordinator::handleCommit(const HTTPRequest& request, const QString& peerId) {
-  const auto commit = SyncDTO::decode<SyncDTO::CommitRequest>(request.body);
+  bool changed = false;
+  const HTTPResponse response = applyCommit(
+      prepareCommit(request.body, m_state.peers.value(peerId).baselines), peerId, changed);
+  if (changed) {
+    persist();
+    m_appState.reload();
+  }
+  return response;
+}
+
+HTTPResponse SyncCoordinator::applyCommit(const PreparedCommit& prepared, const QString& peerId,
+                                          bool& changed) {
+  const auto& commit = prepared.commit;
   if (!commit) return HTTPResponse::error(400, QStringLiteral("Ungültige Anfrage"));
   if (!m_state.peers.contains(peerId))
     return HTTPResponse::error(401, QStringLiteral("Nicht gekoppelt"));
@@ -22,8 +84,10 @@ HTTPResponse SyncCoordinator::handleCommit(const HTTPRequest& request, const QSt
   if (peer.lastRoundId && SyncText::same(*peer.lastRoundId, commit->roundId))
     return HTTPResponse::json(200, ok);
 
-  for (const SyncDTO::BaselineEntry& entry : commit->notes)
-    SyncText::setBaseline(peer.baselines, entry.id, entry.hash);
+  if (peer.baselines.isSharedWith(prepared.base))
+    peer.baselines = prepared.baselines;
+  else
+    applyToBaselines(*commit, peer.baselines);
   for (const QString& id : commit->resolved) {
     SyncText::removeConflicts(peer.conflicts, id);
     SyncText::removeIds(peer.forcePush, id);
@@ -33,12 +97,12 @@ HTTPResponse SyncCoordinator::handleCommit(const HTTPRequest& request, const QSt
     peer.conflicts.append(SyncConflict{entry.id, entry.displayName, entry.receiverText,
                                        entry.senderText, entry.receiverHash, entry.senderHash,
                                        now()});
-    SyncText::removeBaseline(peer.baselines, entry.id);
   }
   peer.lastRoundId = commit->roundId;
   peer.lastSyncAt = now();
-  changeState([&](SyncStateStore& s) { s.peers.insert(peerId, peer); });
-  m_appState.reload();
+  m_state.peers.insert(peerId, peer);
+  emit stateChanged();
+  changed = true;
   return ok.isEmpty() ? HTTPResponse::error(500, QStringLiteral("Antwort nicht kodierbar"))
                       : HTTPResponse::json(200, ok);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -12,6 +13,24 @@
 namespace SyncText {
 
 bool same(const QString& a, const QString& b);
+// The form ids are compared in: NFC (ASCII text, most ids, is its own form).
+QString key(const QString& id);
+
+// Baselines with an index from each id's compared form to the ids stored under it, so that
+// setting or removing an entry by an equivalent id is a lookup, not a scan of every key: a
+// commit of n entries costs n lookups. Each stored id is brought into its compared form once,
+// when the index is made. The ids stay stored as they were set.
+class BaselineIndex {
+ public:
+  explicit BaselineIndex(QMap<QString, QString>& baselines);
+  // Sets the id's baseline, replacing the entries of equivalent ids.
+  void set(const QString& id, const QString& hash);
+  void remove(const QString& id);
+
+ private:
+  QMap<QString, QString>& m_baselines;
+  QHash<QString, QStringList> m_stored;  // compared form → the ids stored in that form
+};
 
 // Sets the id's baseline, replacing the entry of any equivalent id.
 void setBaseline(QMap<QString, QString>& baselines, const QString& id, const QString& hash);

@@ -48,8 +48,8 @@ class SyncServerTest : public ::testing::Test {
 
   // Starts a server and waits for its port.
   quint16 start(SyncServer::Handler handler, int deadlineMs = SyncServer::defaultDeadlineMs,
-                quint16 port = 0) {
-    server = std::make_unique<SyncServer>(std::move(handler), deadlineMs);
+                quint16 port = 0, int headDeadlineMs = SyncServer::defaultHeadDeadlineMs) {
+    server = std::make_unique<SyncServer>(std::move(handler), deadlineMs, headDeadlineMs);
     server->onStateChange = [this](const SyncServer::StateChange& c) { changes.push_back(c); };
     server->start(port, "Testrechner");
     QDeadlineTimer deadline(10000);
@@ -174,7 +174,8 @@ TEST_F(SyncServerTest, AStoppedServerRefusesButStillSendsTheAnswerUnderWay) {
   EXPECT_EQ(bodyOf(client.readUntilClosed(20000)), "{\"late\":true}");
 }
 
-// 200 phones at once: each is answered, and never more than 32 connections are open.
+// 200 phones at once, eight from each of 25 hosts: each is answered, and never more than 32
+// connections are open.
 TEST_F(SyncServerTest, ManyClientsAreAllAnsweredWithinTheSessionCap) {
   constexpr int kClients = 200;
   QObject context;
@@ -197,6 +198,10 @@ TEST_F(SyncServerTest, ManyClientsAreAllAnsweredWithinTheSessionCap) {
     std::vector<int> fds;
     for (int i = 0; i < kClients; ++i) {
       const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in from{};
+      from.sin_family = AF_INET;
+      from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + quint32(i / SyncServer::maxPerAddress));
+      ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
       sockaddr_in a{};
       a.sin_family = AF_INET;
       a.sin_port = htons(port);
@@ -241,4 +246,81 @@ TEST_F(SyncServerTest, ManyClientsAreAllAnsweredWithinTheSessionCap) {
   EXPECT_EQ(answered.load(), kClients);
   EXPECT_EQ(server->peakSessions(), SyncServer::maxSessions);
   QTRY_COMPARE_WITH_TIMEOUT(server->openSessions(), 0, 10000);
+}
+
+namespace {
+
+const QByteArray kHello = "GET /v1/hello HTTP/1.1\r\n\r\n";
+
+// Connections from `host` that send the start of a request line and then nothing.
+std::vector<std::unique_ptr<RawClient>> trickle(quint16 port, const char* host, int count) {
+  std::vector<std::unique_ptr<RawClient>> clients;
+  for (int i = 0; i < count; ++i) {
+    auto client = std::make_unique<RawClient>();
+    EXPECT_TRUE(client->connectTo(port, host));
+    client->send("GET /v1/hel");
+    clients.push_back(std::move(client));
+  }
+  return clients;
+}
+
+}  // namespace
+
+// Hosts that open connections and trickle their request heads cannot keep a phone out: one
+// host keeps at most eight, and at the overall cap the oldest trickler makes room.
+TEST_F(SyncServerTest, TricklingConnectionsCannotKeepAPhoneOut) {
+  const quint16 port = start(echo(), 60000);
+  {
+    const auto tricklers = trickle(port, "127.0.0.1", 64);
+    RawClient phone;
+    ASSERT_TRUE(phone.connectTo(port, "127.0.0.2"));
+    phone.send(kHello);
+    EXPECT_EQ(statusOf(phone.readUntilClosed(20000)), 200);
+    EXPECT_FALSE(tricklers.back()->closedByPeer());
+    // The host's share, and the phone's connection lingering after its answer.
+    EXPECT_LE(server->openSessions(), SyncServer::maxPerAddress + 1);
+  }
+  QTRY_COMPARE_WITH_TIMEOUT(server->openSessions(), 0, 10000);
+  {
+    // Eight hosts with eight each: every host within its share, together past the cap.
+    std::vector<std::vector<std::unique_ptr<RawClient>>> hosts;
+    for (int h = 1; h <= 8; ++h)
+      hosts.push_back(trickle(port, ("127.0.0." + QByteArray::number(h)).constData(), 8));
+    RawClient phone;
+    ASSERT_TRUE(phone.connectTo(port, "127.0.0.9"));
+    phone.send(kHello);
+    EXPECT_EQ(statusOf(phone.readUntilClosed(20000)), 200);
+    EXPECT_FALSE(hosts.back().back()->closedByPeer());
+    EXPECT_LE(server->openSessions(), SyncServer::maxSessions);
+  }
+}
+
+// A phone whose own host already holds eight tricklers is answered; the oldest of them goes.
+TEST_F(SyncServerTest, AHostAtItsShareLosesItsOldestTrickler) {
+  const quint16 port = start(echo(), 60000);
+  const auto tricklers = trickle(port, "127.0.0.3", SyncServer::maxPerAddress);
+  QTRY_COMPARE_WITH_TIMEOUT(server->openSessions(), SyncServer::maxPerAddress, 10000);
+  RawClient phone;
+  ASSERT_TRUE(phone.connectTo(port, "127.0.0.3"));
+  phone.send(kHello);
+  EXPECT_EQ(statusOf(phone.readUntilClosed(20000)), 200);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tricklers.front()->closedByPeer(); }, 10000));
+  for (size_t i = 1; i < tricklers.size(); ++i) EXPECT_FALSE(tricklers[i]->closedByPeer()) << i;
+}
+
+// The request head has a deadline of its own; a complete head waits for its body under the
+// connection's deadline.
+TEST_F(SyncServerTest, AHeadNotCompleteByItsDeadlineIsClosed) {
+  const quint16 port = start(echo(), 60000, 0, 300);
+  RawClient slowHead, slowBody;
+  ASSERT_TRUE(slowBody.connectTo(port));
+  slowBody.send("PUT /v1/note HTTP/1.1\r\nContent-Length: 5\r\n\r\nha");
+  ASSERT_TRUE(slowHead.connectTo(port));
+  slowHead.send("GET /v1/hel");
+  bool closed = false;
+  EXPECT_EQ(slowHead.readUntilClosed(20000, &closed), "");
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(slowBody.closedByPeer());
+  slowBody.send("llo");
+  EXPECT_EQ(bodyOf(slowBody.readUntilClosed(20000)), "PUT /v1/note hallo");
 }

@@ -142,3 +142,126 @@ TEST(TerminalScreen, ShrinkingPushesTheTopIntoTheScrollbackAndKeepsTheCursorsLin
   EXPECT_EQ(s.scrollbackCount(), 2);
   EXPECT_EQ(s.text({0, 2}, {9, 5}), "3\n4x\n\n");
 }
+
+namespace {
+
+// A screen row as text, with "[8:…]" around concealed and "[5:…]" around blinking runs and
+// "2w ", "2t " or "2b " before a double-width line or the top or bottom half of a double-height
+// one.
+QString describeRow(const TerminalScreen::Line& line) {
+  using Style = TerminalScreen::Style;
+  using Size = TerminalScreen::Line::Size;
+  QString out = line.size == Size::doubleWidth    ? "2w "
+                : line.size == Size::doubleTop    ? "2t "
+                : line.size == Size::doubleBottom ? "2b "
+                                                  : "";
+  int offset = 0;
+  for (const auto& run : line.runs) {
+    const QString text = line.text.mid(offset, run.chars);
+    offset += run.chars;
+    QString marks;
+    if (run.style.flags & Style::conceal) marks += "8";
+    if (run.style.flags & Style::blink) marks += "5";
+    out += marks.isEmpty() ? text : "[" + marks + ":" + text + "]";
+  }
+  while (out.endsWith(u' ')) out.chop(1);
+  return out;
+}
+
+}  // namespace
+
+// Where libvterm's state layer alone behaves otherwise, the screen does what xterm does: the
+// rows, the cursor and what went back to the program after each sequence.
+TEST(TerminalScreen, BehavesAsXtermWhereLibvtermDoesNot) {
+  struct Case {
+    const char* name;
+    QByteArray input;
+    QString rows;
+    QPoint cursor;
+    QByteArray reply = {};
+  };
+  const Case cases[] = {
+      {"concealed until SGR 28", "\x1b[8mab\x1b[28mc", "[8:ab]c\n\n\n", {3, 0}},
+      {"colour 8 and 8;8;8 conceal nothing",
+       "\x1b[38;5;8ma\x1b[48;2;8;8;8mb\x1b[38:5:8mc",
+       "abc\n\n\n",
+       {3, 0}},
+      {"a reset ends concealing", "\x1b[8ma\x1b[mb\x1b[8;0mc", "[8:a]bc\n\n\n", {3, 0}},
+      {"blinking until SGR 25", "\x1b[5mab\x1b[25mc", "[5:ab]c\n\n\n", {3, 0}},
+      {"DECRC restores the line-drawing set",
+       "\x1b(0\x1b\x37\x1b(Bq\x1b\x38qq",
+       "\u2500\u2500\n\n\n",
+       {2, 0}},
+      {"DECRC restores the shift into GL",
+       "\x1b)0\x0e\x1b\x37\x0fq\x1b\x38q",
+       "\u2500\n\n\n",
+       {1, 0}},
+      {"DECRC restores concealing", "\x1b[8m\x1b\x37\x1b[0m\x1b\x38x", "[8:x]\n\n\n", {1, 0}},
+      {"mode 1049 saves the sets with the cursor",
+       "\x1b(0\x1b[?1049h\x1b(B\x1b[?1049lq",
+       "\u2500\n\n\n",
+       {1, 0}},
+      {"a hard reset forgets the sets", "\x1b(0\x1b\x37\x1b\x63\x1b\x38q", "q\n\n\n", {1, 0}},
+      {"cursor report relative to the region under origin mode",
+       "\x1b[2;4r\x1b[?6h\x1b[2;3H\x1b[6n",
+       "\n\n\n",
+       {2, 2},
+       "\x1b[2;3R"},
+      {"cursor report from the top without origin mode",
+       "\x1b[2;4r\x1b[3;3H\x1b[6n",
+       "\n\n\n",
+       {2, 2},
+       "\x1b[3;3R"},
+      {"DEC cursor report under origin mode",
+       "\x1b[2;4r\x1b[?6h\x1b[1;5H\x1b[?6n",
+       "\n\n\n",
+       {4, 1},
+       "\x1b[?1;5R"},
+      {"insert line moves to the left margin", "ab\r\ncd\x1b[1;5H\x1b[L", "\nab\ncd\n", {0, 0}},
+      {"delete line moves to the left margin", "ab\r\ncd\x1b[1;5H\x1b[M", "cd\n\n\n", {0, 0}},
+      {"insert line outside the region leaves the cursor",
+       "\x1b[1;2r\x1b[4;5H\x1b[L",
+       "\n\n\n",
+       {4, 3}},
+      // After the switch the whole screen scrolls again: the region is reset.
+      {"DECCOLM clears, resets the region and homes",
+       "ab\x1b[2;3r\x1b[2;5H\x1b[?3hx\x1b[4;1Hy\n",
+       "\n\ny\n",
+       {1, 3}},
+      {"DECCOLM reset alike", "ab\r\ncd\x1b[?3l", "\n\n\n", {0, 0}},
+      {"double-width line", "\x1b#6ab", "2w ab\n\n\n", {2, 0}},
+      {"double-height halves", "\x1b#3ab\r\n\x1b#4ab", "2t ab\n2b ab\n\n", {2, 1}},
+      {"single-width again", "\x1b#6\x1b#5a", "a\n\n\n", {1, 0}},
+      // The line scrolled in below a double-width one holds a full row.
+      {"rows scrolled in are normal", "\x1b[4;1H\x1b#6a\r\nbcdefghi", "\n\n2w a\nbcdefghi", {8, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalScreen s(4, 12);
+    QByteArray reply;
+    s.onOutput = [&](const QByteArray& bytes) { reply += bytes; };
+    s.feed(c.input);
+    QStringList rows;
+    for (int r = 0; r < s.rows(); ++r) rows.append(describeRow(s.line(s.scrollbackCount() + r)));
+    EXPECT_EQ(rows.join(u'\n'), c.rows);
+    EXPECT_EQ(s.cursor(), c.cursor);
+    EXPECT_EQ(reply, c.reply);
+    EXPECT_EQ(s.columns(), 12);
+  }
+}
+
+// Sequences split anywhere between writes are seen all the same.
+TEST(TerminalScreen, SequencesSplitBetweenWritesStillCount) {
+  const QByteArray input =
+      "\x1b[8mab\x1b]0;t\x1b\\\x1b(0\x1b\x37\x1b(B\x1b\x38q\x1b[2;4r\x1b[?6h\x1b[6n";
+  for (int cut = 1; cut < input.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    TerminalScreen s(4, 12);
+    QByteArray reply;
+    s.onOutput = [&](const QByteArray& bytes) { reply += bytes; };
+    s.feed(input.left(cut));
+    s.feed(input.mid(cut));
+    EXPECT_EQ(describeRow(s.line(0)), "[8:ab\u2500]");
+    EXPECT_EQ(reply, "\x1b[1;1R");
+  }
+}

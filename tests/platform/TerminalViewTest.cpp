@@ -2,7 +2,9 @@
 
 #include <QFontDatabase>
 #include <QImage>
+#include <QTest>
 
+#include "platform/ReduceMotion.h"
 #include "platform/TerminalView.h"
 
 namespace {
@@ -23,6 +25,15 @@ struct ShownView {
   }
   QImage picture() { return view.grab().toImage(); }
 };
+
+// The box of pixels that differ from the background.
+QRect inkBox(const QImage& image, QColor background) {
+  QRect box;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixelColor(x, y) != background) box |= QRect(x, y, 1, 1);
+  return box;
+}
 
 }  // namespace
 
@@ -65,4 +76,72 @@ TEST(TerminalView, AViewThatPaintedEveryStepLooksLikeAFreshOne) {
   for (const QByteArray& step : steps) fresh.view.display(step);
   fresh.view.setColors(other);
   EXPECT_EQ(stepwise.picture(), fresh.picture());
+}
+
+// Concealed text is drawn in the background's colour, on a coloured background too; copying
+// still gives it.
+TEST(TerminalView, ConcealedTextShowsOnlyItsBackground) {
+  ShownView concealed, blank;
+  concealed.view.display("\x1b[8mGeheim \x1b[41mRot\x1b[7mX");
+  blank.view.display("       \x1b[41m   \x1b[7m ");
+  EXPECT_EQ(concealed.picture(), blank.picture());
+  EXPECT_EQ(concealed.view.screen().text({0, 0}, {29, 0}), "Geheim RotX");
+  ShownView shown;
+  shown.view.display("Geheim \x1b[41mRot\x1b[7mX");
+  EXPECT_NE(shown.picture(), blank.picture());
+}
+
+// Double-width lines are drawn twice as wide; a double-height pair twice as tall as well.
+TEST(TerminalView, DoubleSizedLinesAreDrawnLarger) {
+  const QColor background = TerminalView::Colors{}.background;
+  ShownView normal, wide, tall;
+  normal.view.display("MM");
+  wide.view.display("\x1b#6MM");
+  tall.view.display("\x1b#3MM\r\n\x1b#4MM");
+  const QSize cell = normal.view.cellSize();
+  const QRect one = inkBox(normal.picture(), background);
+  const QRect across = inkBox(wide.picture(), background);
+  const QRect big = inkBox(tall.picture(), background);
+  ASSERT_FALSE(one.isEmpty());
+  EXPECT_LE(one.right(), 2 * cell.width());
+  EXPECT_GT(across.right(), 3 * cell.width());
+  EXPECT_LE(across.right(), 4 * cell.width() + 1);
+  EXPECT_NEAR(across.width(), 2 * one.width(), 3);
+  EXPECT_NEAR(across.height(), one.height(), 1);  // antialiasing under the scale
+  EXPECT_NEAR(big.width(), 2 * one.width(), 3);
+  EXPECT_NEAR(big.height(), 2 * one.height(), 3);
+  // The halves meet: the top half reaches its row's bottom, the bottom half starts at its top.
+  EXPECT_GE(big.bottom(), cell.height());
+  EXPECT_LT(big.top(), cell.height());
+}
+
+// Blinking text blinks on one timer that runs only while such text is on screen and motion
+// is allowed; it is hidden in one phase.
+TEST(TerminalView, BlinkingRunsOnlyWhileBlinkingTextIsShown) {
+  ShownView view, blank;
+  const QImage empty = blank.picture();
+  view.view.display("\x1b[5mBlinkt\x1b[25m fest");
+  const QImage shown = view.picture();
+  EXPECT_TRUE(view.view.isBlinking());
+  // The hidden phase shows the steady text only.
+  ShownView steady;
+  steady.view.display("       fest");
+  const QImage hidden = steady.picture();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view.picture() == hidden; }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view.picture() == shown; }, 3000));
+
+  view.view.display("\x1b[2J");
+  EXPECT_EQ(view.picture(), empty);
+  EXPECT_FALSE(view.view.isBlinking());
+
+  // Reduced motion: the text stays shown and no timer runs.
+  ReduceMotion::shared().set(true);
+  view.view.display("\x1b[H\x1b[5mBlinkt\x1b[25m fest");
+  EXPECT_EQ(view.picture(), shown);
+  EXPECT_FALSE(view.view.isBlinking());
+  ReduceMotion::shared().set(false);
+  view.picture();
+  EXPECT_TRUE(view.view.isBlinking());
+  view.view.hide();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !view.view.isBlinking(); }, 3000));
 }

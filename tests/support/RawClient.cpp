@@ -16,11 +16,19 @@ namespace testing_support {
 
 RawClient::~RawClient() { close(); }
 
-bool RawClient::connectTo(quint16 port) {
+bool RawClient::connectTo(quint16 port, const char* from) {
   close();
   m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
   const int one = 1;
   ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  sockaddr_in source{};
+  source.sin_family = AF_INET;
+  if (::inet_pton(AF_INET, from, &source.sin_addr) != 1 ||
+      (ntohl(source.sin_addr.s_addr) >> 24) != 127 ||
+      ::bind(m_fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+    close();
+    return false;
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
@@ -51,6 +59,15 @@ void RawClient::endSending() { ::shutdown(m_fd, SHUT_WR); }
 void RawClient::close() {
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;
+}
+
+bool RawClient::closedByPeer() const {
+  if (m_fd < 0) return true;
+  pollfd p{m_fd, POLLIN, 0};
+  if (::poll(&p, 1, 0) <= 0) return false;
+  char byte;
+  const ssize_t n = ::recv(m_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
 QByteArray RawClient::readUntilClosed(int timeoutMs, bool* closed) {

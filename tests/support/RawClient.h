@@ -16,13 +16,16 @@ class RawClient {
   RawClient(const RawClient&) = delete;
   RawClient& operator=(const RawClient&) = delete;
 
-  // False when the connection is refused.
-  bool connectTo(quint16 port);
+  // False when the connection is refused. `from` is the source address (any of 127.0.0.0/8),
+  // so that one test can be several hosts.
+  bool connectTo(quint16 port, const char* from = "127.0.0.1");
   // One send call per call, with TCP_NODELAY: small writes leave as packets of their own.
   bool send(const QByteArray& bytes);
   // Ends the sending side (half-close); the answer can still be read.
   void endSending();
   void close();
+  // The server has closed (or reset) the connection by now; unread data does not count.
+  bool closedByPeer() const;
   // Everything until the server closes or `timeoutMs` passes; `closed` tells which.
   QByteArray readUntilClosed(int timeoutMs, bool* closed = nullptr);
 

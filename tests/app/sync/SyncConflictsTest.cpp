@@ -222,3 +222,46 @@ TEST_F(SyncConflictsTest, AFailedWriteLeavesTheConflictOpenAndSaysSo) {
   coordinator->resolve("X", "page/work", ConflictResolution::mine);
   EXPECT_EQ(peer(), before);
 }
+
+// A commit sets each baseline by its id's canonical form: an equivalent id stored before is
+// replaced (the id is kept as the commit sends it), and a conflict removes the baseline of
+// any equivalent id. A change of the peer while the commit is prepared is kept too.
+TEST_F(SyncConflictsTest, ACommitSetsBaselinesByTheirCanonicalId) {
+  const QString decomposed = QString("Notizen/Cafe") + QChar(0x301);  // e + combining acute
+  const QString composed = QString("Notizen/Caf") + QChar(0xe9);
+  coordinator->changeState([&](SyncStateStore& s) {
+    s.peers["P"].baselines = {{decomposed, "alt"}, {"a", "h0"}, {"weg", "h0"}};
+  });
+  const auto commitDirectly = [&](const QByteArray& body) {
+    HTTPRequest request;
+    request.method = "POST";
+    request.path = "/v1/commit";
+    request.body = body;
+    std::optional<HTTPResponse> answer;
+    coordinator->commit(request, "P", [&](const HTTPResponse& r) { answer = r; });
+    // Changed on this computer while the commit is prepared on its worker.
+    coordinator->changeState(
+        [](SyncStateStore& s) { s.peers["P"].baselines.insert("lokal", "hl"); });
+    EXPECT_TRUE(waitUntil([&] { return answer.has_value(); }, 10000));
+    return answer ? answer->status : 0;
+  };
+  const QJsonArray notes{QJsonObject{{"id", composed}, {"hash", "h2"}},
+                         QJsonObject{{"id", "neu"}, {"hash", "h3"}},
+                         QJsonObject{{"id", "a"}, {"hash", "h4"}}};
+  EXPECT_EQ(commitDirectly(json({{"roundId", "r1"},
+                                 {"notes", notes},
+                                 {"conflicts", QJsonArray{conflictEntry("weg", "x", "y")}},
+                                 {"resolved", QJsonArray()}})),
+            200);
+  EXPECT_EQ(peer().baselines, (QMap<QString, QString>{
+                                  {composed, "h2"}, {"neu", "h3"}, {"a", "h4"}, {"lokal", "hl"}}));
+  EXPECT_EQ(SyncStateStore::load(stateFilePath()).peers["P"].baselines, peer().baselines);
+
+  EXPECT_EQ(commitDirectly(json({{"roundId", "r2"},
+                                 {"notes", QJsonArray()},
+                                 {"conflicts", QJsonArray{conflictEntry(decomposed, "x", "y")}},
+                                 {"resolved", QJsonArray()}})),
+            200);
+  EXPECT_FALSE(peer().baselines.contains(composed));
+  EXPECT_EQ(peer().baselines.size(), 3);
+}
