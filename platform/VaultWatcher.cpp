@@ -37,7 +37,11 @@ VaultWatcher::VaultWatcher(const QStringList& folders, Depth depth, std::functio
   m_debounce.setSingleShot(true);
   m_debounce.setInterval(debounceMs);
   // The latency window groups a burst; each group then restarts the quiet wait.
-  connect(&m_latency, &QTimer::timeout, this, [this] { m_debounce.start(); });
+  connect(&m_latency, &QTimer::timeout, this, [this] {
+    // The partner of a half read a window ago will not come any more.
+    m_movedFrom.clear();
+    m_debounce.start();
+  });
   connect(&m_debounce, &QTimer::timeout, this, [this] {
     if (m_onChange) m_onChange();
   });
@@ -82,6 +86,7 @@ void VaultWatcher::addTree(const QString& folder) {
 void VaultWatcher::readEvents() {
   alignas(inotify_event) char buffer[16 * 1024];
   bool relevant = false;
+  QList<std::pair<QString, QString>> moves;
   for (;;) {
     const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
     if (n <= 0) break;
@@ -105,9 +110,27 @@ void VaultWatcher::readEvents() {
       const QString path = name.isEmpty() ? folder : folder + u'/' + name;
       if (m_depth == Depth::tree && (e->mask & IN_ISDIR) && (e->mask & (IN_CREATE | IN_MOVED_TO)))
         addTree(path);
+      if (e->mask & IN_MOVED_FROM) {
+        m_movedFrom.insert(e->cookie, path);
+      } else if ((e->mask & IN_MOVED_TO) && m_movedFrom.contains(e->cookie)) {
+        const QString from = m_movedFrom.take(e->cookie);
+        // Ours when both ends are: a move of another program onto a name we just wrote is not.
+        if (Files::isRecentOwnChange(path) && Files::isRecentOwnChange(from)) continue;
+        relevant = true;
+        if (m_onMove) moves.append({from, path});
+        continue;
+      }
       if (Files::isRecentOwnChange(path)) continue;
       relevant = true;
     }
   }
   if (relevant && !m_latency.isActive()) m_latency.start();
+  // Told last, so that a handler may release this watcher.
+  if (!moves.isEmpty()) {
+    const QPointer<VaultWatcher> self(this);
+    for (const auto& [from, to] : moves) {
+      if (!self || !m_onMove) break;
+      m_onMove(from, to);
+    }
+  }
 }

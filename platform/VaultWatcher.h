@@ -18,6 +18,11 @@ class QSocketNotifier;
 //
 // With `Depth::folder` only the given folders themselves are watched, not what lies below:
 // a file's folder may be the home folder, whose whole tree would use up the inotify watches.
+//
+// Moves are told apart from a removal and a new file: the two halves of a rename inside the
+// watched folders share a cookie, and a paired move goes to the move handler as soon as it
+// is read (before the grouped report, which it also wakes). A half without its partner is a
+// file that left or entered the watched folders, and only counts as a change.
 class VaultWatcher : public QObject {
   Q_OBJECT
  public:
@@ -31,6 +36,14 @@ class VaultWatcher : public QObject {
   VaultWatcher(const QStringList& folders, Depth depth, std::function<void()> onChange,
                QObject* parent = nullptr);
   ~VaultWatcher() override;
+
+  // Old and new path of a file or folder renamed within the watched folders (resolved folder
+  // paths joined with the names). Moves this process made itself are not reported.
+  using MoveHandler = std::function<void(const QString& from, const QString& to)>;
+  void setMoveHandler(MoveHandler handler) { m_onMove = std::move(handler); }
+  // Reads what the kernel has queued so far, so that a caller about to touch a file hears of
+  // a move that already happened; the grouped report keeps its timing.
+  void readPending() { readEvents(); }
 
   // Whether any folder is being watched.
   bool isActive() const { return m_fd >= 0; }
@@ -46,5 +59,7 @@ class VaultWatcher : public QObject {
   QTimer m_latency;
   QTimer m_debounce;
   std::function<void()> m_onChange;
+  MoveHandler m_onMove;
+  QHash<uint32_t, QString> m_movedFrom;  // cookie -> old path, until its partner arrives
   Depth m_depth = Depth::tree;
 };

@@ -31,7 +31,9 @@ AIReformatService* MarkdownTextView::aiService() const {
 
 void MarkdownTextView::reformatSelectionWithAI() {
   const TextRange range = selectedRange();
-  if (aiTask || range.isEmpty()) {
+  // A read-only note (one that cannot be saved) is not rewritten: the wait would end with
+  // the view editable and a text that is never written.
+  if (aiTask || range.isEmpty() || isReadOnly()) {
     QApplication::beep();
     return;
   }

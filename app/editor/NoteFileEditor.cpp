@@ -1,7 +1,10 @@
 #include "app/editor/NoteFileEditor.h"
 
+#include <sys/stat.h>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -9,6 +12,7 @@
 #include "app/editor/MarkdownEditorView.h"
 #include "app/look/Cards.h"
 #include "app/state/AppState.h"
+#include "app/state/FileMoves.h"
 #include "core/notes/Frontmatter.h"
 #include "core/text/CanonicalPath.h"
 #include "core/text/Files.h"
@@ -57,6 +61,7 @@ NoteFileEditor::NoteFileEditor(AppState& appState, PaletteState* palette, Option
   connect(&m_appState, &AppState::noteSaved, this, [this](const QString& key) {
     if (key == AppState::pathKey(m_options.fileURL)) syncFromDisk();
   });
+  connect(&FileMoves::of(m_appState), &FileMoves::moved, this, &NoteFileEditor::followMove);
   connect(&m_appState, &AppState::indexVersionChanged, this,
           [this] { m_editor->setIndexVersion(m_appState.indexVersion()); });
 
@@ -87,6 +92,8 @@ QString NoteFileEditor::bodyOf(const QString& text) const {
 void NoteFileEditor::bodyEdited() {
   if (m_pushing > 0) return;
   m_editsPending = true;
+  // After a deletion outside, the next edit is what writes the file anew.
+  m_deletedOutside = false;
   scheduleSave();
 }
 
@@ -134,6 +141,8 @@ void NoteFileEditor::setFullText(const QString& text) {
 void NoteFileEditor::load() {
   const QString path = m_options.fileURL;
   QString text = m_options.templateText;
+  // Taken before the read: a change in between makes the next write look again.
+  m_diskStamp = stampOf(path);
   const QFileInfo info(path);
   std::optional<QString> reason;
   if (info.exists() || info.isSymLink()) {
@@ -162,9 +171,18 @@ void NoteFileEditor::load() {
   --m_pushing;
   m_editor->textView()->setReadOnly(m_readOnly);
   if (m_readOnly) return;
+  registerBuffer();
+  if (!text.isEmpty()) emit textChanged(m_text, false);
+}
 
-  if (m_buffer) m_appState.unregisterEditorBuffer(m_buffer);
-  m_buffer = std::make_shared<EditorBuffer>(path, text);
+void NoteFileEditor::registerBuffer() {
+  if (m_buffer) {
+    m_appState.unregisterEditorBuffer(m_buffer);
+    m_buffer->onExternalReplace = nullptr;
+    m_buffer->onFlush = nullptr;
+    m_buffer->onReveal = nullptr;
+  }
+  m_buffer = std::make_shared<EditorBuffer>(m_options.fileURL, m_text);
   m_buffer->onExternalReplace = [this](const QString& replaced) {
     m_crlf = EditorText::isCrlf(replaced) || (m_crlf && !replaced.contains(u'\n'));
     m_loadedText = replaced;
@@ -185,7 +203,6 @@ void NoteFileEditor::load() {
     return true;
   };
   m_appState.registerEditorBuffer(m_buffer);
-  if (!text.isEmpty()) emit textChanged(m_text, false);
 }
 
 // ---- Changes and saving
@@ -193,6 +210,8 @@ void NoteFileEditor::load() {
 
 void NoteFileEditor::changed() {
   m_unreported = false;
+  // After a deletion outside, the next edit is what writes the file anew.
+  m_deletedOutside = false;
   if (m_buffer) m_buffer->setText(m_text);
   emit textChanged(m_text, m_text != m_loadedText);
   scheduleSave();
@@ -203,14 +222,98 @@ void NoteFileEditor::scheduleSave() {
   m_saveTimer->start();
 }
 
-bool NoteFileEditor::writeFile() {
+NoteFileEditor::DiskStamp NoteFileEditor::stampOf(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+  return DiskStamp{true, quint64(st.st_ino), qint64(st.st_size),
+                   qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+QString NoteFileEditor::outsideCopyName(const QString& notePath, const QDateTime& at, int number) {
+  const QString stem = QFileInfo(notePath).completeBaseName() +
+                       QStringLiteral(" (Konflikt Extern ") +
+                       at.toString(QStringLiteral("yyyy-MM-dd HH-mm")) + u')';
+  return number <= 1 ? stem + QStringLiteral(".md") : stem + QStringLiteral(" %1.md").arg(number);
+}
+
+std::optional<QString> NoteFileEditor::keepOutsideVersion(const QByteArray& bytes) {
+  const QString folder = CanonicalPath::parentFolder(m_options.fileURL);
+  const QDateTime at = QDateTime::currentDateTime();
+  for (int n = 1; n <= 100; ++n) {
+    const QString path = Files::join(folder, outsideCopyName(m_options.fileURL, at, n));
+    if (Files::exists(path) || QFileInfo(path).isSymLink()) {
+      if (Files::read(path) == bytes) return path;  // kept a moment ago
+      continue;
+    }
+    if (Files::createNew(path, bytes, true)) return path;
+    // Lost a race for the name: try the next one; any other failure ends here.
+    if (!Files::exists(path) && !QFileInfo(path).isSymLink()) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void NoteFileEditor::noticeDeleted() {
+  m_deletedOutside = true;
+  m_diskStamp = {};
+  m_appState.setStatusMessage(displayName() +
+                              QStringLiteral(" wurde außerhalb gelöscht; Tippen legt die Datei "
+                                             "neu an."));
+}
+
+bool NoteFileEditor::takeOutsideChange(bool closing) {
+  const QString path = m_options.fileURL;
+  const DiskStamp now = stampOf(path);
+  if (now == m_diskStamp) return true;
+  if (!now.exists) {
+    // Deleted since it was read. The closing save keeps the typing all the same.
+    if (closing) return true;
+    noticeDeleted();
+    return false;
+  }
+  const std::optional<QString> disk = Files::readText(path);
+  if (disk && *disk == m_loadedText) {  // touched, or rewritten with the same text
+    m_diskStamp = now;
+    return true;
+  }
+  if (disk && disk->startsWith(m_loadedText)) {
+    takeAppended(*disk);
+    m_diskStamp = now;
+    return true;
+  }
+  const std::optional<QByteArray> bytes = Files::read(path);
+  const std::optional<QString> copy = bytes ? keepOutsideVersion(*bytes) : std::nullopt;
+  if (!copy) {
+    // Never overwrite a text that could not be kept.
+    m_appState.setStatusMessage(displayName() +
+                                QStringLiteral(" wurde außerhalb geändert und konnte nicht "
+                                               "gespeichert werden: die andere Fassung ließ sich "
+                                               "nicht sichern"));
+    return false;
+  }
+  m_diskStamp = now;
+  m_appState.setStatusMessage(displayName() +
+                              QStringLiteral(" wurde außerhalb geändert; die andere Fassung liegt "
+                                             "daneben als ") +
+                              CanonicalPath::lastComponent(*copy));
+  // Our own writes do not wake the watcher: the copy is listed by a reload.
+  m_appState.reload();
+  return true;
+}
+
+bool NoteFileEditor::writeFile(bool closing) {
+  // A rename the watcher has not read yet changes where this text belongs.
+  FileMoves::of(m_appState).readPending();
+  if (m_readOnly || m_text == m_loadedText) return true;
+  if (!takeOutsideChange(closing)) return false;
   const Files::WriteResult written = Files::writeText(m_options.fileURL, m_text, true);
   if (!written) {
     m_appState.setStatusMessage(
         displayName() + QStringLiteral(" konnte nicht gespeichert werden: ") + written.error);
     return false;
   }
+  m_diskStamp = stampOf(m_options.fileURL);
   m_loadedText = m_text;
+  m_saveTimer->stop();
   m_appState.scheduleIndexRebuild(AppState::reloadIndexDelay);
   m_appState.announceSaved(m_options.fileURL);
   return true;
@@ -219,8 +322,8 @@ bool NoteFileEditor::writeFile() {
 void NoteFileEditor::saveNow() {
   m_saveTimer->stop();
   reportEdits();
-  if (m_readOnly || m_text == m_loadedText) return;
-  writeFile();
+  if (m_readOnly || m_deletedOutside || m_text == m_loadedText) return;
+  writeFile(false);
 }
 
 void NoteFileEditor::close() {
@@ -228,7 +331,8 @@ void NoteFileEditor::close() {
   m_closed = true;
   m_saveTimer->stop();
   takeEdits();
-  if (!m_readOnly && m_text != m_loadedText && !writeFile()) {
+  const bool written = m_readOnly || m_text == m_loadedText || writeFile(true);
+  if (!written && m_text != m_loadedText) {
     // The last chance to keep the typing: a copy beside the state file.
     const QFileInfo state(m_appState.config().stateFile);
     const QFileInfo note(m_options.fileURL);
@@ -256,22 +360,80 @@ void NoteFileEditor::setRevealAction(std::function<bool()> reveal) { m_reveal = 
 // ---- Outside changes
 // ------------------------------------------------------------------------------
 
+void NoteFileEditor::takeAppended(const QString& disk) {
+  QString appended = disk.mid(m_loadedText.size());
+  // The other program began a new line; after the typing it stays a line of its own.
+  const bool newLine = m_loadedText.isEmpty() || m_loadedText.endsWith(u'\n');
+  if (newLine && !m_text.isEmpty() && !m_text.endsWith(u'\n') && !appended.startsWith(u'\n') &&
+      !appended.startsWith(u'\r'))
+    appended.prepend(m_crlf ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+  m_loadedText = disk;
+  // The text arrives after everything the caret or selection covers: they stay where the
+  // user is typing, not after the new lines.
+  MarkdownTextView* view = m_editor->textView();
+  const QTextCursor before = view->textCursor();
+  const int anchor = before.anchor();
+  const int position = before.position();
+  setFullText(m_text + appended);
+  const QTextCursor after = view->textCursor();
+  if (after.anchor() != anchor || after.position() != position) {
+    QTextCursor kept(view->document());
+    kept.setPosition(anchor);
+    kept.setPosition(position, QTextCursor::KeepAnchor);
+    view->setTextCursor(kept);
+  }
+}
+
 void NoteFileEditor::syncFromDisk() {
   if (m_readOnly || m_closed) return;
   takeEdits();
-  // A file that cannot be read now (gone, not UTF-8) changes nothing here.
+  const DiskStamp now = stampOf(m_options.fileURL);
+  if (!now.exists) {
+    // Gone from disk: the text stays on screen. A file never written yet, a removal already
+    // told and one of our own (a rename by the program) say nothing.
+    if (m_diskStamp.exists && !m_deletedOutside && !Files::isRecentOwnChange(m_options.fileURL))
+      noticeDeleted();
+    return;
+  }
+  // A file that cannot be read now (not UTF-8) changes nothing here.
   const std::optional<QString> disk = Files::readText(m_options.fileURL);
-  if (!disk || *disk == m_loadedText) return;
+  if (!disk || *disk == m_loadedText) {
+    if (disk) m_diskStamp = now;
+    return;
+  }
   if (m_text == m_loadedText) {
     m_crlf = EditorText::isCrlf(*disk);
     m_loadedText = *disk;
+    m_diskStamp = now;
     setFullText(*disk);
   } else if (disk->startsWith(m_loadedText)) {
-    const QString appended = disk->mid(m_loadedText.size());
-    m_loadedText = *disk;
-    setFullText(m_text + appended);
+    takeAppended(*disk);
+    m_diskStamp = now;
   }
+  // Any other change meets the next save, which keeps it beside the note before writing.
   if (m_buffer) m_buffer->setText(m_text);
+}
+
+void NoteFileEditor::followMove(const QString& from, const QString& to) {
+  const QString key = AppState::pathKey(m_options.fileURL);
+  const QString fromKey = AppState::pathKey(from);
+  QString moved;
+  if (key == fromKey)
+    moved = to;
+  else if (key.startsWith(fromKey + u'/'))
+    moved = to + key.mid(fromKey.size());
+  else
+    return;
+  // Renamed in its folder: the folder keeps the spelling the editor was given.
+  const QString folder = CanonicalPath::parentFolder(m_options.fileURL);
+  if (AppState::pathKey(folder) == AppState::pathKey(CanonicalPath::parentFolder(moved)))
+    moved = Files::join(folder, CanonicalPath::lastComponent(moved));
+  m_options.fileURL = moved;
+  m_editor->setFileURL(moved);
+  m_deletedOutside = false;
+  // Also while closing: the closing save then goes to the new path.
+  if (!m_readOnly && !m_closed) registerBuffer();
+  emit fileFollowed(moved);
 }
 
 void NoteFileEditor::pushJump() {

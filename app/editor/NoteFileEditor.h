@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -18,6 +19,12 @@ class MarkdownEditorView;
 // change with an atomic UTF-8 write, asks for an index rebuild 0.3 s after each save,
 // takes over what other writers put into the file, and registers an editor buffer so that
 // they see its unsaved text. A different file means a new editor.
+//
+// Before every write the file on disk is compared with what the editor last read or wrote
+// (inode, size, modification time): another program's append joins the typed text, any other
+// change is kept beside the note as "<name> (Konflikt Extern <date>).md" before the editor's
+// text is written. A file renamed within the vault is followed to its new path; a file
+// deleted outside keeps its text on screen, and the next edit writes it anew.
 //
 // A file that exists but cannot be read as UTF-8 opens read-only, registers no buffer and
 // is never written. A failed save keeps the text unsaved, says so in the status line and
@@ -59,14 +66,33 @@ class NoteFileEditor : public QWidget {
 
   static constexpr int autosaveDelayMs = 800;
 
+  // Where another program's version of the note goes when it would otherwise be overwritten:
+  // "<name> (Konflikt Extern yyyy-MM-dd HH-mm).md" in the note's folder, a number added when
+  // that name is taken.
+  static QString outsideCopyName(const QString& notePath, const QDateTime& at, int number = 1);
+
  signals:
   // A change of the full text; `unsaved` when it differs from the file's. Typing is
   // reported once it pauses (with the autosave), every other change at once.
   void textChanged(const QString& text, bool unsaved);
+  // The file was renamed outside and the editor now reads and writes it at `path`.
+  void fileFollowed(const QString& path);
 
  private:
+  // What stat says of the file; equal stamps mean nobody touched it in between.
+  struct DiskStamp {
+    bool exists = false;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    bool operator==(const DiskStamp&) const = default;
+  };
+  static DiskStamp stampOf(const QString& path);
+
   void load();
+  void registerBuffer();
   void setFullText(const QString& text);
+  void takeAppended(const QString& disk);
   void changed();
   void bodyEdited();
   // Puts the typed body into the full text; true when that changed it.
@@ -74,8 +100,12 @@ class NoteFileEditor : public QWidget {
   // Reports typing not reported yet.
   void reportEdits();
   void scheduleSave();
-  bool writeFile();
+  bool writeFile(bool closing);
+  bool takeOutsideChange(bool closing);
+  std::optional<QString> keepOutsideVersion(const QByteArray& bytes);
+  void noticeDeleted();
   void syncFromDisk();
+  void followMove(const QString& from, const QString& to);
   void pushJump();
   QString bodyOf(const QString& text) const;
   void showBody();
@@ -88,6 +118,9 @@ class NoteFileEditor : public QWidget {
   EditorBufferPtr m_buffer;
   QString m_text;
   QString m_loadedText;
+  DiskStamp m_diskStamp;  // the file as last read or written
+  // Deleted outside and told so: nothing is written until the text changes again.
+  bool m_deletedOutside = false;
   bool m_crlf = false;
   bool m_readOnly = false;
   bool m_closed = false;

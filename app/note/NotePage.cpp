@@ -202,6 +202,13 @@ void NotePage::makeEditor() {
   // An empty note reports nothing when it opens: no counts and no time until the first edit.
   if (!m_editor->text().isEmpty()) recount(m_editor->text(), m_editor->hasUnsavedChanges());
   connect(m_editor, &NoteFileEditor::textChanged, this, &NotePage::recount);
+  // The note was renamed outside and its editor went along: so does everything that names it.
+  connect(m_editor, &NoteFileEditor::fileFollowed, this, [this](const QString& path) {
+    m_inputs.filePath = path;
+    m_propertiesSection->followFile(path);
+    m_backlinks->setFilePath(path);
+    if (m_outline) m_outline->setFilePath(path);
+  });
 }
 
 void NotePage::setNote(const QString& filePath, const QString& templateText) {

@@ -121,6 +121,12 @@ void PropertiesSection::setFilePath(const QString& filePath) {
   updateAddButton();
 }
 
+void PropertiesSection::followFile(const QString& filePath) {
+  if (filePath == m_filePath) return;
+  m_filePath = filePath;
+  updateRows();
+}
+
 void PropertiesSection::setEntries(const QList<Frontmatter::Entry>& entries) {
   if (m_switching || entries == m_entries) return;
   m_entries = entries;

@@ -31,6 +31,9 @@ class PropertiesSection : public QWidget {
   QString filePath() const { return m_filePath; }
   // Another note: drafts go into the note they were typed in, then the rows are cleared.
   void setFilePath(const QString& filePath);
+  // The same note under a new path (renamed outside): the rows are made for it, and nothing
+  // is written to the old path, where the note no longer is.
+  void followFile(const QString& filePath);
   const QList<Frontmatter::Entry>& entries() const { return m_entries; }
   void setEntries(const QList<Frontmatter::Entry>& entries);
   bool headHover() const { return m_headHover; }

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/state/AppState.h"
+#include "app/state/FileMoves.h"
 #include "core/text/CanonicalPath.h"
 #include "core/text/Files.h"
 #include "core/vault/FolderProjectLoader.h"
@@ -125,6 +126,13 @@ void AppState::startWatcher() {
         if (self && self->m_watcherGeneration == generation) self->reload();
       },
       this);
+  m_watcher->setMoveHandler([self, generation](const QString& from, const QString& to) {
+    if (self && self->m_watcherGeneration == generation) FileMoves::of(*self).report(from, to);
+  });
+  FileMoves::of(*this).setPendingReader(
+      [watcher = QPointer<VaultWatcher>(m_watcher)] {
+        if (watcher) watcher->readPending();
+      });
 }
 
 void AppState::stopWatcher() {

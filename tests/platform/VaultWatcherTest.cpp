@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include "core/text/Files.h"
@@ -99,4 +100,44 @@ TEST(VaultWatcher, ReleasingDropsAPendingReport) {
   delete w;
   settle();
   EXPECT_EQ(calls, 0);
+}
+
+// The two halves of a rename share a cookie: paired, they are a move; a half alone is a file
+// that left or entered the watched folders.
+TEST(VaultWatcher, PairsTheHalvesOfAMoveAndReportsItAtOnce) {
+  testing_support::TempVault v;
+  testing_support::TempVault elsewhere;
+  v.write("a.md", QByteArray("a"));
+  v.write("Sub/b.md", QByteArray("b"));
+  elsewhere.write("c.md", QByteArray("c"));
+  const QString root = QFileInfo(v.root()).canonicalFilePath();
+  int calls = 0;
+  QList<std::pair<QString, QString>> moves;
+  VaultWatcher w({v.root()}, [&] { ++calls; });
+  w.setMoveHandler([&](const QString& from, const QString& to) { moves.append({from, to}); });
+
+  ASSERT_TRUE(QFile::rename(v.path("a.md"), v.path("Sub/a2.md")));
+  w.readPending();  // heard before the event loop runs
+  EXPECT_EQ(moves, (QList<std::pair<QString, QString>>{{root + "/a.md", root + "/Sub/a2.md"}}));
+  ASSERT_TRUE(QDir().rename(v.path("Sub"), v.path("Neu")));
+  ASSERT_TRUE(QFile::rename(v.path("Neu/b.md"), elsewhere.path("b.md")));  // leaves
+  ASSERT_TRUE(QFile::rename(elsewhere.path("c.md"), v.path("c.md")));      // arrives
+  settle();
+  EXPECT_EQ(moves, (QList<std::pair<QString, QString>>{{root + "/a.md", root + "/Sub/a2.md"},
+                                                        {root + "/Sub", root + "/Neu"}}));
+  EXPECT_EQ(calls, 1);
+
+  // The moved folder is watched under its new name.
+  ASSERT_TRUE(QFile::rename(v.path("Neu/a2.md"), v.path("Neu/a3.md")));
+  settle();
+  ASSERT_EQ(moves.size(), 3);
+  EXPECT_EQ(moves.last(), std::make_pair(root + "/Neu/a2.md", root + "/Neu/a3.md"));
+
+  // Our own rename is no news.
+  Files::recordOwnChange(v.path("c.md"));
+  Files::recordOwnChange(v.path("d.md"));
+  ASSERT_TRUE(QFile::rename(v.path("c.md"), v.path("d.md")));
+  settle();
+  EXPECT_EQ(moves.size(), 3);
+  EXPECT_EQ(calls, 2);
 }

@@ -84,6 +84,21 @@ TEST_F(AiReformatTest, SecondClickAndEmptySelectionOnlyBeep) {
   EXPECT_FALSE(w->view->isReformatting());
 }
 
+// A note shown read-only (not UTF-8, never saved) is not rewritten and stays read-only.
+TEST_F(AiReformatTest, AReadOnlyNoteStaysReadOnlyAndUnchanged) {
+  server.answer(200, FakeGemini::candidate({QStringLiteral("neu")}));
+  load(*w->view, QStringLiteral("«caf\uFFFD»"));
+  w->view->setReadOnly(true);
+  click();
+  QTest::qWait(100);
+  EXPECT_FALSE(w->view->isReformatting());
+  EXPECT_TRUE(w->view->isReadOnly());
+  EXPECT_EQ(w->view->text(), QStringLiteral("caf\uFFFD"));
+  EXPECT_TRUE(server.requests.isEmpty());
+  typeText(w->view, QStringLiteral("x"));
+  EXPECT_EQ(w->view->text(), QStringLiteral("caf\uFFFD"));
+}
+
 TEST_F(AiReformatTest, TextChangedMeanwhileIsNotReplaced) {
   server.answer(200, FakeGemini::candidate({QStringLiteral("neu")}));
   load(*w->view, QStringLiteral("«alt» rest"));

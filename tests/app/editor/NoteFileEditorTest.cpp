@@ -1,6 +1,9 @@
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTextBlock>
+#include <cstdio>
 
 #include "app/editor/MarkdownEditorView.h"
 #include "app/editor/NoteFileEditor.h"
@@ -239,4 +242,155 @@ TEST_F(NoteFileEditorTest, ReportsEveryChangeWithItsUnsavedFlag) {
   editor->saveNow();
   state->mutateNote(path, [](const QString& t) { return t + "c"; });
   EXPECT_EQ(seen, (QList<std::pair<QString, bool>>{{"ab", true}, {"abc", false}}));
+}
+
+namespace {
+
+// Appends the way another program would: bypassing the process's own journal.
+void appendOutside(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::Append));
+  f.write(bytes);
+}
+
+QStringList outsideCopies(const QString& folder) {
+  return QDir(folder).entryList({QStringLiteral("* (Konflikt Extern *).md")}, QDir::Files);
+}
+
+}  // namespace
+
+// The save comes before the watcher's report: the append on disk is found by the save itself,
+// joins the typing on a line of its own, and the caret stays where the user types.
+TEST_F(NoteFileEditorTest, AnOutsideAppendFoundByTheSaveJoinsTheTyping) {
+  struct Case {
+    const char* name;
+    QByteArray file;
+    int caret;  // in the body, where "Getippt" is typed
+    QByteArray appended;
+    QByteArray expected;  // on disk after the save and one more key, "!"
+  };
+  const QList<Case> cases = {
+      {"new line typed", "Titel\n", 6, "Extern\n", "Titel\nGetippt!\nExtern\n"},
+      {"inside a line", "Titel\nZwei\n", 5, "Extern\n", "TitelGetippt!\nZwei\nExtern\n"},
+      {"crlf and frontmatter", "---\r\nk: v\r\n---\r\nA\r\n", 2, "B\r\n",
+       "---\r\nk: v\r\n---\r\nA\r\nGetippt!\r\nB\r\n"},
+      {"empty note", "", 0, "Extern\n", "Getippt!\nExtern\n"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const QString path = vault.root() + QStringLiteral("/Notes/append%1.md").arg(n++);
+    writeBytes(path, c.file);
+    auto editor = open(path);
+    typeAt(*editor, c.caret, QStringLiteral("Getippt"));
+    appendOutside(path, c.appended);
+    editor->saveNow();
+    QTest::keyClicks(view(*editor), QStringLiteral("!"));
+    editor->saveNow();
+    EXPECT_EQ(bytes(path), c.expected) << c.name;
+    EXPECT_EQ(editor->text().toUtf8(), c.expected) << c.name;
+    // The watcher's report that follows finds nothing new.
+    state->reload();
+    EXPECT_EQ(bytes(path), c.expected) << c.name;
+    EXPECT_FALSE(editor->hasUnsavedChanges()) << c.name;
+  }
+  EXPECT_TRUE(outsideCopies(vault.root() + "/Notes").isEmpty());
+}
+
+// Any other outside change is kept beside the note before the editor's text is written.
+TEST_F(NoteFileEditorTest, AnOutsideRewriteIsKeptBesideTheNoteBeforeTheSave) {
+  const QString path = put("Notes/Einkauf.md", "Milch\n");
+  auto editor = open(path);
+  typeAt(*editor, 0, QStringLiteral("Brot "));
+  writeBytes(path, "Eier und Mehl\n");
+  state->reload();  // the watcher's report: the typing stays, nothing is written yet
+  EXPECT_EQ(editor->text(), QStringLiteral("Brot Milch\n"));
+  EXPECT_EQ(bytes(path), QByteArray("Eier und Mehl\n"));
+  editor->saveNow();
+  EXPECT_EQ(bytes(path), QByteArray("Brot Milch\n"));
+  const QStringList copies = outsideCopies(vault.root() + "/Notes");
+  ASSERT_EQ(copies.size(), 1);
+  static const QRegularExpression name(
+      QStringLiteral("^Einkauf \\(Konflikt Extern \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d\\)\\.md$"));
+  EXPECT_TRUE(name.match(copies.first()).hasMatch()) << copies.first().toStdString();
+  EXPECT_EQ(bytes(vault.root() + "/Notes/" + copies.first()), QByteArray("Eier und Mehl\n"));
+  ASSERT_TRUE(state->statusMessage());
+  EXPECT_EQ(*state->statusMessage(),
+            "Einkauf.md wurde außerhalb geändert; die andere Fassung liegt daneben als " +
+                copies.first());
+  // The next save finds the file as it left it: no second copy.
+  QTest::keyClicks(view(*editor), QStringLiteral("x"));
+  editor->saveNow();
+  EXPECT_EQ(outsideCopies(vault.root() + "/Notes").size(), 1);
+}
+
+TEST_F(NoteFileEditorTest, AFileDeletedOutsideKeepsItsTextAndTypingWritesItAnew) {
+  const QString path = put("Notes/weg.md", "Text\n");
+  auto editor = open(path);
+  QFile::remove(path);
+  state->reload();
+  ASSERT_TRUE(state->statusMessage());
+  EXPECT_EQ(*state->statusMessage(),
+            QStringLiteral("weg.md wurde außerhalb gelöscht; Tippen legt die Datei neu an."));
+  EXPECT_EQ(view(*editor)->text(), QStringLiteral("Text\n"));
+  editor->saveNow();
+  EXPECT_FALSE(QFileInfo::exists(path));
+  typeAt(*editor, 4, QStringLiteral("!"));
+  editor->saveNow();
+  EXPECT_EQ(bytes(path), QByteArray("Text!\n"));
+
+  // Deleted between a keystroke and its save: the save tells and waits for the next key.
+  state->setStatusMessage(std::nullopt);
+  typeAt(*editor, 0, QStringLiteral("A"));
+  QFile::remove(path);
+  editor->saveNow();
+  EXPECT_FALSE(QFileInfo::exists(path));
+  ASSERT_TRUE(state->statusMessage());
+  EXPECT_TRUE(state->statusMessage()->endsWith("Tippen legt die Datei neu an."));
+  typeAt(*editor, 1, QStringLiteral("B"));
+  editor->saveNow();
+  EXPECT_EQ(bytes(path), QByteArray("ABText!\n"));
+}
+
+// Renames by another program, read by the real watcher: the editor takes its text along.
+TEST_F(NoteFileEditorTest, FollowsItsFileRenamedOrMovedOutside) {
+  const QString path = put("Notes/alt.md", "Text\n");
+  auto editor = open(path);
+  QSignalSpy followed(editor.get(), &NoteFileEditor::fileFollowed);
+  auto at = [&] { return AppState::pathKey(editor->options().fileURL); };
+
+  // The save comes before the event loop has run: it hears of the move first.
+  typeAt(*editor, 4, QStringLiteral("!"));
+  const QString renamed = vault.root() + "/Notes/neu.md";
+  ASSERT_TRUE(QFile::rename(path, renamed));
+  editor->saveNow();
+  EXPECT_EQ(at(), AppState::pathKey(renamed));
+  EXPECT_EQ(bytes(renamed), QByteArray("Text!\n"));
+  EXPECT_FALSE(QFileInfo::exists(path));
+  EXPECT_EQ(state->liveText(renamed), QStringLiteral("Text!\n"));
+  EXPECT_FALSE(state->liveText(path));
+
+  // Its folder moved.
+  ASSERT_TRUE(QDir().rename(vault.root() + "/Notes", vault.root() + "/Archiv"));
+  const QString inFolder = vault.root() + "/Archiv/neu.md";
+  ASSERT_TRUE(waitUntil([&] { return followed.count() == 2; }));
+  EXPECT_EQ(at(), AppState::pathKey(inFolder));
+  typeAt(*editor, 0, QStringLiteral(">"));
+  editor->saveNow();
+  EXPECT_EQ(bytes(inFolder), QByteArray("→Text!\n"));
+  EXPECT_FALSE(QFileInfo::exists(vault.root() + "/Notes"));
+
+  // Saved by replacement: another file moved onto the open path is a change, not a move;
+  // and a note moved to a backup name with a new file in its place is not followed either.
+  writeBytes(vault.root() + "/Archiv/.neu.md.tmp", "Ersetzt\n");
+  // QFile::rename never replaces a file; rename(2) does.
+  ASSERT_EQ(std::rename(QFile::encodeName(vault.root() + "/Archiv/.neu.md.tmp").constData(),
+                        QFile::encodeName(inFolder).constData()),
+            0);
+  ASSERT_TRUE(waitUntil([&] { return view(*editor)->text() == "Ersetzt\n"; }));
+  ASSERT_TRUE(QFile::rename(inFolder, inFolder + "~"));
+  writeBytes(inFolder, "Neu geschrieben\n");
+  ASSERT_TRUE(waitUntil([&] { return view(*editor)->text() == "Neu geschrieben\n"; }));
+  EXPECT_EQ(followed.count(), 2);
+  EXPECT_EQ(at(), AppState::pathKey(inFolder));
+  EXPECT_FALSE(state->statusMessage());
 }
