@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <utility>
 
 #include "app/look/Theme.h"
 #include "app/look/WidgetTint.h"
@@ -54,9 +55,14 @@ MainBoardModel::MainBoardModel(AppState& state, DashboardStore& store, Options o
     m_mainPad = m_state.config().mainPad;
     load();
   });
+  // A preset, and the undo of one, replaces the whole layout: the piles are merged in anew
+  // once the new layout is in.
+  connect(&m_store, &DashboardStore::beforePresetChanged, this,
+          [this] { m_presetChanging = true; });
   connect(&m_store, &DashboardStore::dashboardChanged, this, [this] {
     const bool automatic = m_store.dashboard().page.autoProjectPiles;
-    if (automatic == m_autoProjectPiles) return;
+    const bool preset = std::exchange(m_presetChanging, false);
+    if (automatic == m_autoProjectPiles && !preset) return;
     m_autoProjectPiles = automatic;
     merge();
   });

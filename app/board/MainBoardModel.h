@@ -98,4 +98,5 @@ class MainBoardModel final : public QObject {
   qint64 m_columns = 3;
   QString m_mainPad;
   bool m_autoProjectPiles = true;
+  bool m_presetChanging = false;  // a preset or its undo is being committed
 };

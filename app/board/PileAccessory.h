@@ -10,14 +10,15 @@
 class CountBadge;
 
 // The due pill of a project pile: "fällig" and the short date, in the accent colour once the
-// day has passed, in faint ink before.
+// day has passed, in faint ink before. Text and colour are taken from the clock each time
+// the pill is drawn, so it turns overdue at midnight without a reload.
 class DuePill : public QWidget {
   Q_OBJECT
  public:
-  explicit DuePill(QWidget* parent = nullptr);
-  void setDue(const QDateTime& due, const QDateTime& now);
-  QString text() const { return m_text; }
-  bool overdue() const { return m_overdue; }
+  explicit DuePill(Clock now, QWidget* parent = nullptr);
+  void setDue(const QDateTime& due);
+  QString text() const;
+  bool overdue() const;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -25,10 +26,12 @@ class DuePill : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  QDateTime now() const;
   QFont pillFont() const;
 
-  QString m_text;
-  bool m_overdue = false;
+  Clock m_now;
+  QDateTime m_due;
+  QString m_shownText;  // the text of the last layout, to notice a new day's width
 };
 
 // What a pile card's header shows after its title: the count of open tasks (none at 0) and,

@@ -20,8 +20,11 @@ CapturePanel::CapturePanel(QWidget* content)
   setAttribute(Qt::WA_TranslucentBackground);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  // The panel is always exactly its content's size: it grows with the card or a longer
+  // entry and shrinks again when they go. A window manager keeps a grown size of a window
+  // that merely allows a smaller one, so the size is fixed, not just a minimum.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   layout->addWidget(content);
-  resize(CapturePanelController::initialSize);
 }
 
 void CapturePanel::changeEvent(QEvent* event) {

@@ -35,8 +35,6 @@ class CapturePanel : public QWidget {
 class CapturePanelController : public QObject {
   Q_OBJECT
  public:
-  static constexpr QSize initialSize{600, 220};
-
   explicit CapturePanelController(AppServices& services, QObject* parent = nullptr);
   ~CapturePanelController() override;
 

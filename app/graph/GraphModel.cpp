@@ -171,6 +171,8 @@ void GraphModel::apply(const NoteGraph& graph) {
     fit(false);
   } else if (m_needsFit || m_isLocal) {
     fit(false);
+    // A local graph starts compact: it is framed again once the layout has spread.
+    if (m_isLocal && m_layout.alpha() >= ForceLayout::alphaMin) m_needsFit = true;
   }
 
   if (!graph.nodes.isEmpty() && !m_hasBuilt) {

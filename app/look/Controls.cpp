@@ -142,7 +142,11 @@ void TodoCheckbox::paintEvent(QPaintEvent*) {
 SectionLabel::SectionLabel(const QString& text, qreal size, QWidget* parent)
     : QWidget(parent), m_text(text), m_size(size) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  repaintOnLookChange(this);
+  // The look brings the font: the text's width, and so the layout's, changes with it.
+  connect(Theme::changes(), &ThemeChanges::changed, this, [this] {
+    updateGeometry();
+    update();
+  });
 }
 
 void SectionLabel::setText(const QString& text) {
@@ -161,8 +165,9 @@ QFont SectionLabel::labelFont() const {
 }
 
 QSize SectionLabel::sizeHint() const {
+  // Rounded up: a width rounded down would be a fraction short, and the text elided.
   const QFontMetricsF fm(labelFont());
-  return QSizeF(fm.horizontalAdvance(displayText()), fm.height()).toSize();
+  return QSize(int(std::ceil(fm.horizontalAdvance(displayText()))), int(std::ceil(fm.height())));
 }
 
 void SectionLabel::paintEvent(QPaintEvent*) {

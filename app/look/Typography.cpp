@@ -22,6 +22,10 @@ struct LoadableFace {
   QString family;
   QFont::Weight weight = QFont::Normal;
   bool italic = false;
+  QString styleName;
+  // Another face of the family reports the same weight and slant (the iA Writer faces do):
+  // only the style name tells them apart.
+  bool byStyleName = false;
 };
 
 QHash<QString, LoadableFace>& registeredFaces() {
@@ -73,6 +77,7 @@ QFont faceFont(const LoadableFace& face, double pointSize) {
   QFont f(face.family);
   f.setWeight(face.weight);
   f.setItalic(face.italic);
+  if (face.byStyleName) f.setStyleName(face.styleName);
   f.setPointSizeF(pointSize);
   return f;
 }
@@ -193,8 +198,17 @@ int registerFontFiles(const QString& folder) {
     const QRawFont raw(data, 12);
     const QString psName = postScriptNameFromNameTable(raw.fontTable("name"));
     if (families.isEmpty() || !raw.isValid() || psName.isEmpty()) continue;
-    registeredFaces().insert(psName, LoadableFace{families.first(), weightClass(raw),
-                                                  raw.style() != QFont::StyleNormal});
+    registeredFaces().insert(psName,
+                             LoadableFace{families.first(), weightClass(raw),
+                                          raw.style() != QFont::StyleNormal, raw.styleName()});
+  }
+  QHash<QString, LoadableFace>& faces = registeredFaces();
+  for (auto it = faces.begin(); it != faces.end(); ++it) {
+    for (auto other = faces.cbegin(); other != faces.cend(); ++other) {
+      if (other.key() != it.key() && other->family == it->family &&
+          other->weight == it->weight && other->italic == it->italic)
+        it->byStyleName = true;
+    }
   }
   return int(files.size());
 }

@@ -10,7 +10,9 @@
 #include <cmath>
 
 #include "app/look/Icons.h"
+#include "app/look/Motion.h"
 #include "app/look/Theme.h"
+#include "app/look/TransparentScrollArea.h"
 #include "app/state/AppState.h"
 #include "core/notes/MainBoard.h"
 #include "core/text/Text.h"
@@ -140,25 +142,19 @@ BacklinksSection::BacklinksSection(AppState& state, UserDefaults& defaults, cons
   column->setSpacing(4);
   m_header = new BacklinksHeader(this);
   column->addWidget(m_header);
-  m_list = new QScrollArea(this);
-  m_list->setFrameShape(QFrame::NoFrame);
-  m_list->setWidgetResizable(true);
-  m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  m_list->setMaximumHeight(listMaxHeight);
-  m_list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-  m_list->viewport()->setAutoFillBackground(false);
   m_listBody = new QWidget;
-  m_listBody->setAutoFillBackground(false);
   m_rowsLayout = new QVBoxLayout(m_listBody);
   m_rowsLayout->setContentsMargins(0, 0, 0, 0);
   m_rowsLayout->setSpacing(2);
-  m_list->setWidget(m_listBody);
+  m_list = transparentScrollArea(m_listBody, this);
+  m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_list->setMaximumHeight(listMaxHeight);
+  m_list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
   column->addWidget(m_list);
 
   connect(m_header, &QAbstractButton::clicked, this, [this] { setExpanded(!expanded()); });
   connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
-    if (key == kExpandedKey) showExpanded();
+    if (key == kExpandedKey) showExpanded(true);
   });
   connect(&m_state, &AppState::indexChanged, this, &BacklinksSection::refresh);
   connect(Theme::changes(), &ThemeChanges::changed, this, [this] {
@@ -208,14 +204,30 @@ void BacklinksSection::refresh() {
   showExpanded();
 }
 
-void BacklinksSection::showExpanded() {
+void BacklinksSection::showExpanded(bool animated) {
   const bool open = expanded();
   m_header->setChecked(open);
-  m_list->setVisible(open && !m_hits.isEmpty());
   // Exactly as tall as the rows, up to the maximum; longer lists scroll.
   m_listBody->adjustSize();
-  m_list->setFixedHeight(std::min(listMaxHeight, m_listBody->sizeHint().height()));
+  const int full = std::min(listMaxHeight, m_listBody->sizeHint().height());
+  const bool shown = open && !m_hits.isEmpty();
   m_header->update();
+  if (!animated || !isVisible() || m_hits.isEmpty()) {
+    if (m_fold) m_fold->stop();
+    m_list->setVisible(shown);
+    m_list->setFixedHeight(full);
+    return;
+  }
+  const int from = m_list->isVisible() ? m_list->height() : 0;
+  const int to = shown ? full : 0;
+  m_list->setVisible(true);
+  Motion::run(this, m_fold, Motion::toggleMs, [this, from, to, shown, full](double t) {
+    m_list->setFixedHeight(int(std::lround(from + (to - from) * t)));
+    if (t >= 1) {
+      m_list->setVisible(shown);
+      m_list->setFixedHeight(full);
+    }
+  });
 }
 
 // ---- Count pill -----------------------------------------------------------------------

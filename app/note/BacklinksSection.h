@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QList>
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 #include <optional>
 
@@ -64,7 +65,8 @@ class BacklinksSection : public QWidget {
 
  private:
   void refresh();
-  void showExpanded();
+  // `animated`: the user folded or unfolded the list; it glides to its height over 0.15 s.
+  void showExpanded(bool animated = false);
 
   AppState& m_state;
   UserDefaults& m_defaults;
@@ -75,6 +77,7 @@ class BacklinksSection : public QWidget {
   QWidget* m_listBody;
   QVBoxLayout* m_rowsLayout;
   QList<BacklinkRow*> m_rows;
+  QPointer<QVariantAnimation> m_fold;
 };
 
 // A small capsule label of the notebook header ("3 offen"): in the tint, on the tint at 12 %,

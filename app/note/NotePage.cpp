@@ -413,6 +413,9 @@ void NotePage::placeOverlay() {
   const QPoint offset = overlayOffset(m_layoutKind);
   m_overlay->move(width() - offset.x() - m_overlay->width(), offset.y());
   m_overlay->raise();
+  // The panels never cover the page: while one is open the page keeps clear of its column.
+  const int clear = m_overlay->isVisibleTo(this) ? offset.x() + m_overlay->width() : 0;
+  if (layout()->contentsMargins().right() != clear) layout()->setContentsMargins(0, 0, clear, 0);
 }
 
 void NotePage::resizeEvent(QResizeEvent* event) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/look/Icons.h"
+#include "app/look/Motion.h"
 #include "app/look/Theme.h"
 
 PageToggleButton::PageToggleButton(const QString& symbol, const QString& help, QWidget* parent)
@@ -16,6 +17,19 @@ PageToggleButton::PageToggleButton(const QString& symbol, const QString& help, Q
   setAccessibleName(help);
   setFixedSize(28, 28);
   connect(Theme::changes(), &ThemeChanges::changed, this, qOverload<>(&QWidget::update));
+  connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+    const double from = m_share, to = on ? 1 : 0;
+    if (!isVisible()) {
+      if (m_glide) m_glide->stop();
+      m_share = to;
+      update();
+      return;
+    }
+    Motion::run(this, m_glide, Motion::toggleMs, [this, from, to](double t) {
+      m_share = from + (to - from) * t;
+      update();
+    });
+  });
 }
 
 void PageToggleButton::paintEvent(QPaintEvent*) {
@@ -26,8 +40,13 @@ void PageToggleButton::paintEvent(QPaintEvent*) {
     p.setBrush(Theme::ink(0.08));
     p.drawEllipse(QRectF(rect()));
   }
-  Icons::paint(p, Icons::glyphRect(QRectF(rect()).center(), 12), m_symbol,
-               isChecked() ? Theme::accent() : Theme::ink(0.55));
+  const QColor ink = Theme::ink(0.55), accent = Theme::accent();
+  auto mix = [this](float a, float b) { return a + (b - a) * float(m_share); };
+  const QColor colour = QColor::fromRgbF(mix(ink.redF(), accent.redF()),
+                                         mix(ink.greenF(), accent.greenF()),
+                                         mix(ink.blueF(), accent.blueF()),
+                                         mix(ink.alphaF(), accent.alphaF()));
+  Icons::paint(p, Icons::glyphRect(QRectF(rect()).center(), 12), m_symbol, colour);
 }
 
 bool PageToggleButton::hitButton(const QPoint& pos) const {

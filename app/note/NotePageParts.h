@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QFont>
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -17,6 +19,9 @@ class PageToggleButton : public QAbstractButton {
   PageToggleButton(const QString& symbol, const QString& help, QWidget* parent = nullptr);
   QString symbol() const { return m_symbol; }
   QSize sizeHint() const override { return {28, 28}; }
+  // How far the symbol's colour has gone from ink (0) to the accent (1); a change of the
+  // flag glides over 0.15 s while the button is on screen.
+  double accentShare() const { return m_share; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -24,6 +29,8 @@ class PageToggleButton : public QAbstractButton {
 
  private:
   QString m_symbol;
+  double m_share = 0;
+  QPointer<QVariantAnimation> m_glide;
 };
 
 // One line of plain text, cut off with "…" when it does not fit; never rich text.

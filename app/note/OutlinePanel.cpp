@@ -13,6 +13,7 @@
 
 #include "app/graph/GraphIconButton.h"
 #include "app/look/Theme.h"
+#include "app/look/TransparentScrollArea.h"
 #include "app/state/AppState.h"
 
 namespace {
@@ -118,18 +119,11 @@ OutlinePanel::OutlinePanel(AppState& state, const QString& filePath,
   m_empty->setContentsMargins(12, 0, 12, 12);
   column->addWidget(m_empty);
 
-  m_scroll = new QScrollArea(this);
-  m_scroll->setFrameShape(QFrame::NoFrame);
-  m_scroll->setWidgetResizable(true);
-  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scroll->viewport()->setAutoFillBackground(false);
-  m_scroll->setAutoFillBackground(false);
   m_listBody = new QWidget;
-  m_listBody->setAutoFillBackground(false);
   m_rowsLayout = new QVBoxLayout(m_listBody);
   m_rowsLayout->setContentsMargins(6, 0, 6, 8);
   m_rowsLayout->setSpacing(1);
-  m_scroll->setWidget(m_listBody);
+  m_scroll = transparentScrollArea(m_listBody, this);
   column->addWidget(m_scroll);
 
   auto* shadow = new QGraphicsDropShadowEffect(this);

@@ -25,6 +25,35 @@
 
 namespace {
 
+// The key's label on one line in its narrow block: cut with "…" only where it does not fit,
+// the whole label then in the tooltip.
+class KeyLabel : public QLabel {
+ public:
+  explicit KeyLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+  void setFullText(const QString& text) {
+    m_full = text;
+    elide();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    elide();
+  }
+  void changeEvent(QEvent* event) override {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) elide();
+  }
+
+ private:
+  void elide() {
+    const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, contentsRect().width());
+    if (shown != text()) setText(shown);
+    setToolTip(shown == m_full ? QString() : m_full.toHtmlEscaped());
+  }
+  QString m_full;
+};
+
 // The symbol in front of the key: 11-point symbol in a frame 14 wide.
 class SymbolView : public QWidget {
  public:
@@ -135,8 +164,7 @@ PropertyRow::PropertyRow(AppState& state, const QString& filePath, const Frontma
   keyRow->setContentsMargins(0, 0, 0, 0);
   keyRow->setSpacing(6);
   m_symbol = new SymbolView(keyBlock);
-  m_keyLabel = new QLabel(keyBlock);
-  m_keyLabel->setTextFormat(Qt::PlainText);
+  m_keyLabel = new KeyLabel(keyBlock);
   m_keyLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   keyRow->addWidget(m_symbol, 0, Qt::AlignVCenter);
   keyRow->addWidget(m_keyLabel, 1, Qt::AlignVCenter);
@@ -251,8 +279,9 @@ void PropertyRow::buildEditor() {
                                           ? QStringLiteral("JJJJ-MM-TT")
                                           : QStringLiteral("leer"));
       m_textField->setAccessibleName(NoteProperties::label(m_entry.key));
-      // Coming on screen, the field starts from the stored text.
+      // Coming on screen, the field starts from the stored text, showing its beginning.
       m_textField->setText(m_entry.value.string());
+      m_textField->setCursorPosition(0);
       m_textField->installEventFilter(this);
       m_textField->setContextMenuPolicy(Qt::CustomContextMenu);
       connect(m_textField, &QLineEdit::returnPressed, this, &PropertyRow::commit);
@@ -273,7 +302,7 @@ void PropertyRow::buildEditor() {
 
 void PropertyRow::updateEditor() {
   static_cast<SymbolView*>(m_symbol)->setSymbol(NoteProperties::symbol(m_entry.key, m_entry.value));
-  m_keyLabel->setText(NoteProperties::label(m_entry.key));
+  static_cast<KeyLabel*>(m_keyLabel)->setFullText(NoteProperties::label(m_entry.key));
   switch (m_editor) {
     case Editor::list:
       m_chips->setItems(shownItems(m_entry.value.items()));
@@ -286,8 +315,10 @@ void PropertyRow::updateEditor() {
     }
     case Editor::text:
       // While the field has the focus the typed draft stays.
-      if (!m_textField->hasFocus() && m_textField->text() != m_entry.value.string())
+      if (!m_textField->hasFocus() && m_textField->text() != m_entry.value.string()) {
         m_textField->setText(m_entry.value.string());
+        m_textField->setCursorPosition(0);
+      }
       m_textField->setPlaceholderText(NoteProperties::isDateKey(m_entry.key)
                                           ? QStringLiteral("JJJJ-MM-TT")
                                           : QStringLiteral("leer"));

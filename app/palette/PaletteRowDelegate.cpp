@@ -44,6 +44,11 @@ QSize PaletteRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
   return {option.rect.width(), rowHeight + rowSpacing};
 }
 
+QString PaletteRowDelegate::shownTitle(const QString& title, qreal width) {
+  const QFontMetricsF metrics(Font::adhd(13.5));
+  return metrics.elidedText(title, Qt::ElideRight, std::max<qreal>(0, width));
+}
+
 std::optional<TextRange> PaletteRowDelegate::fittingHighlight(
     const QString& title, const std::optional<TextRange>& range) {
   if (!range || range->location < 0 || range->length < 0 || range->end() > title.size())
@@ -88,12 +93,20 @@ void PaletteRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   const qreal detailWidth = item->detail.isEmpty() ? 0 : detailMetrics.horizontalAdvance(detail);
   const qreal titleWidth = available - detailWidth - (detailWidth > 0 ? 10 : 0);
 
-  // The title: plain text with the highlight as formats.
-  QTextLayout layout(item->title, titleFont);
+  // The title: plain text with the highlight as formats, cut with "…" where it is too long.
+  const QString title = shownTitle(item->title, titleWidth);
+  QTextLayout layout(title, titleFont);
   QTextOption textOption;
   textOption.setWrapMode(QTextOption::NoWrap);
   layout.setTextOption(textOption);
-  if (const auto range = fittingHighlight(item->title, item->titleHighlight)) {
+  auto range = fittingHighlight(item->title, item->titleHighlight);
+  if (range && title != item->title) {
+    // Only the part before the ellipsis keeps its highlight.
+    const qsizetype kept = title.size() - 1;
+    if (range->location >= kept) range.reset();
+    else range->length = std::min(range->length, kept - range->location);
+  }
+  if (range) {
     QTextLayout::FormatRange format;
     format.start = int(range->location);
     format.length = int(range->length);

@@ -45,6 +45,8 @@ class PaletteRowDelegate : public QStyledItemDelegate {
              const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+  // The title as a row shows it in `width` points: whole, or cut at its end with "…".
+  static QString shownTitle(const QString& title, qreal width);
   // The highlight that fits the title: none when it reaches past the end or splits a
   // character.
   static std::optional<TextRange> fittingHighlight(const QString& title,

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
+#include <cmath>
 
 #include "app/look/Icons.h"
 #include "app/look/Theme.h"
@@ -82,35 +83,70 @@ class PaletteList : public QListView {
   }
 };
 
-// The key hints: both texts at their natural width; where the panel is too narrow for both,
-// the left one gives way (elided at its end), since the right one names the menu keys.
+// One key hint: editor font 10.5 in faint ink. Where the panel is too narrow it is cut with
+// "…" and carries its whole text in its tooltip.
+class FooterHint : public QLabel {
+ public:
+  FooterHint(const QString& text, QWidget* parent) : QLabel(parent), m_full(text) {
+    setTextFormat(Qt::PlainText);
+    restyle();
+  }
+  void restyle() {
+    setFont(Font::adhd(10.5));
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, Theme::inkNS(0.3));
+    setPalette(p);
+    elide();
+  }
+  QSize sizeHint() const override {
+    return {int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_full))) + 1,
+            QLabel::sizeHint().height()};
+  }
+  QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    elide();
+  }
+
+ private:
+  void elide() {
+    const QString shown = QFontMetricsF(font()).elidedText(m_full, Qt::ElideRight, width());
+    if (shown != text()) setText(shown);
+    setToolTip(shown == m_full ? QString() : m_full.toHtmlEscaped());
+  }
+  QString m_full;
+};
+
+// The key hints: both texts at their natural width, at least 14 points apart; where the panel
+// is too narrow for both, the left one gives way, since the right one names the menu keys.
 class PaletteFooter : public QWidget {
  public:
   static inline const QString left = QStringLiteral("↑↓ wählen · ↩ öffnen · esc schließen");
   static inline const QString right =
-      QStringLiteral("Strg+K Wechseln · Strg+P Befehle · Strg+Umschalt+F Suche");
+      QStringLiteral("Strg+K Wechseln · Strg+P Befehle · Strg+⇧F Suche");
   explicit PaletteFooter(QWidget* parent) : QWidget(parent) {
     setFixedHeight(PaletteView::footerHeight);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->setSpacing(14);
+    m_left = new FooterHint(left, this);
+    m_left->setObjectName(QStringLiteral("paletteHintLeft"));
+    m_right = new FooterHint(right, this);
+    m_right->setObjectName(QStringLiteral("paletteHintRight"));
+    m_right->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    row->addWidget(m_left, 1);
+    row->addWidget(m_right, 0);
+    connect(Theme::changes(), &ThemeChanges::changed, this, [this] {
+      m_left->restyle();
+      m_right->restyle();
+    });
   }
 
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    const QFont font = Font::adhd(10.5);
-    p.setFont(font);
-    p.setPen(Theme::inkNS(0.3));
-    const QFontMetricsF metrics(font);
-    const QRectF area = QRectF(rect()).adjusted(16, 0, -16, 0);
-    const qreal rightWidth = std::min(metrics.horizontalAdvance(right), area.width());
-    const QString shownRight = metrics.elidedText(right, Qt::ElideLeft, area.width());
-    p.drawText(area, Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine, shownRight);
-    const qreal leftRoom = area.width() - rightWidth - 14;
-    if (leftRoom > 0) {
-      p.drawText(QRectF(area.left(), area.top(), leftRoom, area.height()),
-                 Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                 metrics.elidedText(left, Qt::ElideRight, leftRoom));
-    }
-  }
+ private:
+  FooterHint* m_left;
+  FooterHint* m_right;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/capture/CapturePanelController.h"
 #include "app/graph/GraphSettingsStore.h"
 #include "app/look/Theme.h"
 #include "app/screenshot/ShotsSetup.h"
@@ -487,10 +488,8 @@ void ShotsRun::buildSecondHalf(const QMap<QString, QString>& environment) {
     m_demoProject = projectWithSlug(kDemoSlug);
     if (!m_demoProject) return std::nullopt;
     if (auto e = terminalDemo(*m_demoProject)) return e;
+    // Taken where the run stands, on the workshop, with the drawer flag on.
     setFlag(TerminalSessions::openKey, true);
-    // The drawer shows under a page with a terminal, which the workshop is not: the shot
-    // is taken on the demo project's page.
-    navigate(QStringLiteral("p:") + m_demoProject->slug);
     return std::nullopt;
   });
   auto demo = [this] { return m_demoProject.has_value(); };
@@ -504,7 +503,6 @@ void ShotsRun::buildSecondHalf(const QMap<QString, QString>& environment) {
         setFlag(TerminalSessions::openKey, false);
         if (TerminalSessions* sessions = TerminalSessions::shared())
           sessions->end(m_demoProject->slug);
-        navigate(QStringLiteral("tools"));
         return std::nullopt;
       },
       600, demo);
@@ -542,34 +540,33 @@ void ShotsRun::buildSecondHalf(const QMap<QString, QString>& environment) {
     return std::nullopt;
   });
 
-  // Quick capture with its prefilled line.
+  // Quick capture with its prefilled line: a new panel built from the controller's prefill.
   add(
       QStringLiteral("Schnellerfassung"),
       [this]() -> std::optional<ShotError> {
-        if (!m_services.toggleCapture)
-          return ShotError{ShotError::Kind::noWindow, QStringLiteral("capture")};
-        if (std::holds_alternative<ShotError>(ShotsImage::capturePanel()))
-          m_services.toggleCapture();
+        auto* capture = m_services.service<CapturePanelController>();
+        if (!capture) return ShotError{ShotError::Kind::noWindow, QStringLiteral("capture")};
+        capture->prefill = CapturePanelController::Prefill{
+            QStringLiteral("Produktfotos beim Kunden nachfragen"),
+            QStringLiteral("shopify-relaunch")};
+        capture->resetPanel();
+        capture->show();
         return std::nullopt;
       },
       800);
   add(
-      QStringLiteral("Schnellerfassung füllen"),
+      QStringLiteral("Schnellerfassung: Schreibmarke ans Ende"),
       [this]() -> std::optional<ShotError> {
         const auto found = ShotsImage::capturePanel();
         if (const ShotError* e = failed(found)) return *e;
         m_panel = std::get<QWidget*>(found);
-        const QString prefill = QStringLiteral("Produktfotos beim Kunden nachfragen");
-        // The caret ends the line, as if it had just been typed.
-        if (auto* line = m_panel->findChild<QLineEdit*>()) {
-          line->setText(prefill);
-          line->setCursorPosition(int(prefill.size()));
-        } else if (auto* plain = m_panel->findChild<QPlainTextEdit*>()) {
-          plain->setPlainText(prefill);
+        // The caret ends the line, as if it had just been typed; the focus stays.
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(m_panel->focusWidget())) {
           plain->moveCursor(QTextCursor::End);
-        } else if (auto* edit = m_panel->findChild<QTextEdit*>()) {
-          edit->setPlainText(prefill);
+        } else if (auto* edit = qobject_cast<QTextEdit*>(m_panel->focusWidget())) {
           edit->moveCursor(QTextCursor::End);
+        } else if (auto* line = qobject_cast<QLineEdit*>(m_panel->focusWidget())) {
+          line->setCursorPosition(int(line->text().size()));
         }
         return std::nullopt;
       },

@@ -181,9 +181,10 @@ QWidget* SettingsSection::addRow(const QString& label, QWidget* control) {
   h->setSpacing(10);
   auto* text = new InkLabel(label, 0.92, Face::system, 13, QFont::Normal, row);
   text->setObjectName(QStringLiteral("rowLabel"));
-  h->addWidget(text);
-  h->addStretch(1);
-  h->addWidget(control);
+  // A long label wraps and leaves the control its width, so the form fits the window.
+  text->setWordWrap(true);
+  h->addWidget(text, 1);
+  h->addWidget(control, 0, Qt::AlignVCenter);
   text->setBuddy(control);
   m_rows->addWidget(row);
   return row;
@@ -226,19 +227,82 @@ void SettingsPage::finish() { m_column->addStretch(1); }
 
 // ---- SegmentedControl ------------------------------------------------------------------
 
+namespace {
+
+// One option of a segmented control: the chosen one is a raised accent segment with white
+// text, clear in every look; the others are text on the control's faint track.
+class Segment : public QAbstractButton {
+ public:
+  Segment(const QString& text, QWidget* parent) : QAbstractButton(parent) {
+    setText(text);
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(Theme::changes(), &ThemeChanges::changed, this, qOverload<>(&QWidget::update));
+  }
+  QSize sizeHint() const override {
+    const QFontMetricsF fm(font());
+    return QSize(int(std::ceil(fm.horizontalAdvance(text()))) + 24,
+                 std::max(24, int(std::ceil(fm.height())) + 8));
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
+    if (isChecked()) {
+      QColor fill = Theme::accent();
+      if (isDown()) fill.setAlphaF(0.8f);
+      p.setPen(Qt::NoPen);
+      p.setBrush(fill);
+      p.drawRoundedRect(r, 5, 5);
+      p.setPen(Qt::white);
+    } else {
+      if (underMouse() || isDown()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Theme::ink(isDown() ? 0.12 : 0.06));
+        p.drawRoundedRect(r, 5, 5);
+      }
+      p.setPen(Theme::ink(isEnabled() ? 0.85 : 0.35));
+    }
+    p.setFont(font());
+    p.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, text());
+  }
+  void enterEvent(QEnterEvent* event) override {
+    QAbstractButton::enterEvent(event);
+    update();
+  }
+  void leaveEvent(QEvent* event) override {
+    QAbstractButton::leaveEvent(event);
+    update();
+  }
+};
+
+}  // namespace
+
 SegmentedControl::SegmentedControl(const QStringList& labels, QWidget* parent)
     : QWidget(parent), m_group(new QButtonGroup(this)) {
   auto* h = new QHBoxLayout(this);
-  h->setContentsMargins(0, 0, 0, 0);
+  h->setContentsMargins(1, 1, 1, 1);
   h->setSpacing(0);
   for (int i = 0; i < labels.size(); ++i) {
-    auto* b = new QPushButton(labels[i], this);
-    b->setCheckable(true);
-    b->setAutoDefault(false);
+    auto* b = new Segment(labels[i], this);
     m_group->addButton(b, i);
     h->addWidget(b);
   }
   connect(m_group, &QButtonGroup::idClicked, this, &SegmentedControl::chosen);
+  connect(Theme::changes(), &ThemeChanges::changed, this, qOverload<>(&QWidget::update));
+}
+
+void SegmentedControl::paintEvent(QPaintEvent*) {
+  // The track behind the segments.
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Theme::ink(0.1), 1));
+  p.setBrush(Theme::ink(0.05));
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
 }
 
 int SegmentedControl::current() const { return m_group->checkedId(); }

@@ -138,6 +138,9 @@ class SegmentedControl : public QWidget {
  signals:
   void chosen(int index);
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   QButtonGroup* m_group;
 };

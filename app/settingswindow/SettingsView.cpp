@@ -50,8 +50,11 @@ SettingsView::SettingsView(AppServices& services, QWidget* parent)
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   m_heading->setObjectName(QStringLiteral("settingsHeading"));
-  m_heading->setContentsMargins(24, 22, 24, 10);
-  column->addWidget(m_heading);
+  // The padding lives in a layout: a label's own margins can be lost when it is shown.
+  auto* headingRow = new QVBoxLayout;
+  headingRow->setContentsMargins(24, 22, 24, 10);
+  headingRow->addWidget(m_heading);
+  column->addLayout(headingRow);
   column->addWidget(m_stack, 1);
   row->addWidget(content, 1);
 
@@ -178,7 +181,9 @@ void SettingsView::chooseFolder(Folder which) {
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setWindowModality(Qt::WindowModal);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  if (current) dialog->setDirectory(*current);
+  // Without a folder yet the dialog starts at home, not in the program's working folder.
+  const QString home = s.home().isEmpty() ? QDir::homePath() : s.home();
+  dialog->setDirectory(current && !current->isEmpty() ? *current : home);
   m_folderDialog = dialog;
   QPointer<SettingsView> self = this;
   connect(dialog, &QFileDialog::fileSelected, this, [self, which](const QString& chosen) {

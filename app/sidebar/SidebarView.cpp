@@ -15,6 +15,7 @@
 #include <QVariantAnimation>
 #include <utility>
 
+#include "app/look/ActionMenu.h"
 #include "app/look/BrandHeader.h"
 #include "app/look/Controls.h"
 #include "app/look/Icons.h"
@@ -852,7 +853,7 @@ void SidebarView::toggleHidden() {
 
 QMenu* SidebarView::menuFor(const QString& key) {
   const Entry* e = entry(key);
-  auto* menu = new QMenu(this);
+  auto* menu = new ActionMenu(this);
   menu->setObjectName(QStringLiteral("sidebarRowMenu"));
   if (e) fillMenu(*menu, SidebarModel::menu(input(), *e), *e);
   return menu;

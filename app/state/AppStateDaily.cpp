@@ -93,10 +93,13 @@ void AppState::setNoteProperty(const QString& key, const Frontmatter::Value& val
   mutateNote(notePath, [&](const QString& current) -> std::optional<QString> {
     return Frontmatter::setting(key, value, current);
   });
+  // A property is found by search ("#tag") without waiting for the editor's next save.
+  scheduleIndexRebuild(reloadIndexDelay);
 }
 
 void AppState::removeNoteProperty(const QString& key, const QString& notePath) {
   mutateNote(notePath, [&](const QString& current) -> std::optional<QString> {
     return Frontmatter::removing(key, current);
   });
+  scheduleIndexRebuild(reloadIndexDelay);
 }

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "app/look/Icons.h"
 #include "app/look/Theme.h"
@@ -38,7 +39,7 @@ ChoiceButton::ChoiceButton(const QString& title, std::function<void()> action, Q
   setFont(Font::adhd(12.5, QFont::DemiBold));
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
-  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setFixedHeight(34);
   connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
     if (action) action();
@@ -52,11 +53,19 @@ QColor ChoiceButton::fill() const {
 }
 
 QSize ChoiceButton::sizeHint() const {
-  const QFontMetrics fm(font());
-  return {fm.horizontalAdvance(text()) + 11 + 6 + 24, 34};
+  // The check mark, its gap, the text (rounded up) and 12 on either side.
+  const QFontMetricsF fm(font());
+  return {int(std::ceil(fm.horizontalAdvance(text()))) + 11 + 6 + 24, 34};
 }
 
-QSize ChoiceButton::minimumSizeHint() const { return {40, 34}; }
+// A long phone name may make the button narrower than its text: it is then elided, with the
+// whole text in the tooltip.
+QSize ChoiceButton::minimumSizeHint() const { return {std::min(sizeHint().width(), 160), 34}; }
+
+void ChoiceButton::resizeEvent(QResizeEvent* event) {
+  QAbstractButton::resizeEvent(event);
+  setToolTip(width() < sizeHint().width() ? text().toHtmlEscaped() : QString());
+}
 
 void ChoiceButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -70,16 +79,17 @@ void ChoiceButton::paintEvent(QPaintEvent*) {
     p.setPen(QPen(Qt::white, 1.5));
     p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 7, 7);
   }
-  const QFontMetrics fm(font());
-  const int icon = 11;
-  const int textWidth = std::min(fm.horizontalAdvance(text()), width() - icon - 6 - 16);
-  const int total = icon + 6 + textWidth;
-  const int x = (width() - total) / 2;
+  const QFontMetricsF fm(font());
+  const qreal icon = 11;
+  const qreal textWidth =
+      std::max<qreal>(0, std::min(fm.horizontalAdvance(text()), width() - icon - 6 - 16));
+  const qreal total = icon + 6 + textWidth;
+  const qreal x = (width() - total) / 2;
   Icons::paint(p, QRectF(x, (height() - icon) / 2.0, icon, icon), QStringLiteral("checkmark"),
                Qt::white);
   p.setPen(Qt::white);
   p.setFont(font());
-  p.drawText(QRect(x + icon + 6, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
+  p.drawText(QRectF(x + icon + 6, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft,
              fm.elidedText(text(), Qt::ElideRight, textWidth));
 }
 
@@ -394,7 +404,6 @@ void ConflictCard::build() {
   choiceRow->setSpacing(0);
   auto addChoice = [&](ChoiceButton* button) {
     auto* box = new QWidget(choices);
-    box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* l = new QHBoxLayout(box);
     l->setContentsMargins(12, 12, 12, 12);
     l->addWidget(button);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,6 +33,8 @@ DailyWidget::DailyWidget(WidgetEnv env, const WidgetInstance& widget, QWidget* p
   addHolder->setContentsMargins(0, 4, 0, 0);
   m_add = new AddField(
       QStringLiteral("Für heute …"), [this](const QString& t) { return capture(t); }, this);
+  // The card takes no dropped tasks, and neither does its field: no drag's data as text.
+  m_add->edit()->setAcceptDrops(false);
   addHolder->addWidget(m_add);
   column->addLayout(addHolder);
   m_errorLabel = new QLabel(this);

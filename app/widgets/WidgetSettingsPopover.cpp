@@ -42,22 +42,31 @@ WidgetSettingsPopover::WidgetSettingsPopover(WidgetEnv env, const QString& widge
 WidgetSettingsPopover::~WidgetSettingsPopover() { qApp->removeEventFilter(this); }
 
 void WidgetSettingsPopover::present() {
+  place();
+  show();
+  raise();
+  activateWindow();
+}
+
+void WidgetSettingsPopover::place() {
   QPoint at;
-  if (m_anchor && m_anchor->isVisible()) {
+  const bool anchored = m_anchor && m_anchor->isVisible();
+  if (anchored) {
     const QPoint bottom = m_anchor->mapToGlobal(QPoint(m_anchor->width() / 2, m_anchor->height()));
     at = bottom - QPoint(width / 2, -4);
   } else {
     at = QCursor::pos();
   }
-  if (const QScreen* screen = QGuiApplication::screenAt(at)) {
+  // The screen of the card's window: a point below a lower card may lie on no screen at all.
+  const QScreen* screen = anchored ? m_anchor->window()->screen() : nullptr;
+  if (!screen) screen = QGuiApplication::screenAt(at);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (screen) {
     const QRect area = screen->availableGeometry();
-    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width)));
-    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - height)));
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - width)));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - height)));
   }
   move(at);
-  show();
-  raise();
-  activateWindow();
 }
 
 void WidgetSettingsPopover::closeQuietly() {
@@ -78,6 +87,12 @@ bool WidgetSettingsPopover::ownsWindow(QWidget* window) const {
 bool WidgetSettingsPopover::eventFilter(QObject* watched, QEvent* event) {
   if (!isVisible() || !watched->isWidgetType()) return false;
   auto* target = static_cast<QWidget*>(watched);
+  // The card moved (edit mode lays the cards out anew) or its window did: stay beside it.
+  if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && m_anchor &&
+      target != this && (target == m_anchor || target->isAncestorOf(m_anchor))) {
+    QMetaObject::invokeMethod(this, &WidgetSettingsPopover::place, Qt::QueuedConnection);
+    return false;
+  }
   if (event->type() == QEvent::MouseButtonPress) {
     if (!ownsWindow(target->window())) close();
   } else if (event->type() == QEvent::KeyPress) {

@@ -23,7 +23,8 @@ class WidgetSettingsPopover : public QWidget {
   ~WidgetSettingsPopover() override;
 
   WidgetSettingsView* view() const { return m_view; }
-  // Shows the window below the anchor (or at the cursor when the anchor is hidden).
+  // Shows the window below the anchor (or at the cursor when the anchor is hidden), kept on
+  // the screen of the anchor's window; it follows the anchor when the cards move.
   void present();
   // Closes without reporting a dismissal.
   void closeQuietly();
@@ -41,6 +42,7 @@ class WidgetSettingsPopover : public QWidget {
 
  private:
   bool ownsWindow(QWidget* window) const;
+  void place();
 
   QPointer<QWidget> m_anchor;
   WidgetSettingsView* m_view = nullptr;

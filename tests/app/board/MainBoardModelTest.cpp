@@ -155,6 +155,24 @@ TEST_F(MainBoardModelTest, MergesNewestProjectsFirstAndOnlyWhenNeeded) {
   EXPECT_EQ(defaults->data(DashboardStore::dashboardKey), store->dashboard().encoded());
 }
 
+TEST_F(MainBoardModelTest, APresetAndItsUndoKeepThePiles) {
+  write(projectNote("alpha"), "→ a\n");
+  model->load();
+  const QStringList before = pileCards();
+  ASSERT_TRUE(before.contains("p:alpha(1,3)") || before.join(" ").contains("p:alpha"))
+      << before.join(" ").toStdString();
+  for (Dashboard::Preset preset : {Dashboard::Preset::overview, Dashboard::Preset::standard}) {
+    store->apply(preset);
+    const QString cards = pileCards().join(" ");
+    EXPECT_TRUE(cards.contains("page:private") && cards.contains("page:work") &&
+                cards.contains("p:alpha"))
+        << cards.toStdString();
+  }
+  store->undoPreset();
+  const QString cards = pileCards().join(" ");
+  EXPECT_TRUE(cards.contains("page:private") && cards.contains("p:alpha")) << cards.toStdString();
+}
+
 TEST_F(MainBoardModelTest, ReloadsOnEveryNoteWrite) {
   model->load();
   QSignalSpy piles(model.get(), &MainBoardModel::pilesChanged);

@@ -1,4 +1,5 @@
 #include <QFutureWatcher>
+#include <QPolygonF>
 #include <QSemaphore>
 #include <atomic>
 #include <cmath>
@@ -332,4 +333,30 @@ TEST_F(GraphModelTest, HitTestTakesTheNearestAndTheEarlierOnTies) {
   // A small node still reaches 9 points.
   EXPECT_EQ(m->node(QPointF(308.9, 100))->id, "far");
   EXPECT_EQ(m->node(QPointF(309.1, 100)), std::nullopt);
+}
+
+TEST_F(GraphModelTest, ALocalGraphIsFramedAgainOnceItsLayoutHasSpread) {
+  AppState& s = start();
+  waitForIndex(s);
+  QStringList names;
+  for (int i = 0; i < 14; ++i) names.append(QString("n%1").arg(i));
+  fixedGraph = star(names);
+  auto m = model(true);
+  m->setCenterId(QString("n0"));
+  m->refresh(s);
+  ASSERT_TRUE(settled(*m));
+  while (!m->layout().isSettled()) m->tick();
+  QPolygonF points;
+  for (const GraphVec& p : m->layout().positions()) points << m->toScreen(p);
+  const QRectF box = points.boundingRect();
+  // Centred in the 800 × 600 view, wholly inside it, and framed for the spread layout: it
+  // fills most of the view unless the closest zoom stopped it.
+  const std::string where = QString("%1,%2 %3x%4 scale %5")
+                                .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())
+                                .arg(m->scale()).toStdString();
+  EXPECT_NEAR(box.center().x(), 400, 40) << where;
+  EXPECT_NEAR(box.center().y(), 300, 40) << where;
+  EXPECT_TRUE(QRectF(0, 0, 800, 600).contains(box)) << where;
+  EXPECT_TRUE(std::max(box.width() / 800, box.height() / 600) > 0.6 || m->scale() > 1.59)
+      << where;
 }

@@ -80,6 +80,10 @@ TEST(Typography, EveryBundledFaceLoadsUnderItsPostScriptName) {
       {AppFont::atkinson, QFont::Normal, true, "AtkinsonHyperlegible-Italic"},
       {AppFont::openDyslexic, QFont::Bold, false, "OpenDyslexic-Bold"},
       {AppFont::quattro, QFont::Bold, true, "iAWriterQuattroS-BoldItalic"},
+      // The four iA Writer faces report one weight: each is found by its style name.
+      {AppFont::quattro, QFont::Normal, false, "iAWriterQuattroS-Regular"},
+      {AppFont::quattro, QFont::Bold, false, "iAWriterQuattroS-Bold"},
+      {AppFont::quattro, QFont::Normal, true, "iAWriterQuattroS-Italic"},
   };
   for (const auto& c : cases) {
     const QFont f = Typography::nsFont(c.family, 14, c.weight, c.italic);

@@ -8,6 +8,7 @@
 #include "app/graph/GraphIconButton.h"
 #include "app/note/BacklinksSection.h"
 #include "app/note/OutlinePanel.h"
+#include "platform/ReduceMotion.h"
 #include "tests/app/state/AppStateFixture.h"
 
 class BacklinksTest : public AppStateFixture {
@@ -60,7 +61,7 @@ TEST_F(BacklinksTest, ExpandedIsSharedAndUnlinkedNotesShowNothing) {
   one.setExpanded(true);
   EXPECT_TRUE(two.list()->isVisible());
   one.setExpanded(false);
-  EXPECT_FALSE(two.list()->isVisible());
+  QTRY_VERIFY(!two.list()->isVisible());  // after the fold's glide
 
   // A new index brings the section of a note once another note links to it.
   put("Neu.md", "neu\n");
@@ -83,6 +84,28 @@ TEST_F(BacklinksTest, LongListsScrollAt180) {
   section.show();
   EXPECT_EQ(section.rows().size(), 32);
   EXPECT_EQ(section.list()->height(), BacklinksSection::listMaxHeight);
+}
+
+// A click folds or unfolds the list over 0.15 s; with the desktop asking for less motion the
+// list is at its new height at once.
+TEST_F(BacklinksTest, FoldingGlidesUnlessMotionIsReduced) {
+  BacklinksSection section(*state, *defaults, target);
+  section.resize(600, 300);
+  section.show();
+  QTest::mouseClick(section.headerButton(), Qt::LeftButton);
+  // The glide starts closed and opens to the rows' height.
+  EXPECT_TRUE(section.list()->isVisible());
+  EXPECT_LT(section.list()->height(), 20);
+  const int rows = section.rows().size() * 10;  // rows are well over 10 high
+  QTRY_VERIFY(section.list()->height() > rows);
+
+  ReduceMotion::shared().set(true);
+  QTest::mouseClick(section.headerButton(), Qt::LeftButton);
+  EXPECT_FALSE(section.list()->isVisible());
+  QTest::mouseClick(section.headerButton(), Qt::LeftButton);
+  EXPECT_TRUE(section.list()->isVisible());
+  EXPECT_EQ(section.list()->height(), section.list()->maximumHeight());
+  ReduceMotion::shared().set(false);
 }
 
 class OutlineTest : public AppStateFixture {

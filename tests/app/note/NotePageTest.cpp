@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QImage>
@@ -26,6 +27,7 @@
 #include "app/note/PropertyRow.h"
 #include "app/state/RequestHub.h"
 #include "core/text/Files.h"
+#include "platform/ReduceMotion.h"
 #include "tests/app/look/ScopedLook.h"
 #include "tests/app/state/AppStateFixture.h"
 
@@ -334,4 +336,42 @@ TEST_F(NotePageTest, AClickOnThePageBelowAShortNoteWritesAtItsEnd) {
     p->editor()->saveNow();
     EXPECT_EQ(read(path), "Eine Zeile!") << int(kind);
   }
+}
+
+// An open side panel lies beside the page's content, never over it: at the main window's
+// smallest width the properties and the editor keep clear of the panel, in every layout.
+TEST_F(NotePageTest, AnOpenPanelNeverCoversTheContent) {
+  defaults->setValue("outlineOpen", true);
+  for (NotePageStyle style : {NotePageStyle::column, NotePageStyle::paper,
+                              NotePageStyle::notebook}) {
+    settings->setNotePageStyle(style);
+    auto p = page(note);
+    p->resize(760 - 230, 600);
+    QApplication::processEvents();
+    ASSERT_TRUE(p->outlinePanel());
+    const QRect panel = p->overlay()->geometry();
+    for (QWidget* content : {static_cast<QWidget*>(p->propertiesBlock()),
+                             static_cast<QWidget*>(p->editor())}) {
+      const QRect r(content->mapTo(p.get(), QPoint(0, 0)), content->size());
+      EXPECT_FALSE(r.intersects(panel))
+          << int(style) << " " << content->metaObject()->className() << " right "
+          << r.right() << " panel left " << panel.left();
+    }
+  }
+}
+
+// A toggle's colour glides to the accent over 0.15 s; with less motion it changes at once.
+TEST_F(NotePageTest, AToggleGlidesToItsColourUnlessMotionIsReduced) {
+  auto p = page(note);
+  QApplication::processEvents();
+  PageToggleButton* toggle = p->outlineToggle();
+  QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(14, 14));
+  EXPECT_TRUE(toggle->isChecked());
+  EXPECT_LT(toggle->accentShare(), 1.0);
+  QTRY_COMPARE(toggle->accentShare(), 1.0);
+  ReduceMotion::shared().set(true);
+  QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(14, 14));
+  EXPECT_FALSE(toggle->isChecked());
+  EXPECT_EQ(toggle->accentShare(), 0.0);
+  ReduceMotion::shared().set(false);
 }

@@ -280,3 +280,34 @@ TEST_F(PropertiesSectionTest, AFailedWriteReachesTheStatusLine) {
   EXPECT_EQ(vault.read("Latin.md"), latin1);
   EXPECT_EQ(s->rows().at(0)->entry().value.string(), "x");  // shows what it was given
 }
+
+// Keys of a public help vault: a label that fits is whole, one that does not is cut with
+// "…" and whole in the tooltip; a long text value shows its beginning.
+TEST_F(PropertiesSectionTest, LongLabelsAreElidedAndLongValuesShowTheirStart) {
+  const QString value =
+      "Obsidian Publish lets you publish notes from your vault in your notes as a website";
+  const QString path = note("Hilfe.md", "---\ndescription: " + value +
+                                            "\ncssclasses: [breit]\naliases: [Hilfe]\n---\nText\n");
+  auto s = section(path);
+  QStringList seen;
+  for (PropertyRow* r : s->rows()) {
+    QLabel* label = r->keyLabel();
+    const QString full = NoteProperties::label(r->entry().key);
+    const QFontMetrics fm(label->font());
+    // Whatever is shown fits the label.
+    EXPECT_LE(fm.horizontalAdvance(label->text()), label->contentsRect().width())
+        << full.toStdString();
+    if (label->text() != full) {
+      EXPECT_TRUE(label->text().endsWith(u'…')) << label->text().toStdString();
+      EXPECT_EQ(label->toolTip(), full);
+    }
+    seen << full;
+  }
+  EXPECT_TRUE(seen.contains("Description")) << seen.join(",").toStdString();
+  QLineEdit* field = nullptr;
+  for (PropertyRow* r : s->rows())
+    if (r->entry().key == "description") field = r->textField();
+  ASSERT_TRUE(field);
+  EXPECT_EQ(field->text(), value);
+  EXPECT_EQ(field->cursorPosition(), 0);  // the beginning is in view
+}

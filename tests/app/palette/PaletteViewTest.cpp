@@ -1,14 +1,17 @@
 #include <QApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
 
+#include "app/look/Theme.h"
 #include "app/palette/PaletteRowDelegate.h"
 #include "app/palette/PaletteView.h"
 #include "app/shell/MainWindowView.h"
 #include "app/shell/ShellPlugins.h"
+#include "tests/app/look/CutText.h"
 #include "tests/app/look/ScopedLook.h"
 #include "tests/app/palette/PaletteFixture.h"
 
@@ -222,4 +225,27 @@ TEST_F(PaletteViewTest, ScreenshotsOfSwitcherAndSearch) {
       }
     }
   }
+}
+
+// A title too long for its row is cut at its end with "…", never in the middle of a glyph;
+// a title that fits stays whole.
+TEST(PaletteTitle, ALongTitleEndsInAnEllipsis) {
+  const QString title = "Protokoll der Abstimmung mit dem Kunden über das neue Kundenportal";
+  const QString shown = PaletteRowDelegate::shownTitle(title, 180);
+  EXPECT_TRUE(shown.endsWith(u'…')) << shown.toStdString();
+  EXPECT_TRUE(title.startsWith(shown.chopped(1)));
+  EXPECT_LE(QFontMetricsF(Font::adhd(13.5)).horizontalAdvance(shown), 180);
+  EXPECT_EQ(PaletteRowDelegate::shownTitle("Kundenportal", 180), "Kundenportal");
+}
+
+// Both key hints are shown whole in the 600-point panel.
+TEST_F(PaletteViewTest, TheFooterShowsBothHintsWhole) {
+  makeView();
+  open(PaletteMode::switcher, "");
+  auto* left = shown()->findChild<QLabel*>("paletteHintLeft");
+  auto* right = shown()->findChild<QLabel*>("paletteHintRight");
+  ASSERT_TRUE(left && right);
+  EXPECT_EQ(left->text(), "↑↓ wählen · ↩ öffnen · esc schließen");
+  EXPECT_EQ(right->text(), "Strg+K Wechseln · Strg+P Befehle · Strg+⇧F Suche");
+  EXPECT_EQ(CutText::faults(shown()), QStringList());
 }

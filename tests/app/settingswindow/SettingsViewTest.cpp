@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <climits>
 
 #include "app/look/Theme.h"
 #include "app/settingswindow/FontPreview.h"
@@ -87,6 +88,8 @@ TEST_F(SettingsViewTest, ChosenFolderIsStoredAsThePlainPathAndCancelKeepsTheSett
   QFileDialog* dialog = v.folderDialog();
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+  // No folder chosen yet: the dialog starts at home.
+  EXPECT_EQ(dialog->directory().canonicalPath(), QDir(home()).canonicalPath());
   dialog->reject();
   QApplication::processEvents();
   EXPECT_EQ(settings->vaultPathOverride(), std::nullopt);
@@ -280,8 +283,60 @@ TEST_F(SettingsViewTest, EveryTabRendersInTheThreeLooks) {
       const QRect row = view->sidebar()->rowRect(tab);
       const QColor rowColor = image.pixelColor(row.right() - 4, row.center().y());
       EXPECT_FALSE(near(rowColor, look.sidebar)) << where;
-      EXPECT_FALSE(scrollsSideways()) << where;
+      EXPECT_EQ(cutTexts(), QStringList()) << where;
     }
+  }
+}
+
+
+// The heading sits in its padding: 24 from the content's left edge, 22 from the top, and no
+// ink of it above or left of that.
+TEST_F(SettingsViewTest, TheHeadingKeepsItsPadding) {
+  settings->setAppearance(Appearance::light);
+  SettingsView& v = openView(SettingsTab::behavior);
+  QApplication::processEvents();
+  const int contentLeft = SettingsView::sidebarWidth + 1;
+  const QPoint at = v.heading()->mapTo(&v, QPoint(0, 0));
+  EXPECT_EQ(at, QPoint(contentLeft + 24, 22));
+  const QImage image = v.grab().toImage();
+  const qreal dpr = image.devicePixelRatio();
+  const QColor background = image.pixelColor(int((contentLeft + 300) * dpr), int(8 * dpr));
+  int inkLeft = INT_MAX, inkTop = INT_MAX;
+  const int bottom = at.y() + v.heading()->height();
+  for (int y = 0; y < bottom; ++y)
+    for (int x = contentLeft; x < contentLeft + 300; ++x)
+      if (!near(image.pixelColor(int(x * dpr), int(y * dpr)), background, 40)) {
+        inkLeft = std::min(inkLeft, x);
+        inkTop = std::min(inkTop, y);
+      }
+  ASSERT_NE(inkLeft, INT_MAX);
+  EXPECT_GE(inkLeft - contentLeft, 24);
+  EXPECT_GE(inkTop, 22);
+}
+
+// The chosen option of a segmented control stands out in every look, the dark one too.
+TEST_F(SettingsViewTest, TheChosenSegmentIsClearInEveryLook) {
+  for (Appearance look : {Appearance::light, Appearance::beige, Appearance::dark}) {
+    settings->setAppearance(look);
+    openView(SettingsTab::design);
+    QApplication::processEvents();
+    auto* control = child<SegmentedControl>("appearance");
+    ASSERT_TRUE(control);
+    const int chosen = control->current();
+    ASSERT_GE(chosen, 0);
+    const QImage image = control->grab().toImage();
+    auto middle = [&](int index) {
+      const QAbstractButton* b = control->button(index);
+      // Beside the text, inside the segment.
+      const QPoint p = b->mapTo(control, QPoint(4, b->height() / 2));
+      return image.pixelColor(int(p.x() * image.devicePixelRatio()),
+                              int(p.y() * image.devicePixelRatio()));
+    };
+    const QColor on = middle(chosen), off = middle((chosen + 1) % 3);
+    const int distance = std::abs(on.red() - off.red()) + std::abs(on.green() - off.green()) +
+                         std::abs(on.blue() - off.blue());
+    EXPECT_GT(distance, 120) << int(look) << " " << on.name().toStdString() << " vs "
+                             << off.name().toStdString();
   }
 }
 

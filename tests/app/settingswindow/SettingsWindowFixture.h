@@ -4,13 +4,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QScrollArea>
-#include <QScrollBar>
 
 #include "app/settingswindow/SettingsParts.h"
 #include "app/settingswindow/SettingsView.h"
 #include "app/shell/ShellPlugins.h"
 #include "app/sync/SyncCoordinator.h"
+#include "tests/app/look/CutText.h"
 #include "tests/app/state/AppServicesFixture.h"
 
 // A service container with the shell's services over a temporary vault, and the settings
@@ -75,11 +74,8 @@ class SettingsWindowFixture : public AppServicesFixture {
            std::abs(a.blue() - b.blue()) <= tolerance;
   }
 
-  // Whether the shown tab scrolls sideways.
-  bool scrollsSideways() const {
-    auto* scroll = qobject_cast<QScrollArea*>(view->scrollArea());
-    return scroll && scroll->horizontalScrollBar()->isVisible();
-  }
+  // The labels and buttons of the shown tab that cut their text while the window has room.
+  QStringList cutTexts() const { return CutText::faults(view); }
 
   QPointer<SettingsView> view;
 };

@@ -606,3 +606,32 @@ TEST_F(SidebarViewTest, ScreenshotsAtBothWidthsInBeigeAndDark) {
     }
   }
 }
+
+// "Entfernen" of a project of the app is drawn in red; its neighbours are not.
+TEST_F(SidebarViewTest, RemovalIsShownAsDestructive) {
+  const ScopedLook look(ScopedLook::light());
+  useVault(vault.root());
+  put("scripts/project-map.json", R"({"mappings": []})");
+  writeStore({std::nullopt, {}, {Project{"Eigen", "eigen", "custom", "Projects/Eigen", {}}}, {}});
+  makeView();
+  std::unique_ptr<QMenu> menu(view->menuFor("p|eigen"));
+  QAction* remove = actionNamed(menu.get(), "Entfernen");
+  QAction* hide = actionNamed(menu.get(), "Ausblenden");
+  ASSERT_TRUE(remove && hide);
+  menu->popup(QPoint(10, 10));
+  QApplication::processEvents();
+  const QImage image = menu->grab().toImage();
+  auto redPixels = [&](QAction* action) {
+    const QRect r = menu->actionGeometry(action);
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        n += c.red() > 170 && c.green() < 130 && c.blue() < 130;
+      }
+    return n;
+  };
+  EXPECT_GT(redPixels(remove), 15);
+  EXPECT_EQ(redPixels(hide), 0);
+  menu->hide();
+}

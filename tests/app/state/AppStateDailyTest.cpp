@@ -95,6 +95,17 @@ TEST_F(AppStateDaily, ATemplateThatCannotBeCreatedIsReported) {
   EXPECT_EQ(s.lastSelection(), "start");
 }
 
+TEST_F(AppStateDaily, APropertyChangeReachesTheIndexWithoutAnotherSave) {
+  const QString note = put("Notizen/Chip.md", "Text\n");
+  AppState& s = start();
+  waitForIndex(s);
+  EXPECT_TRUE(s.index().search("#chip", 10).isEmpty());
+  s.setNoteProperty("tags", Frontmatter::Value::list({"chip"}), note);
+  ASSERT_TRUE(waitUntil([&] { return !s.index().search("#chip", 10).isEmpty(); }));
+  s.removeNoteProperty("tags", note);
+  EXPECT_TRUE(waitUntil([&] { return s.index().search("#chip", 10).isEmpty(); }));
+}
+
 TEST_F(AppStateDaily, TemplatesAndPropertiesChangeTheNote) {
   const QString tpl = put("Vorlagen/Besprechung.md", "---\ntags: [treffen]\n---\n## {{title}}\n");
   const QString note = put("Notizen/Zwei Worte.md", "---\ntags: [alt]\n---\nText\n");

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTest>
 
 #include "app/look/Controls.h"
@@ -9,6 +10,7 @@
 #include "app/widgets/DayWatch.h"
 #include "app/widgets/DoneDisclosure.h"
 #include "app/widgets/TaskRow.h"
+#include "core/board/DragPayload.h"
 #include "tests/app/widgets/WidgetFixture.h"
 
 namespace {
@@ -146,3 +148,27 @@ TEST_F(DailyWidgetTest, TaskRowsShowGlyphsAndSubLines) {
 }
 
 }  // namespace
+
+// A task dragged from a pile onto the "Für heute …" field: the card takes no dropped tasks,
+// so the drop reaches no widget and the field keeps its text. The drop goes where Qt's own
+// drag handling sends it: the widget under the pointer, or its nearest ancestor that takes
+// drops.
+TEST_F(DailyWidgetTest, ATaskDroppedOnTheFieldLeavesItsTextAlone) {
+  auto w = make();
+  QLineEdit* field = w->addField()->edit();
+  QMimeData mime;
+  mime.setText(DragPayload{vault.path("Arbeit.md"), 3, "→ Angebot schreiben"}.encoded());
+  const QPoint at = field->rect().center();
+  QWidget* target = field;
+  while (target && !target->acceptDrops()) target = target->parentWidget();
+  if (target) {
+    const QPoint local = field->mapTo(target, at);
+    QDragEnterEvent enter(local, Qt::MoveAction | Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    if (enter.isAccepted()) {
+      QDropEvent drop(QPointF(local), Qt::MoveAction | Qt::CopyAction, &mime, Qt::LeftButton, {});
+      QApplication::sendEvent(target, &drop);
+    }
+  }
+  EXPECT_EQ(field->text(), "");
+}

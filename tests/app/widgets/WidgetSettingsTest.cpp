@@ -266,4 +266,29 @@ TEST_F(HTMLEditorTest, ThePopoverStaysWhileItsDialogIsUsedAndRendersInTheLooks) 
   }
 }
 
+// A lower card's popover stays on the screen of the card's window, and it stays beside the
+// card when the cards are laid out anew.
+TEST_F(HTMLEditorTest, ThePopoverStaysOnScreenAndBesideItsCard) {
+  const QRect area = window->screen()->availableGeometry();
+  // The window reaches below the screen, as a tall window on a small screen does.
+  window->move(area.left(), area.bottom() - 100);
+  auto* anchor = new QWidget(window.get());
+  anchor->setGeometry(100, window->height() - 30, 24, 22);
+  anchor->show();
+  QPointer<WidgetSettingsPopover> popover =
+      new WidgetSettingsPopover(envWithWindow(), "custom-1", anchor);
+  popover->present();
+  QTest::qWait(1);
+  EXPECT_TRUE(area.contains(popover->frameGeometry()))
+      << popover->x() << "," << popover->y() << " in " << area.width() << "x" << area.height();
+
+  // The card moves up: the popover follows it, below it again.
+  window->move(area.topLeft());
+  anchor->move(300, 40);
+  const QPoint under = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
+  QTRY_COMPARE(popover->pos(), under - QPoint(WidgetSettingsPopover::width / 2, -4));
+  popover->closeQuietly();
+  delete anchor;
+}
+
 }  // namespace

@@ -1,0 +1,178 @@
+#include "tests/app/look/CutText.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QPointer>
+#include <QSet>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QWidget>
+#include <cmath>
+#include <optional>
+
+#include "app/look/Controls.h"
+#include "app/note/NotePageParts.h"
+
+namespace CutText {
+namespace {
+
+struct Text {
+  QString text;       // the whole text the widget stands for
+  int needed = 0;     // the width that shows it whole
+  bool wraps = false;  // a word-wrapped label: checked by its height instead
+};
+
+QString plain(const QString& text) {
+  return Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+}
+
+int advance(const QFont& font, const QString& text) {
+  const QFontMetricsF fm(font);
+  qreal widest = 0;
+  for (const QString& line : text.split(u'\n')) widest = std::max(widest, fm.horizontalAdvance(line));
+  return int(std::ceil(widest));
+}
+
+// What the widget shows and what it needs, or nothing for widgets without one text.
+std::optional<Text> textOf(QWidget* w) {
+  if (auto* label = qobject_cast<QLabel*>(w)) {
+    if (label->text().isEmpty() || !label->pixmap().isNull()) return std::nullopt;
+    Text t{plain(label->text()), label->sizeHint().width(), label->wordWrap()};
+    // A label that elides into its own text keeps the whole text in its tooltip.
+    const QString tip = plain(label->toolTip());
+    if (t.text.contains(u'…') && tip.size() > t.text.size())
+      t = {tip, t.needed - advance(label->font(), t.text) + advance(label->font(), tip), t.wraps};
+    return t;
+  }
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    if (button->text().isEmpty()) return std::nullopt;
+    const QSize hint = button->sizeHint();
+    int needed = advance(button->font(), button->text());
+    if (hint.isValid()) needed = std::max(needed, hint.width());
+    return Text{button->text(), needed};
+  }
+  if (auto* section = qobject_cast<SectionLabel*>(w)) {
+    if (section->text().isEmpty()) return std::nullopt;
+    return Text{section->displayText(), section->sizeHint().width()};
+  }
+  if (auto* line = qobject_cast<OneLineLabel*>(w)) {
+    if (line->text().isEmpty()) return std::nullopt;
+    return Text{line->text(), line->sizeHint().width()};
+  }
+  return std::nullopt;
+}
+
+// The widget's width that its ancestors leave visible, sideways only: a row scrolled out of
+// sight vertically is no cut.
+int shownWidth(QWidget* w) {
+  QWidget* top = w->window();
+  const QPoint origin = w->mapTo(top, QPoint(0, 0));
+  int left = origin.x(), right = origin.x() + w->width();
+  for (QWidget* a = w->parentWidget(); a; a = a->parentWidget()) {
+    const int x = a == top ? 0 : a->mapTo(top, QPoint(0, 0)).x();
+    left = std::max(left, x);
+    right = std::min(right, x + a->width());
+    if (a == top) break;
+  }
+  return std::max(0, right - left);
+}
+
+bool heightCut(QWidget* w) {
+  auto* label = qobject_cast<QLabel*>(w);
+  if (!label || !label->wordWrap()) return false;
+  const int want = label->heightForWidth(label->width());
+  return want > 0 && label->height() + 1 < want;
+}
+
+bool isCut(QWidget* w, const Text& t) {
+  if (t.wraps) return heightCut(w);
+  return shownWidth(w) + 1 < t.needed;
+}
+
+bool shown(QWidget* w, QWidget* top) {
+  if (!w->isVisibleTo(top)) return false;
+  for (QWidget* a = w; a && a != top; a = a->parentWidget())
+    if (a->isWindow()) return false;  // another window: walked on its own
+  return true;
+}
+
+QSet<QWidget*> cutSet(QWidget* top) {
+  QSet<QWidget*> out;
+  for (QWidget* w : top->findChildren<QWidget*>())
+    if (shown(w, top))
+      if (const auto t = textOf(w); t && isCut(w, *t)) out.insert(w);
+  return out;
+}
+
+void settle(QWidget* top) {
+  for (int round = 0; round < 6; ++round) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (top->layout()) top->layout()->activate();
+  }
+}
+
+// Whether the window can give `w` its text's width: without growing, without pushing the
+// widget out of sight, and without cutting a text that was whole.
+bool hasRoom(QWidget* w, int needed, const QSet<QWidget*>& before) {
+  QWidget* top = w->window();
+  const QSize topSize = top->size(), minSize = w->minimumSize(), maxSize = w->maximumSize();
+  w->setMinimumWidth(needed);
+  if (maxSize.width() < needed) w->setMaximumWidth(needed);
+  settle(top);
+  bool room = top->size() == topSize && shownWidth(w) + 1 >= needed;
+  if (room) {
+    for (QWidget* other : cutSet(top))
+      if (other != w && !before.contains(other)) room = false;
+  }
+  w->setMinimumSize(minSize);
+  w->setMaximumSize(maxSize);
+  settle(top);
+  if (top->size() != topSize) {
+    top->resize(topSize);
+    settle(top);
+  }
+  return room;
+}
+
+QString pathOf(QWidget* w) {
+  QStringList parts;
+  for (QWidget* a = w; a; a = a->parentWidget()) {
+    parts.prepend(a->objectName().isEmpty() ? QString::fromLatin1(a->metaObject()->className())
+                                            : a->objectName());
+    if (a->isWindow()) break;
+  }
+  return parts.join(u'/');
+}
+
+}  // namespace
+
+QStringList faults(QWidget* window) {
+  QStringList out;
+  settle(window);
+  const QSet<QWidget*> before = cutSet(window);
+  QList<QPointer<QWidget>> cut;
+  for (QWidget* w : window->findChildren<QWidget*>())
+    if (before.contains(w)) cut.append(w);
+  for (const QPointer<QWidget>& w : cut) {
+    if (!w) continue;
+    const Text t = *textOf(w);
+    const QString head = QStringLiteral("%1: „%2“ ").arg(pathOf(w), t.text);
+    if (t.wraps) {
+      out.append(head + QStringLiteral("wraps into %1 of %2 px height")
+                            .arg(w->height())
+                            .arg(qobject_cast<QLabel*>(w.data())->heightForWidth(w->width())));
+      continue;
+    }
+    const QString size = QStringLiteral("shows %1 of %2 px").arg(shownWidth(w)).arg(t.needed);
+    if (hasRoom(w, t.needed, before)) {
+      out.append(head + size + QStringLiteral(" (room)"));
+    } else if (!plain(w->toolTip()).contains(t.text)) {
+      out.append(head + size + QStringLiteral(" (no tooltip)"));
+    }
+  }
+  return out;
+}
+
+}  // namespace CutText
