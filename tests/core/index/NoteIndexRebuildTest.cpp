@@ -118,7 +118,7 @@ TEST(NoteIndexRebuild, EqualsAFullBuildAfterEachKindOfChange) {
          struct stat before;
          ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &before), 0);
          const QByteArray old = l.vault.read("Notizen/Delta.md");
-         QByteArray now = "Delta [[Beta]]\n";
+         QByteArray now = "Delta [[Alpha]]\n";
          ASSERT_EQ(now.size(), old.size());
          const QString temporary = l.vault.write("Notizen/.Delta.tmp", now);
          setModified(temporary, before.st_mtim.tv_sec, before.st_mtim.tv_nsec);
@@ -168,7 +168,7 @@ TEST(NoteIndexRebuild, EqualsAFullBuildAfterEachKindOfChange) {
 // until it has settled.
 TEST(NoteIndexRebuild, AFileChangedJustBeforeTheBuildIsReadAgain) {
   Library library;
-  library.vault.write("Notizen/Delta.md", QByteArray("Delta [[Gamma]]\n"));  // modified now
+  library.vault.write("Notizen/Delta.md", QStringLiteral("Delta [[Gamma]]\n"));  // modified now
   const NoteIndex previous = library.build({}, nullptr);
   struct stat before;
   const QByteArray path = QFile::encodeName(library.path("Notizen/Delta.md"));
