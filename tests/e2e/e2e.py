@@ -689,14 +689,24 @@ def flow_hand_over(s):
         if app.process.poll() is not None:
             raise Failure("the first instance ended")
 
+    def in_front(own, what):
+        wait_for(what + ": the file's window active", lambda: s.active() == own)
+        stacking = s.stacking()
+        if app.window not in stacking or own not in stacking or \
+                stacking.index(own) < stacking.index(app.window):
+            raise Failure(what + ": the file's window is not above the main window: %s" % stacking)
+
     hand(note)
     own = s.wait_window("Aussen", app.process.pid)
-    wait_for("the file's window active", lambda: s.active() == own)
-    stacking = s.stacking()
-    if app.window not in stacking or own not in stacking or \
-            stacking.index(own) < stacking.index(app.window):
-        raise Failure("the file's window is not above the main window: %s" % stacking)
+    in_front(own, "a new window")
     app.shot("hand-over-window")
+    # The user goes back to the main window and hands the same file over again: its open
+    # window comes forward once more.
+    s.activate(app.window)
+    wait_for("the main window active", lambda: s.active() == app.window)
+    hand(note)
+    in_front(own, "the open window")
+    app.shot("hand-over-again")
     recent = os.path.join(home.env["XDG_DATA_HOME"], "recently-used.xbel")
     wait_for("the handed file among the recent documents",
              lambda: os.path.isfile(recent) and b"Aussen.md" in read(recent))
