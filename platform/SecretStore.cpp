@@ -6,11 +6,15 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QHash>
 #include <QMutex>
+#include <QThread>
 #include <QTimer>
+#include <QWaitCondition>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -58,37 +62,73 @@ SecretStore::Result noService() {
           QStringLiteral("kein Schlüsselbund-Dienst (Secret Service) erreichbar")};
 }
 
-// Runs a job to its end in a local event loop. Input events wait, so no user action
-// can re-enter the caller meanwhile; a service that never answers counts as missing.
-SecretStore::Result run(QKeychain::Job* job, int timeoutMs) {
-  job->setAutoDelete(false);
-  job->setInsecureFallback(false);
-  std::unique_ptr<QKeychain::Job> owner(job);
-  QEventLoop loop;
+// What a job reports, shared between the job's thread and a caller that waits on another.
+struct Outcome {
+  QMutex mutex;
+  QWaitCondition changed;
   bool done = false;
-  QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
-    done = true;
-    loop.quit();
-  });
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  job->start();
-  if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
   SecretStore::Result result;
-  if (!done) {
-    // Deleting a job whose request is still out is not safe: it removes itself later.
-    QObject::disconnect(job, nullptr, &loop, nullptr);
-    job->setAutoDelete(true);
-    owner.release();
-    result.status = SecretStore::Status::unavailable;
-    result.error = QStringLiteral("keine Antwort vom Schlüsselbund");
-    return result;
-  }
+};
+
+SecretStore::Result resultOf(const QKeychain::Job* job) {
+  SecretStore::Result result;
   result.status = statusOf(job->error());
   if (result.status != SecretStore::Status::ok) result.error = job->errorString();
-  if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(job); read && result.ok()) {
+  if (auto* read = qobject_cast<const QKeychain::ReadPasswordJob*>(job); read && result.ok())
     result.secret = read->textData();
-  }
   return result;
+}
+
+SecretStore::Result timedOut() {
+  return {SecretStore::Status::unavailable, {}, QStringLiteral("keine Antwort vom Schlüsselbund")};
+}
+
+// Starts a job on the calling thread. The job deletes itself after its `finished`: the
+// keychain library's queue still names it until then.
+void start(QKeychain::Job* job, const std::shared_ptr<Outcome>& outcome) {
+  job->setAutoDelete(true);
+  job->setInsecureFallback(false);
+  QObject::connect(job, &QKeychain::Job::finished, job, [outcome](QKeychain::Job* j) {
+    QMutexLocker lock(&outcome->mutex);
+    outcome->result = resultOf(j);
+    outcome->done = true;
+    outcome->changed.wakeAll();
+  });
+  job->start();
+}
+
+// Runs a job to its end. The keychain library's jobs share one queue that belongs to the
+// thread of the first job and is not safe to reach from others, so every job is made and
+// run on the application's main thread; another thread waits for the answer. On the main
+// thread a local event loop waits, in which input events wait too, so no user action can
+// re-enter the caller. A service that never answers counts as missing.
+SecretStore::Result run(std::function<QKeychain::Job*()> make, int timeoutMs) {
+  auto outcome = std::make_shared<Outcome>();
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || app->thread() == QThread::currentThread()) {
+    QEventLoop loop;
+    QKeychain::Job* job = make();
+    QObject::connect(job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    start(job, outcome);
+    {
+      QMutexLocker lock(&outcome->mutex);
+      if (outcome->done) return outcome->result;
+    }
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QMutexLocker lock(&outcome->mutex);
+    return outcome->done ? outcome->result : timedOut();
+  }
+  QMetaObject::invokeMethod(app, [make, outcome] { start(make(), outcome); },
+                            Qt::QueuedConnection);
+  // In short slices, so a thread asked to end stops waiting (its owner may be waiting
+  // for it on the main thread, which then could not run the job).
+  QDeadlineTimer deadline(timeoutMs);
+  QMutexLocker lock(&outcome->mutex);
+  while (!outcome->done && !deadline.hasExpired() &&
+         !QThread::currentThread()->isInterruptionRequested())
+    outcome->changed.wait(&outcome->mutex, QDeadlineTimer(std::min<qint64>(100, deadline.remainingTime())));
+  return outcome->done ? outcome->result : timedOut();
 }
 
 }  // namespace
@@ -123,28 +163,43 @@ SecretStore::Result KeychainSecretStore::read(const QString& name) {
   if (g_memoryOnly)
     return inMemory(m_service, [&](MemorySecretStore& store) { return store.read(name); });
   if (!serviceReachable()) return noService();
-  auto* job = new QKeychain::ReadPasswordJob(m_service);
-  job->setKey(name);
-  return run(job, m_timeoutMs);
+  const QString service = m_service;
+  return run(
+      [service, name] {
+        auto* job = new QKeychain::ReadPasswordJob(service);
+        job->setKey(name);
+        return job;
+      },
+      m_timeoutMs);
 }
 
 SecretStore::Result KeychainSecretStore::write(const QString& name, const QString& secret) {
   if (g_memoryOnly)
     return inMemory(m_service, [&](MemorySecretStore& store) { return store.write(name, secret); });
   if (!serviceReachable()) return noService();
-  auto* job = new QKeychain::WritePasswordJob(m_service);
-  job->setKey(name);
-  job->setTextData(secret);
-  return run(job, m_timeoutMs);
+  const QString service = m_service;
+  return run(
+      [service, name, secret] {
+        auto* job = new QKeychain::WritePasswordJob(service);
+        job->setKey(name);
+        job->setTextData(secret);
+        return job;
+      },
+      m_timeoutMs);
 }
 
 SecretStore::Result KeychainSecretStore::remove(const QString& name) {
   if (g_memoryOnly)
     return inMemory(m_service, [&](MemorySecretStore& store) { return store.remove(name); });
   if (!serviceReachable()) return noService();
-  auto* job = new QKeychain::DeletePasswordJob(m_service);
-  job->setKey(name);
-  Result r = run(job, m_timeoutMs);
+  const QString service = m_service;
+  Result r = run(
+      [service, name] {
+        auto* job = new QKeychain::DeletePasswordJob(service);
+        job->setKey(name);
+        return job;
+      },
+      m_timeoutMs);
   if (r.status == Status::notFound) r = Result{};
   return r;
 }

@@ -23,8 +23,8 @@ class SecretStore {
 
   virtual ~SecretStore() = default;
 
-  // Synchronous: each call waits for the service's answer in a local event loop, so the
-  // calling thread needs one (the main thread, or a QThread running its own loop).
+  // Synchronous, from any thread. The keychain's requests all run on the main thread, so
+  // its event loop must be running (or be the caller: it then waits in a local loop).
   virtual Result read(const QString& name) = 0;
   virtual Result write(const QString& name, const QString& secret) = 0;
   // Removing an item that does not exist succeeds.

@@ -32,6 +32,8 @@ SyncKeychain::SyncKeychain(SecretStore* store, QObject* parent)
 }
 
 SyncKeychain::~SyncKeychain() {
+  // The request under way waits for the main thread, which is here: it gives up at once.
+  m_thread->requestInterruption();
   m_thread->quit();
   m_thread->wait();
   delete m_thread;

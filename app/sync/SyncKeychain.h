@@ -15,9 +15,9 @@ class QThread;
 // written whole from memory: each change reads the item, changes one entry and writes it
 // back, and is refused when that read fails, so tokens this run never saw survive.
 //
-// The secret store waits for the service in a local event loop; here it runs only on a
-// worker thread of its own, so no click or request runs inside a keychain call. Requests
-// are served in order and report on the thread that made the SyncKeychain.
+// The secret store's calls wait for the keychain; here they wait on a worker thread of their
+// own, so the main thread (which runs the keychain's requests) never blocks. Requests are
+// served in order and report on the thread that made the SyncKeychain.
 class SyncKeychain : public QObject {
  public:
   static const QString service;
@@ -37,7 +37,7 @@ class SyncKeychain : public QObject {
 
   // The desktop keychain when `store` is null; the store must outlive this object.
   explicit SyncKeychain(SecretStore* store = nullptr, QObject* parent = nullptr);
-  // Waits for the request under way; later ones are dropped.
+  // Stops waiting for the request under way; later ones are dropped.
   ~SyncKeychain() override;
 
   void load(std::function<void(const Read&)> done);

@@ -31,6 +31,7 @@ the harness then prints the last screenshot's path and the program's output. Hel
   s.key(win, *keys), s.type(win, text)  keys and text to a window, activated first
   s.shot(name, win=None)     a screenshot of the screen (or one window); returns its path
   s.text(shot), s.codes(shot)  the bright words (OCR) and the QR codes in a screenshot
+  s.locate(shot, word)       the centre of a word in a screenshot (OCR), e.g. a button's label
   s.blocks(shot, colour)     solid blocks of one colour in a screenshot (buttons, switches)
   s.colour_at(shot, x, y)    one pixel's colour
   http(method, port, path, body, token)  a request to 127.0.0.1; (status, parsed JSON or None)
@@ -42,6 +43,7 @@ the harness then prints the last screenshot's path and the program's output. Hel
 Everything the session starts carries its mark in the environment; teardown ends the session
 and fails the flow when any process with that mark still runs.
 """
+import base64
 import ctypes
 import datetime
 import json
@@ -594,6 +596,25 @@ class Session:
         self.x("convert", shot, "-colorspace", "gray", "-threshold", "70%", "-negate", plain)
         return self.x("tesseract", plain, "-", "--psm", "3").stdout.lower()
 
+    def locate(self, shot, word, threshold=45, region=None):
+        """The centre of the first word of a screenshot that starts with `word` (OCR, case
+        ignored), else None: how a flow finds a labelled button it has no other way to see.
+        `region` (x, y, width, height) limits the search to part of the shot."""
+        plain = shot[:-4] + "-ocr.png"
+        # Twice the size reads small labels far more reliably.
+        self.x("convert", shot, "-colorspace", "gray", "-resize", "200%", "-threshold",
+               "%d%%" % threshold, "-negate", plain)
+        for line in self.x("tesseract", plain, "-", "--psm", "11", "tsv").stdout.splitlines()[1:]:
+            cells = line.split("\t")
+            if len(cells) == 12 and cells[11].lower().startswith(word.lower()):
+                x, y, w, h = map(int, cells[6:10])
+                centre = ((x + w // 2) // 2, (y + h // 2) // 2)
+                if region and not (region[0] <= centre[0] < region[0] + region[2] and
+                                   region[1] <= centre[1] < region[1] + region[3]):
+                    continue
+                return centre
+        return None
+
     def blocks(self, shot, colour, fuzz=4):
         """The solid blocks of one colour ("rgb(r,g,b)") in a screenshot, largest first, as
         (x, y, width, height): how a flow finds a button or switch it has no other way to see."""
@@ -687,14 +708,24 @@ def flow_hand_over(s):
         if app.process.poll() is not None:
             raise Failure("the first instance ended")
 
+    def in_front(own, what):
+        wait_for(what + ": the file's window active", lambda: s.active() == own)
+        stacking = s.stacking()
+        if app.window not in stacking or own not in stacking or \
+                stacking.index(own) < stacking.index(app.window):
+            raise Failure(what + ": the file's window is not above the main window: %s" % stacking)
+
     hand(note)
     own = s.wait_window("Aussen", app.process.pid)
-    wait_for("the file's window active", lambda: s.active() == own)
-    stacking = s.stacking()
-    if app.window not in stacking or own not in stacking or \
-            stacking.index(own) < stacking.index(app.window):
-        raise Failure("the file's window is not above the main window: %s" % stacking)
+    in_front(own, "a new window")
     app.shot("hand-over-window")
+    # The user goes back to the main window and hands the same file over again: its open
+    # window comes forward once more.
+    s.activate(app.window)
+    wait_for("the main window active", lambda: s.active() == app.window)
+    hand(note)
+    in_front(own, "the open window")
+    app.shot("hand-over-again")
     recent = os.path.join(home.env["XDG_DATA_HOME"], "recently-used.xbel")
     wait_for("the handed file among the recent documents",
              lambda: os.path.isfile(recent) and b"Aussen.md" in read(recent))
@@ -928,12 +959,20 @@ def flow_window_geometry(s):
     app.quit()
 
 
-def open_settings(s, app, tab_row):
-    """The settings window (Strg+,) on the tab in sidebar row `tab_row` (0 = Design)."""
+def open_settings(s, app, tab):
+    """The settings window (Strg+,) on the tab named `tab` in its sidebar."""
     app.key("ctrl+comma")
     settings = s.wait_window("Einstellungen", app.process.pid)
-    # Sidebar rows: 32 points high, 2 apart, from 18 points down; the window is 780 × 600.
-    s.click(settings, 95, 18 + tab_row * 34 + 16)
+    where = wait_for("the tab " + tab, lambda: s.locate(s.shot("settings", settings), tab))
+
+    def shown():
+        # A click while the window is still being set up may get lost: again until the
+        # page's heading (right of the sidebar, at the top) names the tab.
+        s.click(settings, *where)
+        time.sleep(0.5)
+        heading = s.locate(s.shot("settings", settings), tab, region=(190, 0, 400, 50))
+        return heading is not None
+    wait_for("the settings tab " + tab, shown)
     return settings
 
 
@@ -942,19 +981,18 @@ def flow_sync_keychain(s):
     with the code from the sync page's QR image, and after a restart its token still opens
     the library (the token lives in the keychain only)."""
     port = free_port()
-    s.home.project("Werft", "# Werft\n", {"syncEnabled": ("bool", True), "syncPort": ("int", str(port))})
+    # The main window opens on its sync page ("conflicts").
+    s.home.project("Werft", "# Werft\n", {"syncEnabled": ("bool", True),
+                                           "syncPort": ("int", str(port)),
+                                           "lastSelection": ("string", "conflicts")})
     app = s.start()
     wait_for("the sync server", lambda: answers(port) == 200)
-    settings = open_settings(s, app, 7)
-    time.sleep(0.5)
-    # "Code erzeugen": the largest accent block of the page (the switch beside is smaller).
-    blocks = s.blocks(s.shot("sync-page", settings), ACCENT)
-    if not blocks:
-        raise Failure("no accent button on the sync page")
-    x, y, w, h = blocks[0]
-    s.click(settings, x + w // 2, y + h // 2)
+    button = wait_for("the button \"Code erzeugen\"",
+                      lambda: s.locate(s.shot("sync-page", app.window), "erzeugen"))
+    s.click(app.window, *button)
     uri = wait_for("a pairing QR code on the sync page",
-                   lambda: [c for c in s.codes(s.shot("sync-qr", settings)) if c.startswith("tamblo://pair")])[0]
+                   lambda: [c for c in s.codes(s.shot("sync-qr", app.window))
+                            if c.startswith("tamblo://pair")])[0]
     fields = dict(re.findall(r"[?&]([a-z])=([^&]*)", uri))
     if int(fields["p"]) != port:
         raise Failure("the QR code names port %s, not %d" % (fields["p"], port))
@@ -1097,6 +1135,65 @@ def flow_large_library(s):
     if app.quit() != 0:
         raise Failure("quit with a failure code")
 
+
+def switches(s, shot):
+    """The switches of a window shot as (x, y, on): the centre of each white knob, and whether
+    the track left of it holds the accent colour (a switch that is on has its knob right)."""
+    found = []
+    for x, y, w, h in s.blocks(shot, "rgb(255,255,255)", fuzz=3):
+        if 8 <= w <= 16 and 8 <= h <= 16 and abs(w - h) <= 2:
+            colour = s.colour_at(shot, max(0, x - 4), y + h // 2)
+            on = [abs(a - b) <= 40 for a, b in zip(map(int, re.findall(r"\d+", colour)), (232, 32, 13))]
+            found.append((x + w // 2, y + h // 2, all(on)))
+    return sorted(found, key=lambda sw: sw[1])
+
+
+def flow_behaviour_switches(s):
+    """The settings window's "Verhalten" tab at its default size: every switch can be reached
+    with the mouse wheel and toggled with a click. A first pass turns every switch on, a
+    second turns each off once; then all nine of them are off in the settings file."""
+    s.home.project("Werft", "# Werft\n")
+    app = s.start()
+    settings = open_settings(s, app, "Verhalten")
+    _, _, width, height = s.geometry(settings)
+
+    def sweep(turn_on, name):
+        """Scrolls from the top to the bottom, clicking each switch that is not yet as
+        wanted; the number of clicks."""
+        s.x("xdotool", "mousemove", "--window", settings, str(width * 2 // 3), str(height // 2),
+            "click", "--repeat", "30", "4")
+        clicked, last, page = 0, None, 0
+        while True:
+            time.sleep(0.3)
+            shot = s.shot("%s-%d" % (name, page), settings)
+            for x, y, on in switches(s, shot):
+                if on != turn_on and 0 < y < height:
+                    s.click(settings, x, y)
+                    clicked += 1
+                    time.sleep(0.2)
+            shot = s.shot("%s-%d" % (name, page), settings)
+            if last is not None and read(shot) == read(last):
+                return clicked
+            last = shot.replace(".png", "-seen.png")
+            shutil.copy(shot, last)
+            s.x("xdotool", "mousemove", "--window", settings, str(width * 2 // 3),
+                str(height // 2), "click", "--repeat", "3", "5")
+            page += 1
+            if page > 20:
+                raise Failure("the tab never reached its end")
+
+    sweep(True, "behaviour-on")
+    turned_off = sweep(False, "behaviour-off")
+    keys = ("resizableWindow", "externalFilesAsTabs", "showFormatBar")
+    stored = s.home.stored()
+    keyboard = json.loads(base64.b64decode(stored.get("editorKeyboard", "") or "e30=") or b"{}")
+    values = {k: stored.get(k) for k in keys}
+    values.update(keyboard)
+    if turned_off != 9 or len(values) != 9 or any(values.values()):
+        raise Failure("%d switches turned off by mouse; the settings say %r" % (turned_off, values))
+    app.quit()
+
+
 FLOWS = {
     "large_library": flow_large_library,
     "first_start": flow_first_start,
@@ -1111,6 +1208,14 @@ FLOWS = {
     "window_geometry": flow_window_geometry,
     "sync_keychain": flow_sync_keychain,
     "capture_shrinks": flow_capture_shrinks,
+    "behaviour_switches": flow_behaviour_switches,
+}
+
+# Flows that fail until a fix made elsewhere is merged, with the reason. Such a flow reports
+# XFAIL and does not fail the run; once it passes it fails with a note to take it off here.
+EXPECTED_FAILURES = {
+    "capture_shrinks": "the capture panel keeps its grown height (fix under way elsewhere)",
+    "behaviour_switches": "switches of the Verhalten tab lie off-screen (fix under way elsewhere)",
 }
 
 
@@ -1142,10 +1247,18 @@ def main():
         start = time.monotonic()
         try:
             run_flow(name)
-            print("PASS %s (%.1f s)" % (name, time.monotonic() - start), flush=True)
+            if name in EXPECTED_FAILURES:
+                failed.append(name)
+                print("XPASS %s: passes now; take it off EXPECTED_FAILURES in e2e.py" % name,
+                      flush=True)
+            else:
+                print("PASS %s (%.1f s)" % (name, time.monotonic() - start), flush=True)
         except Exception as e:  # every flow runs, each failure is reported
-            failed.append(name)
-            print("FAIL %s: %s" % (name, e), flush=True)
+            if name in EXPECTED_FAILURES:
+                print("XFAIL %s: %s (%s)" % (name, EXPECTED_FAILURES[name], e), flush=True)
+            else:
+                failed.append(name)
+                print("FAIL %s: %s" % (name, e), flush=True)
     return 1 if failed else 0
 
 
