@@ -50,7 +50,8 @@ MarkdownEditorView::MarkdownEditorView(AppState* appState, PaletteState* palette
   auto* find = new QShortcut(QKeySequence::Find, this);
   find->setContext(Qt::WidgetWithChildrenShortcut);
   connect(find, &QShortcut::activated, this, &MarkdownEditorView::showFindBar);
-  connect(m_view, &MarkdownTextView::textEdited, this, &MarkdownEditorView::edited);
+  // A lambda: the view's last edits may come while this wrapper is being destroyed.
+  connect(m_view, &MarkdownTextView::textEdited, this, [this] { emit edited(); });
 }
 
 void MarkdownEditorView::loadText(const QString& text) { m_view->loadText(text); }

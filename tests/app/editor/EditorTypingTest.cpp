@@ -129,16 +129,20 @@ TEST_F(EditorTypingTest, TypingAfterLeavingATableLandsBelowIt) {
 }
 
 TEST_F(EditorTypingTest, ArrowKeysOutOfATableKeepTheCaretOnItsText) {
-  // Up from the header to the line above (before the table: nothing moves there), and down
-  // from the last row to the line below (after it: the caret moves with the text).
+  // Down from the last row to the line below (after the table: the caret moves with the
+  // text), then up from the header to the line above (before it: nothing moves there).
   auto editor = open("oben\n\nunten", 5);
   MarkdownTextView* v = view(*editor);
   run(v, typedTable() + QList<Step>{key(Qt::Key_Down), key(Qt::Key_Home), type("X")});
   EXPECT_EQ(saved(*editor), "oben\n" + kAligned + "Xunten");
-  run(v, {key(Qt::Key_Up), key(Qt::Key_Up), key(Qt::Key_Up), key(Qt::Key_End), type("| Y |"),
+  run(v, {key(Qt::Key_Up), key(Qt::Key_End), type("0"), key(Qt::Key_Up), key(Qt::Key_Up),
           key(Qt::Key_Up), key(Qt::Key_End), type("Z")});
   EXPECT_EQ(saved(*editor),
-            "obenZ\n| Name  | Menge |\n| ----- | ----- |\n| Milch | 2     | Y |\nXunten");
+            "obenZ\n"
+            "| Name  | Menge |     |\n"
+            "| ----- | ----- | --- |\n"
+            "| Milch | 2     | 0   |\n"
+            "Xunten");
 }
 
 TEST_F(EditorTypingTest, AClickBelowATableKeepsTheCaretWhereItWasClicked) {
