@@ -97,7 +97,9 @@ void CapturePanelController::hide() {
 
 void CapturePanelController::contentSizeChanged(QSize size) {
   if (!m_panel || size.width() <= 0 || size.height() <= 0) return;
-  m_panel->resize(size);
+  // The panel's layout fixes it to its content's size; settle that now, so the centring
+  // sees the new size.
+  m_panel->layout()->activate();
   centre();
 }
 

@@ -1098,7 +1098,9 @@ def flow_large_library(s):
     })
     app = s.start()
     opened = None
-    for title, path in unique[::len(unique) // 10][:10]:
+    # Titles xdotool can type on any keyboard map; the others stay in the library.
+    typeable = [(title, path) for title, path in unique if title.isascii()]
+    for title, path in typeable[::len(typeable) // 10][:10]:
         def attempt():
             # Until the index is built the palette finds nothing: opened again.
             app.key("ctrl+k")
@@ -1214,7 +1216,6 @@ FLOWS = {
 # Flows that fail until a fix made elsewhere is merged, with the reason. Such a flow reports
 # XFAIL and does not fail the run; once it passes it fails with a note to take it off here.
 EXPECTED_FAILURES = {
-    "capture_shrinks": "the capture panel keeps its grown height (fix under way elsewhere)",
     "behaviour_switches": "switches of the Verhalten tab lie off-screen (fix under way elsewhere)",
 }
 

@@ -83,7 +83,10 @@ TEST_F(BacklinksTest, LongListsScrollAt180) {
   section.resize(600, 400);
   section.show();
   EXPECT_EQ(section.rows().size(), 32);
-  EXPECT_EQ(section.list()->height(), BacklinksSection::listMaxHeight);
+  // The list glides open; it ends at the cap.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return section.list()->height() == BacklinksSection::listMaxHeight; }, 2000))
+      << section.list()->height();
 }
 
 // A click folds or unfolds the list over 0.15 s; with the desktop asking for less motion the

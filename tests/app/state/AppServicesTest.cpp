@@ -96,8 +96,9 @@ TEST_F(AppServicesTest, QuitSavesPendingEditorsBeforeTheQuitHooks) {
 
 TEST_F(AppServicesTest, AFailedSaveKeepsAUserQuitOpenButNotASignal) {
   AppServices& s = startServices();
-  auto buffer = std::make_shared<EditorBuffer>(vault.path("Privat.md"), "verloren?\n");
-  buffer->onFlush = [] {};  // the save fails
+  auto buffer = std::make_shared<EditorBuffer>(vault.path("Privat.md"), "");
+  buffer->setText("verloren?\n");  // typed, not yet written
+  buffer->onFlush = [] {};          // the save fails
   s.appState().registerEditorBuffer(buffer);
   int hooks = 0;
   s.addQuitHook([&] { ++hooks; });
