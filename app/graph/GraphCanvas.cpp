@@ -204,8 +204,7 @@ void GraphCanvas::resizeEvent(QResizeEvent* event) {
 
 void GraphCanvas::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowStateChange)
-    updateTimeline();
+  if (event->type() == QEvent::ActivationChange) updateTimeline();
 }
 
 // ---- Painting ------------------------------------------------------------------------------
