@@ -37,10 +37,6 @@ GraphCanvas::GraphCanvas(AppState& appState, GraphModel& model, OpenAction onOpe
   m_timer.setTimerType(Qt::PreciseTimer);
   connect(&m_timer, &QTimer::timeout, this, [this] {
     if (!m_model) return;
-    if (!exposed()) {
-      updateTimeline();
-      return;
-    }
     m_model->tick();
     update();
   });
@@ -111,15 +107,6 @@ std::optional<int> GraphCanvas::frameInterval() const {
                        m_model->reduceMotion(), windowActive());
 }
 
-// Frames nobody can see cost the same: none while the window is minimised or covered (then
-// the window system tells it is not exposed).
-bool GraphCanvas::exposed() const {
-  const QWidget* top = window();
-  if (top->windowState() & Qt::WindowMinimized) return false;
-  const QWindow* native = top->windowHandle();
-  return native && native->isExposed();
-}
-
 bool GraphCanvas::windowActive() const {
   if (m_activeOverride) return *m_activeOverride;
   return isActiveWindow();
@@ -131,8 +118,7 @@ void GraphCanvas::setWindowActiveOverride(std::optional<bool> active) {
 }
 
 void GraphCanvas::updateTimeline() {
-  const std::optional<int> interval =
-      m_appeared && isVisible() && exposed() ? frameInterval() : std::nullopt;
+  const std::optional<int> interval = m_appeared ? frameInterval() : std::nullopt;
   if (!interval) {
     m_timer.stop();
     return;
@@ -168,19 +154,7 @@ void GraphCanvas::showEvent(QShowEvent* event) {
   m_model->setReduceMotion(m_reduce->isOn());
   m_model->setViewSize(QSizeF(size()));
   m_model->refresh(m_appState);
-  if (QWindow* native = window()->windowHandle(); native != m_watchedWindow) {
-    if (m_watchedWindow) m_watchedWindow->removeEventFilter(this);
-    m_watchedWindow = native;
-    if (native) native->installEventFilter(this);
-  }
-  if (window() != this) window()->installEventFilter(this);  // Qt keeps one of each filter
   updateTimeline();
-}
-
-bool GraphCanvas::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Expose || event->type() == QEvent::WindowStateChange)
-    QTimer::singleShot(0, this, [this] { updateTimeline(); });
-  return QWidget::eventFilter(watched, event);
 }
 
 void GraphCanvas::hideEvent(QHideEvent* event) {

@@ -8,7 +8,6 @@
 #include <QStaticText>
 #include <QTimer>
 #include <QWidget>
-#include <QWindow>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,9 +67,6 @@ class GraphCanvas : public QWidget {
                                           bool reduceMotion, bool windowActive);
   std::optional<int> frameInterval() const;
   bool isTimelineRunning() const { return m_timer.isActive(); }
-  // Frames of a resting universe reuse a layer of the settled picture; its glows follow the
-  // twinkle this often (the twinkle's period is 3.7 s).
-  static constexpr double twinkleStep = 0.2;
   int timelineInterval() const { return m_timer.interval(); }
   // The window counts as active (a test sets it; otherwise the window's own state).
   void setWindowActiveOverride(std::optional<bool> active);
@@ -96,7 +92,6 @@ class GraphCanvas : public QWidget {
   void leaveEvent(QEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   bool event(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct FrameMaps;
@@ -108,15 +103,9 @@ class GraphCanvas : public QWidget {
   bool windowActive() const;
   const QPixmap& backdrop(QSizeF size);
   const QStaticText& label(const QString& title, bool bold);
-  // What a pass paints: all of it, the settled part of a resting universe (kept in a layer),
-  // or what moves over that layer (sun rays with the suns' bodies, moons, their labels).
-  enum class Part { all, settled, moving };
-  void drawEdges(QPainter& ctx, const FrameMaps& maps, double t, Part part = Part::all);
-  void drawNodes(QPainter& ctx, const FrameMaps& maps, double t, Part part = Part::all);
-  void drawLabels(QPainter& ctx, const FrameMaps& maps, Part part = Part::all);
-  // A node with a part that moves by itself while the layout rests (sun rays, a moon).
-  bool movesOnItsOwn(const FrameMaps& maps, size_t node) const;
-  bool exposed() const;
+  void drawEdges(QPainter& ctx, const FrameMaps& maps, double t);
+  void drawNodes(QPainter& ctx, const FrameMaps& maps, double t);
+  void drawLabels(QPainter& ctx, const FrameMaps& maps);
 
   AppState& m_appState;
   QPointer<GraphModel> m_model;
@@ -129,7 +118,6 @@ class GraphCanvas : public QWidget {
   bool m_appeared = false;
   QSize m_lastSize{0, 0};
   std::optional<bool> m_activeOverride;
-  QPointer<QWindow> m_watchedWindow;  // the native window whose exposure starts and stops frames
   QPainterPath m_clipShape;
 
   Drag m_drag = Drag::none;

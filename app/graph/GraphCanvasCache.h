@@ -55,24 +55,6 @@ struct GraphCanvas::Cache {
   QList<GraphGroup> groups;
   std::vector<int> groupOf;
 
-  // Everything the settled picture (edges, nodes, labels) depends on but the time.
-  struct SceneInputs {
-    EdgeInputs edges;
-    std::optional<QString> focusKey;
-    GraphSettings settings;
-    qint64 sunDegree = 0;
-    QRgb softInk = 0;
-    bool dark = false;
-    bool operator==(const SceneInputs&) const = default;
-  };
-  // The last frame's scene inputs, and the settled picture drawn from them once two frames
-  // agreed, with its glows at the twinkle of `sceneTime`.
-  SceneInputs sceneInputs;
-  bool sceneInputsValid = false;
-  QImage scene;
-  double sceneTime = 0;
-  bool sceneWithEdges = false;  // the layer holds the edges too (no particles run over them)
-
   // The backdrop pixmap and the inputs it was drawn from.
   QPixmap backdrop;
   QString backdropKey;

@@ -236,74 +236,9 @@ void GraphCanvas::draw(QPainter& ctx, QSizeF size, double t) {
     m.colors[i] = *known;
   }
 
-  // The universe sky keeps frames coming while the layout rests, and then only the stars,
-  // the particles, the glows' twinkle, the sun rays and the moons move: once two frames in a
-  // row agree on everything else, the settled edges, nodes and labels are drawn into a layer
-  // that later frames reuse, its glows redrawn every `twinkleStep` seconds. Anything that
-  // moves besides (the layout, the camera, a hover, the look) draws directly again.
-  const double dpr = ctx.device() ? ctx.device()->devicePixelRatioF() : 1.0;
-  const QTransform& device = ctx.deviceTransform();
-  const bool plainDevice =
-      device.type() <= QTransform::TxScale && device.m11() == dpr && device.m22() == dpr;
-  bool layered = false;
-  if (m.motion && plainDevice && !model.bangStart()) {
-    Cache::SceneInputs inputs;
-    inputs.edges = {cache.graphGeneration,
-                    size,
-                    dpr,
-                    m.scale,
-                    m.hoverId,
-                    settings.lineWidth,
-                    settings.arrows,
-                    m.universe,
-                    m.accent.rgba(),
-                    m.softInk.rgba(),
-                    m.screen,
-                    m.placed,
-                    m.radius,
-                    m.colors};
-    inputs.focusKey = m.focusKey;
-    inputs.settings = settings;
-    inputs.sunDegree = model.sunDegree();
-    inputs.softInk = m.softInk.rgba();
-    inputs.dark = m.dark;
-    layered = cache.sceneInputsValid && inputs == cache.sceneInputs;
-    if (!layered) {
-      cache.sceneInputs = std::move(inputs);
-      cache.sceneInputsValid = true;
-    }
-  } else {
-    cache.sceneInputsValid = false;
-  }
-  if (!layered) {
-    cache.scene = QImage();
-    if (!graph.edges.isEmpty()) drawEdges(ctx, m, t);
-    if (!graph.nodes.isEmpty()) drawNodes(ctx, m, t);
-    if (!graph.nodes.isEmpty()) drawLabels(ctx, m);
-  } else {
-    // Particles run between the edges and the nodes: where there are any, the edges keep a
-    // layer of their own under them (drawEdges reuses it), and the kept layer holds the nodes.
-    const bool sparks = graph.edges.size() <= 1200 || m.hover >= 0;
-    if (sparks && !graph.edges.isEmpty()) drawEdges(ctx, m, t);
-    if (cache.scene.isNull() || std::abs(t - cache.sceneTime) >= twinkleStep ||
-        cache.sceneWithEdges == sparks) {
-      if (cache.scene.isNull()) {
-        cache.scene = QImage((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-        cache.scene.setDevicePixelRatio(dpr);
-      }
-      cache.scene.fill(Qt::transparent);
-      QPainter layer(&cache.scene);
-      layer.setRenderHint(QPainter::Antialiasing);
-      if (!sparks && !graph.edges.isEmpty()) drawEdges(layer, m, t, Part::settled);
-      if (!graph.nodes.isEmpty()) drawNodes(layer, m, t, Part::settled);
-      if (!graph.nodes.isEmpty()) drawLabels(layer, m, Part::settled);
-      cache.sceneTime = t;
-      cache.sceneWithEdges = !sparks;
-    }
-    ctx.drawImage(QPointF(0, 0), cache.scene);
-    if (!graph.nodes.isEmpty()) drawNodes(ctx, m, t, Part::moving);
-    if (!graph.nodes.isEmpty()) drawLabels(ctx, m, Part::moving);
-  }
+  if (!graph.edges.isEmpty()) drawEdges(ctx, m, t);
+  if (!graph.nodes.isEmpty()) drawNodes(ctx, m, t);
+  if (!graph.nodes.isEmpty()) drawLabels(ctx, m);
 
   if (m.universe && model.bangStart()) {
     const double elapsed = t - secondsSinceReference(*model.bangStart());
@@ -312,17 +247,15 @@ void GraphCanvas::draw(QPainter& ctx, QSizeF size, double t) {
   ctx.restore();
 }
 
-void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t, Part part) {
+void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
   const NoteGraph& graph = m_model->graph();
   const Cache& cache = *m_cache;
   const GraphSettings& s = *m.settings;
-
   const double baseWidth = s.lineWidth * std::clamp(m.scale, 0.5, 1.5);
   const double arrowLength = std::clamp(m.scale, 0.6, 1.4) * 6;
   const double restAlpha = m.hovering ? (m.universe ? 0.04 : 0.07) : (m.universe ? 0.22 : 0.32);
   const QColor plainInk = m.universe ? m.softInk : Theme::inkNS(1.0);
-  // In a kept layer the particles are left out: they move.
-  const bool particles = m.motion && part != Part::settled;
+  const bool particles = m.motion;
   const bool fewEdges = graph.edges.size() <= 1200;
 
   // Edges of one colour, width and dash are stroked together.
@@ -616,20 +549,11 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t, Part pa
                               m.hovering && !p.lit, p.color, m.scale);
 }
 
-bool GraphCanvas::movesOnItsOwn(const FrameMaps& m, size_t i) const {
-  const GraphNode& node = m_model->graph().nodes[qsizetype(i)];
-  if (!m.motion || node.kind.type == GraphNodeKind::Case::unresolved) return false;
-  return node.degree >= m_model->sunDegree() || (node.degree >= 3 && m.radius[i] >= 4);
-}
-
-void GraphCanvas::drawNodes(QPainter& ctx, const FrameMaps& m, double t, Part part) {
+void GraphCanvas::drawNodes(QPainter& ctx, const FrameMaps& m, double t) {
   const NoteGraph& graph = m_model->graph();
   const qint64 sunDegree = m_model->sunDegree();
-  // Over a kept layer: the sun rays turn and the moons travel. A sun's rays lie between its
-  // halo (in the layer) and its body, so its body is drawn over them each frame too.
   for (size_t i = 0; i < size_t(graph.nodes.size()); ++i) {
     if (!m.placed[i]) continue;
-    if (part == Part::moving && !movesOnItsOwn(m, i)) continue;
     const GraphNode& node = graph.nodes[qsizetype(i)];
     const QPointF p = m.screen[i];
     const double r = m.radius[i];
@@ -637,10 +561,6 @@ void GraphCanvas::drawNodes(QPainter& ctx, const FrameMaps& m, double t, Part pa
     const bool dimmed = m.hovering && !m.lit[i];
     const bool unresolved = node.kind.type == GraphNodeKind::Case::unresolved;
     const bool glow = m.universe && !unresolved;
-    const bool sun = glow && node.degree >= sunDegree;
-    const bool inLayer = part != Part::moving;
-    const bool overLayer = part != Part::settled;
-    const bool body = sun ? overLayer : inLayer;
 
     // The largest extent anything of the node reaches: the halo (6.5·r·twinkle ≤ 7.1·r).
     const double reach = glow ? 7.2 * r + 2 : r + 5;
@@ -659,10 +579,9 @@ void GraphCanvas::drawNodes(QPainter& ctx, const FrameMaps& m, double t, Part pa
       const int h = m_cache->phaseHash[i];
       const double phase = double(h % 628) / 100;
       const double twinkle = m.motion ? 1 + 0.09 * std::sin(1.7 * t + phase) : 1;
-      if (sun && inLayer)
+      if (node.degree >= sunDegree) {
         GraphSprites::ring(ctx, p, r, 6.5 * r * twinkle,
                            {alphaTimes(c, a * 0.22), alphaTimes(c, 0)});
-      if (sun && overLayer) {
         const double rotation = m.motion ? 0.12 * t : 0;
         const double angles[2] = {rotation + phase, rotation + phase + pi / 2};
         const double halves[2] = {5 * r * twinkle, 4.2 * r * twinkle};
@@ -678,34 +597,26 @@ void GraphCanvas::drawNodes(QPainter& ctx, const FrameMaps& m, double t, Part pa
       }
       const double glowRadius =
           (double(std::min<qint64>(node.degree, 30)) / 30 * 1.4 + 2.4) * r * twinkle;
-      if (body) {
-        GraphSprites::ring(ctx, p, r / 2, glowRadius,
-                           {alphaTimes(c, a * 0.55), alphaTimes(c, a * 0.12), alphaTimes(c, 0)});
-        GraphSprites::disc(ctx, p, r, alphaTimes(c, a));
-        GraphSprites::ring(
-            ctx, p, 0, r / 2,
-            {QColor::fromRgbF(1, 1, 1, float(a * 0.9)), QColor::fromRgbF(1, 1, 1, 0)});
-      }
-      if (node.degree >= 3 && !sun && r >= 4) {
+      GraphSprites::ring(ctx, p, r / 2, glowRadius,
+                         {alphaTimes(c, a * 0.55), alphaTimes(c, a * 0.12), alphaTimes(c, 0)});
+      GraphSprites::disc(ctx, p, r, alphaTimes(c, a));
+      GraphSprites::ring(ctx, p, 0, r / 2,
+                         {QColor::fromRgbF(1, 1, 1, float(a * 0.9)), QColor::fromRgbF(1, 1, 1, 0)});
+      if (node.degree >= 3 && node.degree < sunDegree && r >= 4) {
         const double rx = 2.3 * r;
         const double ry = 0.42 * rx;
-        if (inLayer) {
-          ctx.setBrush(Qt::NoBrush);
-          ctx.setPen(strokePen(alphaTimes(m.softInk, a * 0.13), 0.6));
-          ctx.drawEllipse(p, rx, ry);
-        }
-        if (overLayer) {
-          const double angle = m.motion ? phase + (double(h % 7) * 0.1 + 0.5) * t : phase;
-          const double moon = std::max(1.2, 0.22 * r);
-          ctx.setPen(Qt::NoPen);
-          ctx.setBrush(alphaTimes(m.softInk, a * 0.8));
-          ctx.drawEllipse(QPointF(p.x() + rx * std::cos(angle), p.y() + ry * std::sin(angle)),
-                          moon, moon);
-        }
+        ctx.setBrush(Qt::NoBrush);
+        ctx.setPen(strokePen(alphaTimes(m.softInk, a * 0.13), 0.6));
+        ctx.drawEllipse(p, rx, ry);
+        const double angle = m.motion ? phase + (double(h % 7) * 0.1 + 0.5) * t : phase;
+        const double moon = std::max(1.2, 0.22 * r);
+        ctx.setPen(Qt::NoPen);
+        ctx.setBrush(alphaTimes(m.softInk, a * 0.8));
+        ctx.drawEllipse(QPointF(p.x() + rx * std::cos(angle), p.y() + ry * std::sin(angle)), moon,
+                        moon);
       }
     }
 
-    if (!body) continue;
     const bool ring = m.focusKey ? *m.focusKey == node.id : (m.hoverId && *m.hoverId == node.id);
     if (ring) {
       ctx.setBrush(Qt::NoBrush);
@@ -731,7 +642,7 @@ const QStaticText& GraphCanvas::label(const QString& title, bool bold) {
   return *it;
 }
 
-void GraphCanvas::drawLabels(QPainter& ctx, const FrameMaps& m, Part part) {
+void GraphCanvas::drawLabels(QPainter& ctx, const FrameMaps& m) {
   const NoteGraph& graph = m_model->graph();
   const double z = m.settings->labelZoom;
   const double s = m.scale;
@@ -747,8 +658,6 @@ void GraphCanvas::drawLabels(QPainter& ctx, const FrameMaps& m, Part part) {
   bold.setWeight(QFont::DemiBold);
   for (size_t i = 0; i < size_t(graph.nodes.size()); ++i) {
     if (!m.placed[i]) continue;
-    // What moves over a kept layer stays under its label: those labels come last.
-    if (part != Part::all && movesOnItsOwn(m, i) != (part == Part::moving)) continue;
     const GraphNode& node = graph.nodes[qsizetype(i)];
     const bool hovered = m.hoverId && *m.hoverId == node.id;
     const bool focus = m.focusKey && *m.focusKey == node.id;
