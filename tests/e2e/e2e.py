@@ -632,7 +632,7 @@ class Session:
 
     def colour_at(self, shot, x, y):
         """The colour of one pixel of a screenshot, as "rgb(r,g,b)"."""
-        out = self.x("convert", shot, "-format", "%[pixel:p{%d,%d}]" % (x, y), "info:").stdout
+        out = self.x("convert", shot, "-format", "%%[pixel:p{%d,%d}]" % (x, y), "info:").stdout
         m = re.search(r"\((\d+),(\d+),(\d+)", out)
         return "rgb(%s,%s,%s)" % m.groups() if m else out.strip()
 
@@ -1216,7 +1216,8 @@ FLOWS = {
 # Flows that fail until a fix made elsewhere is merged, with the reason. Such a flow reports
 # XFAIL and does not fail the run; once it passes it fails with a note to take it off here.
 EXPECTED_FAILURES = {
-    "behaviour_switches": "switches of the Verhalten tab lie off-screen (fix under way elsewhere)",
+    "large_library": "it picks notes the index may have left out past its 3 000-file cap, "
+                     "and the palette then offers a new page instead",
 }
 
 
