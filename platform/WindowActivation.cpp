@@ -34,8 +34,8 @@ xcb_window_t rootOf(xcb_connection_t* c) {
 
 quint32 g_lastKeyTime = 0;
 
-// A request to the window manager about `id`, as the window-manager specification has
-// clients send them: to the root window, for the manager's substructure redirect.
+// A request to the window manager about `id`: sent to the root window, where the manager
+// listens through its substructure redirect.
 void sendToManager(xcb_connection_t* c, xcb_window_t id, xcb_atom_t type,
                    std::array<quint32, 5> data) {
   const xcb_window_t root = rootOf(c);

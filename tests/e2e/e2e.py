@@ -535,7 +535,7 @@ class Session:
 
     def stacking(self):
         """The managed windows, bottom to top, as decimal ids (xdotool's form). jwm keeps
-        _NET_CLIENT_LIST_STACKING top first, against the specification's order."""
+        _NET_CLIENT_LIST_STACKING top first, where other window managers list it bottom first."""
         return [str(w) for w in reversed(self._root_ids("_NET_CLIENT_LIST_STACKING"))]
 
     def active(self):
