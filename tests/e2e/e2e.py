@@ -678,7 +678,8 @@ def flow_first_start(s):
     if stored.get("storageSystem", "folder") != "folder" or \
             stored.get("folderRootPath", home.library) != home.library:
         raise Failure("the library stored is not the default one: %r" % stored)
-    greetings = ("guten morgen", "hallo", "guten abend")
+    # Every salutation the card has by the hour: the run may fall at night.
+    greetings = ("gute nacht", "guten morgen", "hallo", "guten abend")
     wait_for("the start board's greeting",
              lambda: any(g in s.text(app.shot("first-start", app.window)) for g in greetings))
     if app.quit() != 0:
