@@ -8,7 +8,7 @@
 
 #include "app/graph/GraphSettingsStore.h"
 #include "app/state/AppState.h"
-#include "app/state/ShotsMode.h"
+#include "app/settings/ShotsMode.h"
 
 GraphModel::GraphModel(bool isLocal, QObject* parent) : GraphModel(isLocal, Options{}, parent) {}
 

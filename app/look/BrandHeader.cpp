@@ -6,7 +6,7 @@
 
 #include "app/look/Icons.h"
 #include "app/look/Theme.h"
-#include "app/state/AppResources.h"
+#include "app/look/AppResources.h"
 
 namespace Look {
 namespace {

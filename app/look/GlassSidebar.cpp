@@ -1,6 +1,6 @@
 #include "app/look/GlassSidebar.h"
 
-#include "app/state/ShotsMode.h"
+#include "app/settings/ShotsMode.h"
 
 #include <QtGlobal>
 #include <algorithm>

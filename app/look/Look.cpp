@@ -100,6 +100,8 @@ void apply(const AppSettings& settings) {
   Theme::setPalette(look);
 }
 
+void followSettings() { AppSettings::setLookApplier(&apply); }
+
 QIcon appIcon(Appearance appearance) { return appIcons().value(appearance); }
 
 void applyAppIcon(Appearance appearance) {

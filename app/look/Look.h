@@ -10,7 +10,8 @@ class AppSettings;
 
 // Turns the settings into the look of the running application: the current look that views
 // draw with, the palette and style of the standard widgets, and the application icon of the
-// appearance. The settings store calls this after every look change.
+// appearance. Installed once at start as the settings' look applier (followSettings), so it
+// runs after every look change.
 namespace Look {
 
 // The current look the settings describe; surfaces and the document look come from the
@@ -25,6 +26,10 @@ QPalette qtPalette(const LookPalette& look);
 // icon, then announces the change (views repaint, terminals re-apply their colours).
 // Without an application object only the current look is rebuilt.
 void apply(const AppSettings& settings);
+
+// Makes `apply` the settings' look applier, so every settings object applies its look at
+// construction and after each look change. Called once by each program's main.
+void followSettings();
 
 // The application icon of an appearance; null when its resource is missing.
 QIcon appIcon(Appearance appearance);

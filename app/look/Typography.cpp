@@ -13,9 +13,6 @@ Q_LOGGING_CATEGORY(lcFonts, "tamblix.fonts")
 
 namespace {
 
-constexpr std::array<const char*, 6> kRawNames{"system",   "inter",        "lexend",
-                                               "atkinson", "openDyslexic", "quattro"};
-
 // How to ask Qt for one registered face: Qt selects fonts by family, weight and slant,
 // not by PostScript name.
 struct LoadableFace {
@@ -90,23 +87,6 @@ std::optional<QFont> loadFace(const QString& postScriptName, double pointSize) {
 }
 
 }  // namespace
-
-QString toRaw(AppFont v) { return QString::fromLatin1(kRawNames[static_cast<std::size_t>(v)]); }
-
-template <>
-std::optional<AppFont> fromRaw<AppFont>(const QString& raw) {
-  for (std::size_t i = 0; i < kRawNames.size(); ++i) {
-    if (raw == QLatin1String(kRawNames[i])) return static_cast<AppFont>(i);
-  }
-  return std::nullopt;
-}
-
-template <>
-const QList<AppFont>& allCases<AppFont>() {
-  static const QList<AppFont> all{AppFont::system,   AppFont::inter,        AppFont::lexend,
-                                  AppFont::atkinson, AppFont::openDyslexic, AppFont::quattro};
-  return all;
-}
 
 QString AppFontFaces::name(int weight, bool isItalic) const {
   if (isItalic) {
@@ -250,7 +230,5 @@ QFont nsFont(AppFont family, double pointSize, int weight, bool italic) {
 QString postScriptName(const QFont& font) {
   return postScriptNameFromNameTable(QRawFont::fromFont(font).fontTable("name"));
 }
-
-bool isFamilyInstalled(const QString& family) { return QFontDatabase::families().contains(family); }
 
 }  // namespace Typography

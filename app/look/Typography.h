@@ -7,16 +7,6 @@
 
 #include "app/settings/SettingEnums.h"
 
-// The font families the user can choose for the editor and most of the interface.
-// `system` is the desktop's interface font; the others are carried as font files.
-enum class AppFont { system, inter, lexend, atkinson, openDyslexic, quattro };
-
-QString toRaw(AppFont v);
-template <>
-std::optional<AppFont> fromRaw<AppFont>(const QString& raw);
-template <>
-const QList<AppFont>& allCases<AppFont>();
-
 // PostScript names of a family's faces; regular and bold always exist.
 struct AppFontFaces {
   std::optional<QString> light;
@@ -58,7 +48,5 @@ QFont systemFont(double pointSize, int weight);
 
 // The PostScript name of the face a font resolves to; empty when it cannot be told.
 QString postScriptName(const QFont& font);
-// Whether a font family of exactly that name is installed or registered.
-bool isFamilyInstalled(const QString& family);
 
 }  // namespace Typography

@@ -9,7 +9,7 @@
 #include "app/look/HeaderIconButton.h"
 #include "app/note/NotePage.h"
 #include "app/state/AppServices.h"
-#include "app/state/ShotsMode.h"
+#include "app/settings/ShotsMode.h"
 #include "core/text/CanonicalPath.h"
 #include "platform/FileReveal.h"
 #include "platform/VaultWatcher.h"

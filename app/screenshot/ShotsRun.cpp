@@ -17,7 +17,7 @@
 #include "app/screenshot/ShotsSetup.h"
 #include "app/state/AppServices.h"
 #include "app/state/DashboardStore.h"
-#include "app/state/ShotsMode.h"
+#include "app/settings/ShotsMode.h"
 #include "app/state/TerminalSessions.h"
 #include "core/notes/DailyNotes.h"
 #include "platform/UserDefaults.h"

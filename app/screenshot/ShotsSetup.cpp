@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/state/ShotsMode.h"
+#include "app/settings/ShotsMode.h"
 #include "core/board/Dashboard.h"
 #include "core/text/CanonicalPath.h"
 #include "core/text/Files.h"

@@ -80,7 +80,7 @@ AppSettings::AppSettings(UserDefaults& defaults, SecretStore& secrets, Environme
     : QObject(parent), m_defaults(defaults), m_secrets(secrets), m_env(std::move(environment)) {
   if (m_env.home.isEmpty()) m_env.home = QDir::homePath();
   if (!m_env.fileExists) m_env.fileExists = [](const QString& path) { return Files::exists(path); };
-  if (!m_env.fontInstalled) m_env.fontInstalled = &Typography::isFamilyInstalled;
+  if (!m_env.fontInstalled) m_env.fontInstalled = [](const QString& family) { return QFontDatabase::families().contains(family); };
 
   const UserDefaults& d = m_defaults;
   m_presetID = d.string("presetID");
@@ -142,6 +142,16 @@ AppSettings::AppSettings(UserDefaults& defaults, SecretStore& secrets, Environme
 
   if (m_hasCompletedOnboarding) pinStorageFolders();
   applyToTheme();
+}
+
+namespace {
+AppSettings::LookApplier g_lookApplier = nullptr;
+}
+
+void AppSettings::setLookApplier(LookApplier applier) { g_lookApplier = applier; }
+
+void AppSettings::applyToTheme() {
+  if (g_lookApplier) g_lookApplier(*this);
 }
 
 AppSettings& AppSettings::shared() {

@@ -8,7 +8,6 @@
 
 #include "app/settings/DesignPreset.h"
 #include "app/settings/SettingEnums.h"
-#include "app/look/Typography.h"
 #include "core/notes/LineEditing.h"
 #include "core/notes/LineMarkers.h"
 
@@ -165,8 +164,11 @@ class AppSettings : public QObject {
   void apply(const DesignPreset& preset);
   // Whether the editor's letter styling differs from the plain default.
   bool hasCustomLetterStyling() const;
-  // Shows the application icon of the current appearance.
-  void applyAppIcon();
+  // How the settings reach the look on screen. The look layer installs this once at start
+  // (Look::followSettings); it runs at construction and after every look change. Without
+  // one, settings change nothing on screen.
+  using LookApplier = void (*)(const AppSettings&);
+  static void setLookApplier(LookApplier applier);
 
   // Whether a project map exists below the given vault root, or below the default one.
   static bool vaultDetected(const std::optional<QString>& vaultPathOverride,
@@ -191,8 +193,7 @@ class AppSettings : public QObject {
   void afterPersist(const std::function<void()>& callback = {});
   void writeOwnKey(const char* key, const QVariant& value, const std::function<void()>& callback);
   void persistAndApply();
-  // Rebuilds the current look from the settings: palette, application appearance and
-  // icon, terminal colours. Lives with the theme code.
+  // Rebuilds the current look from the settings through the installed applier.
   void applyToTheme();
   void loadGeminiKey();
   void setGeminiKeyNotice(const QString& notice);

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "app/settings/SettingEnums.h"
-#include "app/look/Typography.h"
 
 // A preset's own surface colours, six hex digits each without "#".
 struct PresetSurfaces {

@@ -36,6 +36,8 @@ constexpr Names<ExternalFileMode, 2> kExternal{{"window", "inApp"}};
 constexpr Names<StorageSystem, 2> kStorage{{"folder", "vault"}};
 constexpr Names<TerminalScheme, 3> kScheme{{"theme", "dark", "custom"}};
 constexpr Names<NotePageStyle, 3> kPageLayout{{"column", "paper", "notebook"}};
+constexpr Names<AppFont, 6> kFont{
+    {"system", "inter", "lexend", "atkinson", "openDyslexic", "quattro"}};
 
 }  // namespace
 
@@ -59,5 +61,6 @@ TAMBLIX_SETTING_ENUM(ExternalFileMode, kExternal)
 TAMBLIX_SETTING_ENUM(StorageSystem, kStorage)
 TAMBLIX_SETTING_ENUM(TerminalScheme, kScheme)
 TAMBLIX_SETTING_ENUM(NotePageStyle, kPageLayout)
+TAMBLIX_SETTING_ENUM(AppFont, kFont)
 
 #undef TAMBLIX_SETTING_ENUM

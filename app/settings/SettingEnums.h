@@ -20,6 +20,9 @@ enum class StorageSystem { folder, vault };
 enum class TerminalScheme { theme, dark, custom };
 // Layout of the note page.
 enum class NotePageStyle { column, paper, notebook };
+// The font families the user can choose for the editor and most of the interface.
+// `system` is the desktop's interface font; the others are carried as font files.
+enum class AppFont { system, inter, lexend, atkinson, openDyslexic, quattro };
 
 QString toRaw(Appearance v);
 QString toRaw(GradientPreset v);
@@ -29,6 +32,7 @@ QString toRaw(ExternalFileMode v);
 QString toRaw(StorageSystem v);
 QString toRaw(TerminalScheme v);
 QString toRaw(NotePageStyle v);
+QString toRaw(AppFont v);
 
 // The case whose raw value equals `raw` exactly (case-sensitive), else nothing.
 template <typename E>
@@ -49,6 +53,8 @@ template <>
 std::optional<TerminalScheme> fromRaw<TerminalScheme>(const QString& raw);
 template <>
 std::optional<NotePageStyle> fromRaw<NotePageStyle>(const QString& raw);
+template <>
+std::optional<AppFont> fromRaw<AppFont>(const QString& raw);
 
 // Every case in declaration order.
 template <typename E>
@@ -69,3 +75,5 @@ template <>
 const QList<TerminalScheme>& allCases<TerminalScheme>();
 template <>
 const QList<NotePageStyle>& allCases<NotePageStyle>();
+template <>
+const QList<AppFont>& allCases<AppFont>();

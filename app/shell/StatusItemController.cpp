@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "app/look/Icons.h"
-#include "app/state/AppResources.h"
+#include "app/look/AppResources.h"
 #include "app/state/AppServices.h"
 
 const QString StatusItemController::noTrayMessage = QStringLiteral(

@@ -15,7 +15,7 @@
 #include "app/look/GlassSidebar.h"
 #include "app/look/Icons.h"
 #include "app/look/Theme.h"
-#include "app/state/AppResources.h"
+#include "app/look/AppResources.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "app/look/Look.h"
 #include "app/settings/AppSettings.h"
 #include "app/state/AppServices.h"
 #include "app/state/AppState.h"
@@ -32,6 +33,7 @@ struct BenchApp {
   std::unique_ptr<AppServices> services;
 
   BenchApp() {
+    Look::followSettings();
     QDir().mkpath(vault);
     LibraryLayout::writeMarker(vault);
     defaults = std::make_unique<UserDefaults>(dir.path() + "/defaults.json");

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/state/AppResources.h"
-#include "app/state/ShotsMode.h"
+#include "app/look/AppResources.h"
+#include "app/settings/ShotsMode.h"
 #include "tests/support/TestSupport.h"
 
 TEST(ShotsMode, TheVariableSwitchesTheModeAndNamesTheFolder) {

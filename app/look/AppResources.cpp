@@ -1,4 +1,4 @@
-#include "app/state/AppResources.h"
+#include "app/look/AppResources.h"
 
 #include <QFileInfo>
 #include <QStringList>

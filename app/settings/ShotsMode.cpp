@@ -1,4 +1,4 @@
-#include "app/state/ShotsMode.h"
+#include "app/settings/ShotsMode.h"
 
 #include <QDir>
 
