@@ -10,14 +10,13 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "app/look/Look.h"
 #include "app/screenshot/ShotsRun.h"
 #include "app/screenshot/ShotsSetup.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MainWindowView.h"
 #include "app/shell/ShellPlugins.h"
-#include "app/state/AppServices.h"
 #include "app/settings/ShotsMode.h"
+#include "app/state/AppServices.h"
 #include "app/state/AppState.h"
 #include "app/tools/ToolScheme.h"
 #include "core/text/CanonicalPath.h"
@@ -96,7 +95,7 @@ int main(int argc, char** argv) {
   if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  Look::followSettings();
+  ShellPlugins::installProcessHooks();
   QApplication app(argc, argv);
 #ifdef TAMBLIX_STALL_GUARD
   // The test build logs every wait of the window's thread over 200 ms, start-up included.

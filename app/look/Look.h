@@ -28,7 +28,8 @@ QPalette qtPalette(const LookPalette& look);
 void apply(const AppSettings& settings);
 
 // Makes `apply` the settings' look applier, so every settings object applies its look at
-// construction and after each look change. Called once by each program's main.
+// construction and after each look change. Called once at start, with the other process
+// hooks (ShellPlugins::installProcessHooks).
 void followSettings();
 
 // The application icon of an appearance; null when its resource is missing.

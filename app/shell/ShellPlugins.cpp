@@ -10,6 +10,7 @@
 #include "app/graph/GraphModel.h"
 #include "app/graph/GraphPage.h"
 #include "app/graph/LocalGraphCard.h"
+#include "app/look/Look.h"
 #include "app/note/NotePage.h"
 #include "app/outside/ExternalFileOpener.h"
 #include "app/outside/ExternalFileView.h"
@@ -29,6 +30,7 @@
 #include "app/sync/SyncView.h"
 #include "app/terminal/TerminalDrawer.h"
 #include "app/terminal/TerminalDrawerArea.h"
+#include "app/terminal/TerminalSession.h"
 #include "app/tools/ToolBuilder.h"
 #include "app/tools/ToolBuilderChange.h"
 #include "app/tools/ToolChrome.h"
@@ -65,6 +67,11 @@ QWidget* terminalDrawers(QWidget* pages, QWidget* parent, MainWindowView& view) 
 }  // namespace
 
 namespace ShellPlugins {
+
+void installProcessHooks() {
+  Look::followSettings();
+  ViewTerminalSession::serveRegistries();
+}
 
 QList<AppServices::Plugin> services() {
   QList<AppServices::Plugin> plugins;

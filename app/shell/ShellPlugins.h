@@ -11,6 +11,11 @@ class MainWindowView;
 // the palette and the onboarding into the main window. A subsystem adds its entry here.
 namespace ShellPlugins {
 
+// The process-wide hooks through which the lower layers reach the upper ones: the settings
+// apply the look, and the terminal registries start their sessions in terminal views. Called once by each program's main, before the
+// application object.
+void installProcessHooks();
+
 // Every service plug-in, each at its step of the container's construction.
 //   { AppServices::Step::services, [](AppServices& s) { s.install(new MyStore(s.appState())); } }
 QList<AppServices::Plugin> services();

@@ -6,14 +6,17 @@
 #include <algorithm>
 
 #include "app/state/AppState.h"
-#include "app/terminal/TerminalSession.h"
+#include "app/state/TerminalSession.h"
 #include "core/terminal/TerminalPrompt.h"
 #include "platform/TerminalNotifier.h"
 #include "platform/UserDefaults.h"
 
 namespace {
 QPointer<TerminalSessions> g_shared;
-}
+TerminalSessions::SessionFactory g_factory;
+}  // namespace
+
+void TerminalSessions::setSessionFactory(SessionFactory factory) { g_factory = std::move(factory); }
 
 TerminalSessions* TerminalSessions::shared() { return g_shared.data(); }
 void TerminalSessions::setShared(TerminalSessions* registry) { g_shared = registry; }
@@ -54,17 +57,20 @@ void TerminalSessions::beep() {
 }
 
 TerminalSession* TerminalSessions::make(const TerminalTarget& target) {
-  auto* s = new TerminalSession(target, m_nextSerial++, this);
-  SessionTerminalView* view = s->view();
+  if (!g_factory) {
+    qWarning("terminal: no session factory installed");
+    return nullptr;
+  }
+  TerminalSession* s = g_factory(target, m_nextSerial++, this);
   // Reports cross the event loop with key and serial only.
   connect(
-      view, &SessionTerminalView::outputNoted, this,
+      s, &TerminalSession::outputNoted, this,
       [this](const QString& key, quint64 serial) { noteOutput(key, serial); },
       Qt::QueuedConnection);
   connect(
-      view, &SessionTerminalView::bellNoted, this,
+      s, &TerminalSession::bellNoted, this,
       [this](const QString& key, quint64 serial) { noteBell(key, serial); }, Qt::QueuedConnection);
-  connect(view, &SessionTerminalView::exitNoted, this, &TerminalSessions::noteExit,
+  connect(s, &TerminalSession::exitNoted, this, &TerminalSessions::noteExit,
           Qt::QueuedConnection);
   return s;
 }
@@ -81,6 +87,7 @@ void TerminalSessions::drop(TerminalSession* session, bool atQuit) {
 TerminalSession* TerminalSessions::session(const TerminalTarget& target) {
   if (TerminalSession* s = m_sessions.value(target.key)) return s;
   TerminalSession* s = make(target);
+  if (!s) return nullptr;
   s->start();
   m_sessions.insert(target.key, s);
   m_attention.insert(target.key, TerminalAttention{});
@@ -128,6 +135,7 @@ void TerminalSessions::terminateAll() {
 
 void TerminalSessions::send(const TerminalTarget& target, const QString& text) {
   TerminalSession* s = session(target);
+  if (!s) return;
   s->send(text);
   // The same session object gets the Return, even if the key was restarted meanwhile.
   QPointer<TerminalSession> guard(s);
@@ -140,6 +148,7 @@ TerminalSession* TerminalSessions::demoSession(const TerminalTarget& target,
                                                const QString& script) {
   if (TerminalSession* old = m_sessions.take(target.key)) drop(old);
   TerminalSession* s = make(target);
+  if (!s) return nullptr;
   s->startScript(script);
   m_sessions.insert(target.key, s);
   m_attention.insert(target.key, TerminalAttention{});

@@ -48,6 +48,12 @@ class TerminalSessions : public QObject {
   explicit TerminalSessions(Options options, QObject* parent = nullptr);
   ~TerminalSessions() override;
 
+  // How sessions are made: the terminal folder's views run their programs. Installed once
+  // at start (ShellPlugins::installProcessHooks); without one no session can be made.
+  using SessionFactory =
+      std::function<TerminalSession*(const TerminalTarget& target, quint64 serial, QObject* parent)>;
+  static void setSessionFactory(SessionFactory factory);
+
   // The application's registry, set by the service container; null before.
   static TerminalSessions* shared();
   static void setShared(TerminalSessions* registry);

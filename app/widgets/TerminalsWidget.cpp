@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "app/look/Theme.h"
+#include "app/state/TerminalSession.h"
 #include "app/state/TerminalSessions.h"
-#include "app/terminal/TerminalSession.h"
 #include "app/widgets/WidgetRow.h"
 
 TerminalsWidget::TerminalsWidget(WidgetEnv env, const WidgetInstance& widget, QWidget* parent)

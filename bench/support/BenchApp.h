@@ -13,8 +13,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/look/Look.h"
 #include "app/settings/AppSettings.h"
+#include "app/shell/ShellPlugins.h"
 #include "app/state/AppServices.h"
 #include "app/state/AppState.h"
 #include "core/vault/LibraryLayout.h"
@@ -33,7 +33,7 @@ struct BenchApp {
   std::unique_ptr<AppServices> services;
 
   BenchApp() {
-    Look::followSettings();
+    ShellPlugins::installProcessHooks();
     QDir().mkpath(vault);
     LibraryLayout::writeMarker(vault);
     defaults = std::make_unique<UserDefaults>(dir.path() + "/defaults.json");

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
-#include "app/look/Look.h"
+#include "app/shell/ShellPlugins.h"
 #include "app/tools/ToolScheme.h"
 #include "tests/support/TestSupport.h"
 
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
   ToolScheme::registerScheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  Look::followSettings();
+  ShellPlugins::installProcessHooks();
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
