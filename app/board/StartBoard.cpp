@@ -18,6 +18,7 @@
 #include "app/board/PileAccessory.h"
 #include "app/look/Theme.h"
 #include "app/settings/AppSettings.h"
+#include "app/settings/SettingKeys.h"
 #include "app/state/AppState.h"
 #include "app/state/DashboardStore.h"
 #include "app/widgets/WidgetChrome.h"
@@ -106,7 +107,7 @@ StartBoard::StartBoard(WidgetEnv env, MainBoardModel& model, Options options, QW
   connect(&m_model, &MainBoardModel::nowChanged, this, [this] { relayout(); });
   if (m_options.settings)
     connect(m_options.settings, &AppSettings::changed, this, [this](const QString& property) {
-      if (property == QLatin1String("greetingName")) relayout();
+      if (property == SettingKeys::greetingName) relayout();
     });
 }
 

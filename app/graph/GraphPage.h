@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "app/graph/GraphCanvas.h"
+#include "app/settings/SettingKeys.h"
 
 class AppState;
 class GraphIconButton;
@@ -23,7 +24,7 @@ class GraphPage : public QWidget {
             GraphCanvas::Options canvasOptions = {});
   ~GraphPage() override;
 
-  static inline const QString panelOpenKey = QStringLiteral("graphPanelOpen");
+  static inline const QString& panelOpenKey = SettingKeys::graphPanelOpen;
 
   GraphModel& model() const { return *m_model; }
   GraphCanvas* canvas() const { return m_canvas; }

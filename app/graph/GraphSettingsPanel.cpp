@@ -22,6 +22,7 @@
 #include "app/look/Theme.h"
 #include "app/look/ToggleSwitch.h"
 #include "app/settings/AppSettings.h"
+#include "app/settings/SettingKeys.h"
 #include "platform/UserDefaults.h"
 
 namespace {
@@ -209,13 +210,13 @@ const QStringList& GraphSettingsPanel::palette() {
 QString GraphSettingsPanel::sectionKey(Section section) {
   switch (section) {
     case Section::filter:
-      return QStringLiteral("graphPanelFilter");
+      return SettingKeys::graphPanelFilter;
     case Section::groups:
-      return QStringLiteral("graphPanelGroups");
+      return SettingKeys::graphPanelGroups;
     case Section::display:
-      return QStringLiteral("graphPanelDisplay");
+      return SettingKeys::graphPanelDisplay;
     case Section::forces:
-      return QStringLiteral("graphPanelForces");
+      return SettingKeys::graphPanelForces;
   }
   return {};
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include "app/settings/SettingKeys.h"
 #include "core/graph/GraphSettings.h"
 
 class UserDefaults;
@@ -13,8 +14,8 @@ class UserDefaults;
 class GraphSettingsStore final : public QObject {
   Q_OBJECT
  public:
-  static inline const QString globalKey = QStringLiteral("graphSettings");
-  static inline const QString localKey = QStringLiteral("localGraphSettings");
+  static inline const QString& globalKey = SettingKeys::graphSettings;
+  static inline const QString& localKey = SettingKeys::localGraphSettings;
 
   explicit GraphSettingsStore(UserDefaults& defaults, QObject* parent = nullptr);
   // The store over the standard preference store, made on first use (main thread).

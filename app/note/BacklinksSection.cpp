@@ -13,6 +13,7 @@
 #include "app/look/Motion.h"
 #include "app/look/Theme.h"
 #include "app/look/TransparentScrollArea.h"
+#include "app/settings/SettingKeys.h"
 #include "app/state/AppState.h"
 #include "core/notes/MainBoard.h"
 #include "core/text/Text.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-const QString kExpandedKey = QStringLiteral("backlinksExpanded");
 
 // The header: chevron, link symbol and "Verlinkt von N", full width, all in ink at 55 %.
 class BacklinksHeader : public QAbstractButton {
@@ -154,7 +154,7 @@ BacklinksSection::BacklinksSection(AppState& state, UserDefaults& defaults, cons
 
   connect(m_header, &QAbstractButton::clicked, this, [this] { setExpanded(!expanded()); });
   connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
-    if (key == kExpandedKey) showExpanded(true);
+    if (key == SettingKeys::backlinksExpanded) showExpanded(true);
   });
   connect(&m_state, &AppState::indexChanged, this, &BacklinksSection::refresh);
   connect(Theme::changes(), &ThemeChanges::changed, this, [this] {
@@ -171,10 +171,10 @@ void BacklinksSection::setFilePath(const QString& filePath) {
 }
 
 bool BacklinksSection::expanded() const {
-  return m_defaults.boolValue(kExpandedKey).value_or(false);
+  return m_defaults.boolValue(SettingKeys::backlinksExpanded).value_or(false);
 }
 
-void BacklinksSection::setExpanded(bool expanded) { m_defaults.setValue(kExpandedKey, expanded); }
+void BacklinksSection::setExpanded(bool expanded) { m_defaults.setValue(SettingKeys::backlinksExpanded, expanded); }
 
 void BacklinksSection::refresh() {
   QList<NoteHit> hits;

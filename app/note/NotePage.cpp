@@ -18,14 +18,13 @@
 #include "app/note/OutlinePanel.h"
 #include "app/note/PropertiesSection.h"
 #include "app/settings/AppSettings.h"
+#include "app/settings/SettingKeys.h"
 #include "app/state/AppState.h"
 #include "app/state/RequestHub.h"
 #include "platform/UserDefaults.h"
 
 namespace {
 
-const QString kLocalGraphKey = QStringLiteral("localGraphOpen");
-const QString kOutlineKey = QStringLiteral("outlineOpen");
 
 // Holds the editor; in the notebook layout it draws the inset surface behind it. The page
 // owns the surface rather than the editor, so a change of layout keeps the editor.
@@ -118,14 +117,14 @@ NotePage::NotePage(AppState& state, AppSettings& settings, UserDefaults& default
   connect(m_metaTimer, &QTimer::timeout, this, &NotePage::updateMeta);
 
   connect(&m_settings, &AppSettings::changed, this, [this](const QString& property) {
-    if (property == QLatin1String("roveziDizazo") && m_settings.notePageStyle() != m_layoutKind) {
+    if (property == SettingKeys::notePageStyle && m_settings.notePageStyle() != m_layoutKind) {
       m_layoutKind = m_settings.notePageStyle();
       applyLayout();
       placeOverlay();
     }
   });
   connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
-    if (key == kLocalGraphKey || key == kOutlineKey) updatePanels();
+    if (key == SettingKeys::localGraphOpen || key == SettingKeys::outlineOpen) updatePanels();
   });
   connect(Theme::changes(), &ThemeChanges::changed, this, &NotePage::restyle);
   // The palette's "Eigenschaft hinzufügen …": every properties section on screen asks.
@@ -374,11 +373,11 @@ void NotePage::setHeadHover(bool hover) {
 // ---- Side panels ----------------------------------------------------------------------------
 
 bool NotePage::localGraphOpen() const {
-  return m_defaults.boolValue(kLocalGraphKey).value_or(false);
+  return m_defaults.boolValue(SettingKeys::localGraphOpen).value_or(false);
 }
-void NotePage::setLocalGraphOpen(bool open) { m_defaults.setValue(kLocalGraphKey, open); }
-bool NotePage::outlineOpen() const { return m_defaults.boolValue(kOutlineKey).value_or(false); }
-void NotePage::setOutlineOpen(bool open) { m_defaults.setValue(kOutlineKey, open); }
+void NotePage::setLocalGraphOpen(bool open) { m_defaults.setValue(SettingKeys::localGraphOpen, open); }
+bool NotePage::outlineOpen() const { return m_defaults.boolValue(SettingKeys::outlineOpen).value_or(false); }
+void NotePage::setOutlineOpen(bool open) { m_defaults.setValue(SettingKeys::outlineOpen, open); }
 
 void NotePage::updatePanels() {
   m_outlineToggle->setChecked(outlineOpen());

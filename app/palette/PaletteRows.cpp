@@ -9,6 +9,7 @@
 
 #include "app/settings/AppSettings.h"
 #include "app/settings/BoardPage.h"
+#include "app/settings/SettingKeys.h"
 #include "app/state/AppServices.h"
 #include "app/state/AppState.h"
 #include "app/state/RequestHub.h"
@@ -350,9 +351,9 @@ QList<PaletteItem> PaletteRows::commandItems(const QString& text) const {
                {},
                go(QStringLiteral("graph"))});
   rows.append({QStringLiteral("c.localgraph"), graphSymbol, QStringLiteral("Lokalen Graph ein/aus"),
-               std::nullopt, QStringLiteral("im Vododi"), flip(QStringLiteral("localGraphOpen"))});
+               std::nullopt, QStringLiteral("im Vododi"), flip(SettingKeys::localGraphOpen)});
   rows.append(row("c.outline", "list.bullet.indent", QStringLiteral("Gliederung ein/aus"),
-                  QStringLiteral("im Vododi"), flip(QStringLiteral("outlineOpen"))));
+                  QStringLiteral("im Vododi"), flip(SettingKeys::outlineOpen)));
   rows.append(row("c.terminal", "terminal", QStringLiteral("Terminal ein/aus"),
                   QStringLiteral("Strg+J"), [services] {
                     if (TerminalSessions* t = TerminalSessions::shared()) {

@@ -15,9 +15,10 @@
 #include "app/graph/GraphSettingsStore.h"
 #include "app/look/Theme.h"
 #include "app/screenshot/ShotsSetup.h"
+#include "app/settings/SettingKeys.h"
+#include "app/settings/ShotsMode.h"
 #include "app/state/AppServices.h"
 #include "app/state/DashboardStore.h"
-#include "app/settings/ShotsMode.h"
 #include "app/state/TerminalSessions.h"
 #include "core/notes/DailyNotes.h"
 #include "platform/UserDefaults.h"
@@ -436,9 +437,10 @@ void ShotsRun::buildSecondHalf(const QMap<QString, QString>& environment) {
   add(
       QStringLiteral("Graph-Einstellungen"),
       [this]() -> std::optional<ShotError> {
-        for (const char* key :
-             {"graphPanelOpen", "graphPanelFilter", "graphPanelDisplay", "graphPanelForces"})
-          setFlag(QString::fromLatin1(key), true);
+        for (const QString& key :
+             {SettingKeys::graphPanelOpen, SettingKeys::graphPanelFilter,
+              SettingKeys::graphPanelDisplay, SettingKeys::graphPanelForces})
+          setFlag(key, true);
         return std::nullopt;
       },
       600);
@@ -446,8 +448,8 @@ void ShotsRun::buildSecondHalf(const QMap<QString, QString>& environment) {
   add(
       QStringLiteral("Lokaler Graph"),
       [this]() -> std::optional<ShotError> {
-        setFlag(QStringLiteral("graphPanelOpen"), false);
-        setFlag(QStringLiteral("localGraphOpen"), true);
+        setFlag(SettingKeys::graphPanelOpen, false);
+        setFlag(SettingKeys::localGraphOpen, true);
         navigate(QStringLiteral("p:shopify-relaunch"));
         return std::nullopt;
       },
@@ -458,8 +460,8 @@ void ShotsRun::buildSecondHalf(const QMap<QString, QString>& environment) {
   add(
       QStringLiteral("Gliederung"),
       [this]() -> std::optional<ShotError> {
-        setFlag(QStringLiteral("localGraphOpen"), false);
-        setFlag(QStringLiteral("outlineOpen"), true);
+        setFlag(SettingKeys::localGraphOpen, false);
+        setFlag(SettingKeys::outlineOpen, true);
         navigate(QStringLiteral("p:kundenportal"));
         return std::nullopt;
       },
@@ -470,7 +472,7 @@ void ShotsRun::buildSecondHalf(const QMap<QString, QString>& environment) {
   add(
       QStringLiteral("Gliederung zu"),
       [this]() -> std::optional<ShotError> {
-        setFlag(QStringLiteral("outlineOpen"), false);
+        setFlag(SettingKeys::outlineOpen, false);
         return std::nullopt;
       },
       600);

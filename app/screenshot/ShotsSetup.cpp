@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/settings/SettingKeys.h"
 #include "app/settings/ShotsMode.h"
 #include "core/board/Dashboard.h"
 #include "core/text/CanonicalPath.h"
@@ -78,36 +79,36 @@ QList<QPair<QString, QVariant>> demoSettings(const Environment& environment,
                                    .encoded();
   QString root = QDir::cleanPath(demoFolder);
   return {
-      {QStringLiteral("storageSystem"), QStringLiteral("folder")},
-      {QStringLiteral("folderRootPath"), root},
-      {QStringLiteral("hasCompletedOnboarding"), true},
-      {QStringLiteral("appearance"),
+      {SettingKeys::storageSystem, QStringLiteral("folder")},
+      {SettingKeys::folderRootPath, root},
+      {SettingKeys::hasCompletedOnboarding, true},
+      {SettingKeys::appearance,
        variable(environment, "VELLASTRO_SHOTS_APPEARANCE").value_or(QStringLiteral("dark"))},
-      {QStringLiteral("gradientPreset"), QStringLiteral("none")},
-      {QStringLiteral("accentHex"), QStringLiteral("E8200D")},
-      {QStringLiteral("fontFamily"), QStringLiteral("lexend")},
-      {QStringLiteral("editorFontSize"), 15.0},
-      {QStringLiteral("showFormatBar"), true},
-      {QStringLiteral("resizableWindow"), true},
-      {QStringLiteral("externalFileMode"), QStringLiteral("window")},
-      {QStringLiteral("externalFilesAsTabs"), false},
-      {QStringLiteral("syncEnabled"), false},
-      {QStringLiteral("roveziDizazo"),
+      {SettingKeys::gradientPreset, QStringLiteral("none")},
+      {SettingKeys::accentHex, QStringLiteral("E8200D")},
+      {SettingKeys::fontFamily, QStringLiteral("lexend")},
+      {SettingKeys::editorFontSize, 15.0},
+      {SettingKeys::showFormatBar, true},
+      {SettingKeys::resizableWindow, true},
+      {SettingKeys::externalFileMode, QStringLiteral("window")},
+      {SettingKeys::externalFilesAsTabs, false},
+      {SettingKeys::syncEnabled, false},
+      {SettingKeys::notePageStyle,
        variable(environment, "VELLASTRO_SHOTS_LAYOUT").value_or(QStringLiteral("column"))},
-      {QStringLiteral("greetingName"), QStringLiteral("Mira")},
-      {QStringLiteral("backlinksExpanded"), true},
-      {QStringLiteral("recentNotes"), QVariantList{}},
-      {QStringLiteral("sidebarWidth"),
+      {SettingKeys::greetingName, QStringLiteral("Mira")},
+      {SettingKeys::backlinksExpanded, true},
+      {SettingKeys::recentNotes, QVariantList{}},
+      {SettingKeys::sidebarWidth,
        sidebarWidth(variable(environment, "VELLASTRO_SHOTS_SIDEBAR"))},
-      {QStringLiteral("privatePageName"), QStringLiteral("Privat")},
-      {QStringLiteral("workPageName"), QStringLiteral("Arbeit")},
-      {QStringLiteral("boardLayout"), QByteArray()},
-      {QStringLiteral("sidebarLastFullWidth"), 230.0},
-      {QStringLiteral("openFiles"), QVariantList{}},
-      {QStringLiteral("sidebarPinned"),
+      {SettingKeys::privatePageName, QStringLiteral("Privat")},
+      {SettingKeys::workPageName, QStringLiteral("Arbeit")},
+      {SettingKeys::boardLayout, QByteArray()},
+      {SettingKeys::sidebarLastFullWidth, 230.0},
+      {SettingKeys::openFiles, QVariantList{}},
+      {SettingKeys::sidebarPinned,
        QStringLiteral("[\"p:kundenportal\",\"t:Stundenrechner\"]")},
-      {QStringLiteral("sidebarCollapsedGroups"), QStringLiteral("[]")},
-      {QStringLiteral("dashboard"), dashboard},
+      {SettingKeys::sidebarCollapsedGroups, QStringLiteral("[]")},
+      {SettingKeys::dashboard, dashboard},
   };
 }
 
@@ -178,7 +179,7 @@ std::optional<QString> prepareIfNeeded() {
     return QStringLiteral("Die Einstellungen waren schon vor dem Screenshot-Modus geöffnet.");
   for (const auto& [key, value] : demoSettings(env, join(out, demoName)))
     defaults.setVolatile(key, value);
-  defaults.setValue(QStringLiteral("lastSelection"), selection(env));
+  defaults.setValue(SettingKeys::lastSelection, selection(env));
   return std::nullopt;
 }
 

@@ -5,10 +5,11 @@
 #include <QLoggingCategory>
 #include <cmath>
 
+#include "app/settings/SettingKeys.h"
 #include "core/ai/AIPrompt.h"
 #include "core/text/Files.h"
-#include "core/vault/StorageDefaults.h"
 #include "core/text/Text.h"
+#include "core/vault/StorageDefaults.h"
 #include "platform/SecretStore.h"
 #include "platform/UserDefaults.h"
 
@@ -83,61 +84,61 @@ AppSettings::AppSettings(UserDefaults& defaults, SecretStore& secrets, Environme
   if (!m_env.fontInstalled) m_env.fontInstalled = [](const QString& family) { return QFontDatabase::families().contains(family); };
 
   const UserDefaults& d = m_defaults;
-  m_presetID = d.string("presetID");
-  m_appearance = readEnum(d, "appearance", Appearance::dark);
-  if (const auto g = storedEnum<GradientPreset>(d, "gradientPreset")) {
+  m_presetID = d.string(SettingKeys::presetID);
+  m_appearance = readEnum(d, SettingKeys::appearance, Appearance::dark);
+  if (const auto g = storedEnum<GradientPreset>(d, SettingKeys::gradientPreset)) {
     m_gradientPreset = *g;
   } else {
     // Earlier versions had only a gradient switch.
-    const auto legacy = d.boolValue("useGradient");
+    const auto legacy = d.boolValue(SettingKeys::useGradient);
     m_gradientPreset = legacy && !*legacy ? GradientPreset::none : GradientPreset::accent;
   }
-  m_accentHex = readString(d, "accentHex", kDefaultAccent);
-  m_editorFontSize = readDouble(d, "editorFontSize", 15);
-  m_editorWeight = readEnum(d, "editorWeight", EditorWeight::light);
-  m_editorLetterSpacing = readDouble(d, "editorLetterSpacing", 0);
-  m_editorLineSpacing = readDouble(d, "editorLineSpacing", 1.35);
-  m_fontFamily = readEnum(d, "fontFamily", AppFont::lexend);
-  m_markerSet = readJson<MarkerSet>(d, "markerSet");
-  m_editorKeyboard = readJson<EditorKeyboardOptions>(d, "editorKeyboard");
-  m_showFormatBar = readBool(d, "showFormatBar", true);
-  m_notePageStyle = readEnum(d, "roveziDizazo", NotePageStyle::column);
-  m_captureHotkey = readEnum(d, "captureHotkey", CaptureHotkey::optionSpace);
-  m_resizableWindow = readBool(d, "resizableWindow", false);
-  m_minimalSidebar = readBool(d, "minimalSidebar", false);
-  m_externalFileMode = readEnum(d, "externalFileMode", ExternalFileMode::window);
-  m_externalFilesAsTabs = readBool(d, "externalFilesAsTabs", false);
-  m_vaultPathOverride = d.string("vaultPathOverride");
-  m_mainPadDirOverride = d.string("mainPadDirOverride");
-  if (const auto s = storedEnum<StorageSystem>(d, "storageSystem")) {
+  m_accentHex = readString(d, SettingKeys::accentHex, kDefaultAccent);
+  m_editorFontSize = readDouble(d, SettingKeys::editorFontSize, 15);
+  m_editorWeight = readEnum(d, SettingKeys::editorWeight, EditorWeight::light);
+  m_editorLetterSpacing = readDouble(d, SettingKeys::editorLetterSpacing, 0);
+  m_editorLineSpacing = readDouble(d, SettingKeys::editorLineSpacing, 1.35);
+  m_fontFamily = readEnum(d, SettingKeys::fontFamily, AppFont::lexend);
+  m_markerSet = readJson<MarkerSet>(d, SettingKeys::markerSet);
+  m_editorKeyboard = readJson<EditorKeyboardOptions>(d, SettingKeys::editorKeyboard);
+  m_showFormatBar = readBool(d, SettingKeys::showFormatBar, true);
+  m_notePageStyle = readEnum(d, SettingKeys::notePageStyle, NotePageStyle::column);
+  m_captureHotkey = readEnum(d, SettingKeys::captureHotkey, CaptureHotkey::optionSpace);
+  m_resizableWindow = readBool(d, SettingKeys::resizableWindow, false);
+  m_minimalSidebar = readBool(d, SettingKeys::minimalSidebar, false);
+  m_externalFileMode = readEnum(d, SettingKeys::externalFileMode, ExternalFileMode::window);
+  m_externalFilesAsTabs = readBool(d, SettingKeys::externalFilesAsTabs, false);
+  m_vaultPathOverride = d.string(SettingKeys::vaultPathOverride);
+  m_mainPadDirOverride = d.string(SettingKeys::mainPadDirOverride);
+  if (const auto s = storedEnum<StorageSystem>(d, SettingKeys::storageSystem)) {
     m_storageSystem = *s;
   } else {
     m_storageSystem = vaultDetected(m_vaultPathOverride, m_env.home) ? StorageSystem::vault
                                                                      : StorageSystem::folder;
   }
-  m_folderRootPath = d.string("folderRootPath");
-  m_hasCompletedOnboarding = readBool(d, "hasCompletedOnboarding", false);
-  m_greetingName = readString(d, "greetingName", QString());
-  m_privatePageName = readString(d, "privatePageName", QStringLiteral("Privat"));
-  m_workPageName = readString(d, "workPageName", QStringLiteral("Arbeit"));
-  m_aiPromptTemplate = readString(d, "aiPromptTemplate", AIReformat::defaultPromptTemplate());
-  if (const auto name = d.string("terminalFontName")) {
+  m_folderRootPath = d.string(SettingKeys::folderRootPath);
+  m_hasCompletedOnboarding = readBool(d, SettingKeys::hasCompletedOnboarding, false);
+  m_greetingName = readString(d, SettingKeys::greetingName, QString());
+  m_privatePageName = readString(d, SettingKeys::privatePageName, QStringLiteral("Privat"));
+  m_workPageName = readString(d, SettingKeys::workPageName, QStringLiteral("Arbeit"));
+  m_aiPromptTemplate = readString(d, SettingKeys::aiPromptTemplate, AIReformat::defaultPromptTemplate());
+  if (const auto name = d.string(SettingKeys::terminalFontName)) {
     m_terminalFontName = *name;
   } else {
     const QString maple = QStringLiteral("Maple Mono");
     m_terminalFontName = m_env.fontInstalled(maple) ? maple : QString();
   }
-  m_terminalFontSize = readDouble(d, "terminalFontSize", 13);
-  m_terminalScheme = readEnum(d, "terminalScheme", TerminalScheme::theme);
-  m_terminalBgHex = readString(d, "terminalBgHex", QStringLiteral("121212"));
-  m_terminalFgHex = readString(d, "terminalFgHex", QStringLiteral("EDEDED"));
+  m_terminalFontSize = readDouble(d, SettingKeys::terminalFontSize, 13);
+  m_terminalScheme = readEnum(d, SettingKeys::terminalScheme, TerminalScheme::theme);
+  m_terminalBgHex = readString(d, SettingKeys::terminalBgHex, QStringLiteral("121212"));
+  m_terminalFgHex = readString(d, SettingKeys::terminalFgHex, QStringLiteral("EDEDED"));
   m_terminalCursorHex =
-      d.string("terminalCursorHex").value_or(d.string("accentHex").value_or(kDefaultAccent));
-  m_syncEnabled = readBool(d, "syncEnabled", false);
-  const auto port = d.integer("syncPort");
+      d.string(SettingKeys::terminalCursorHex).value_or(d.string(SettingKeys::accentHex).value_or(kDefaultAccent));
+  m_syncEnabled = readBool(d, SettingKeys::syncEnabled, false);
+  const auto port = d.integer(SettingKeys::syncPort);
   // A port outside the TCP range is treated like a missing one.
   m_syncPort = port && *port >= 0 && *port <= 65535 ? static_cast<quint16>(*port) : defaultSyncPort;
-  m_androidUpdateDir = d.string("androidUpdateDir");
+  m_androidUpdateDir = d.string(SettingKeys::androidUpdateDir);
   loadGeminiKey();
 
   if (m_hasCompletedOnboarding) pinStorageFolders();
@@ -178,37 +179,37 @@ void AppSettings::afterPersist(const std::function<void()>& callback) {
   if (callback) callback();
 }
 
-void AppSettings::writeOwnKey(const char* key, const QVariant& value,
+void AppSettings::writeOwnKey(const QString& key, const QVariant& value,
                               const std::function<void()>& callback) {
-  m_defaults.setValue(QString::fromLatin1(key), value);
+  m_defaults.setValue(key, value);
   if (callback) callback();
 }
 
 void AppSettings::persistAndApply() {
   UserDefaults& d = m_defaults;
-  d.setValue("appearance", toRaw(m_appearance));
-  d.setValue("gradientPreset", toRaw(m_gradientPreset));
-  d.setValue("accentHex", m_accentHex);
-  writeDouble(d, "editorFontSize", m_editorFontSize);
-  d.setValue("editorWeight", toRaw(m_editorWeight));
-  writeDouble(d, "editorLetterSpacing", m_editorLetterSpacing);
-  writeDouble(d, "editorLineSpacing", m_editorLineSpacing);
-  d.setValue("fontFamily", toRaw(m_fontFamily));
-  d.setValue("markerSet", m_markerSet.toJsonData());
-  d.setValue("editorKeyboard", m_editorKeyboard.toJsonData());
-  d.setValue("showFormatBar", m_showFormatBar);
-  d.setValue("roveziDizazo", toRaw(m_notePageStyle));
-  d.setValue("captureHotkey", toRaw(m_captureHotkey));
-  d.setValue("resizableWindow", m_resizableWindow);
-  d.setValue("minimalSidebar", m_minimalSidebar);
-  d.setValue("externalFileMode", toRaw(m_externalFileMode));
-  d.setValue("externalFilesAsTabs", m_externalFilesAsTabs);
-  writeOptional(d, "vaultPathOverride", m_vaultPathOverride);
-  writeOptional(d, "mainPadDirOverride", m_mainPadDirOverride);
-  d.setValue("storageSystem", toRaw(m_storageSystem));
-  writeOptional(d, "folderRootPath", m_folderRootPath);
-  d.setValue("hasCompletedOnboarding", m_hasCompletedOnboarding);
-  writeOptional(d, "presetID", m_presetID);
+  d.setValue(SettingKeys::appearance, toRaw(m_appearance));
+  d.setValue(SettingKeys::gradientPreset, toRaw(m_gradientPreset));
+  d.setValue(SettingKeys::accentHex, m_accentHex);
+  writeDouble(d, SettingKeys::editorFontSize, m_editorFontSize);
+  d.setValue(SettingKeys::editorWeight, toRaw(m_editorWeight));
+  writeDouble(d, SettingKeys::editorLetterSpacing, m_editorLetterSpacing);
+  writeDouble(d, SettingKeys::editorLineSpacing, m_editorLineSpacing);
+  d.setValue(SettingKeys::fontFamily, toRaw(m_fontFamily));
+  d.setValue(SettingKeys::markerSet, m_markerSet.toJsonData());
+  d.setValue(SettingKeys::editorKeyboard, m_editorKeyboard.toJsonData());
+  d.setValue(SettingKeys::showFormatBar, m_showFormatBar);
+  d.setValue(SettingKeys::notePageStyle, toRaw(m_notePageStyle));
+  d.setValue(SettingKeys::captureHotkey, toRaw(m_captureHotkey));
+  d.setValue(SettingKeys::resizableWindow, m_resizableWindow);
+  d.setValue(SettingKeys::minimalSidebar, m_minimalSidebar);
+  d.setValue(SettingKeys::externalFileMode, toRaw(m_externalFileMode));
+  d.setValue(SettingKeys::externalFilesAsTabs, m_externalFilesAsTabs);
+  writeOptional(d, SettingKeys::vaultPathOverride, m_vaultPathOverride);
+  writeOptional(d, SettingKeys::mainPadDirOverride, m_mainPadDirOverride);
+  d.setValue(SettingKeys::storageSystem, toRaw(m_storageSystem));
+  writeOptional(d, SettingKeys::folderRootPath, m_folderRootPath);
+  d.setValue(SettingKeys::hasCompletedOnboarding, m_hasCompletedOnboarding);
+  writeOptional(d, SettingKeys::presetID, m_presetID);
   applyToTheme();
   ++m_revision;
   emit changed(QStringLiteral("revision"));
@@ -231,7 +232,7 @@ void AppSettings::pinStorageFolders() {
 // ---- The Gemini key ---------------------------------------------------------------
 
 void AppSettings::loadGeminiKey() {
-  const QString legacyKey = QStringLiteral("geminiApiKey");
+  const QString& legacyKey = SettingKeys::legacyGeminiApiKey;
   const std::optional<QString> legacy = m_defaults.string(legacyKey);
   const SecretStore::Result item = m_secrets.read(geminiKeyItem);
   switch (item.status) {
@@ -273,7 +274,7 @@ void AppSettings::loadGeminiKey() {
 void AppSettings::setGeminiApiKey(const QString& v) {
   store(m_geminiApiKey, v, "geminiApiKey");
   // A key the user replaces or clears must not come back from an old clear-text copy.
-  m_defaults.remove(QStringLiteral("geminiApiKey"));
+  m_defaults.remove(SettingKeys::legacyGeminiApiKey);
   const SecretStore::Result written = m_secrets.write(geminiKeyItem, v);
   if (written.ok()) {
     setGeminiKeyNotice({});
@@ -387,23 +388,23 @@ void AppSettings::setHasCompletedOnboarding(bool v) {
 }
 void AppSettings::setGreetingName(const QString& v) {
   store(m_greetingName, v, "greetingName");
-  writeOwnKey("greetingName", v, {});
+  writeOwnKey(SettingKeys::greetingName, v, {});
 }
 void AppSettings::setPrivatePageName(const QString& v) {
   store(m_privatePageName, v, "privatePageName");
-  writeOwnKey("privatePageName", v, {});
+  writeOwnKey(SettingKeys::privatePageName, v, {});
 }
 void AppSettings::setWorkPageName(const QString& v) {
   store(m_workPageName, v, "workPageName");
-  writeOwnKey("workPageName", v, {});
+  writeOwnKey(SettingKeys::workPageName, v, {});
 }
 void AppSettings::setAiPromptTemplate(const QString& v) {
   store(m_aiPromptTemplate, v, "aiPromptTemplate");
-  writeOwnKey("aiPromptTemplate", v, {});
+  writeOwnKey(SettingKeys::aiPromptTemplate, v, {});
 }
 void AppSettings::setTerminalFontName(const QString& v) {
   store(m_terminalFontName, v, "terminalFontName");
-  writeOwnKey("terminalFontName", v, onTerminalFontChanged);
+  writeOwnKey(SettingKeys::terminalFontName, v, onTerminalFontChanged);
 }
 void AppSettings::setTerminalFontSize(double v) {
   store(m_terminalFontSize, v, "terminalFontSize");
@@ -412,27 +413,27 @@ void AppSettings::setTerminalFontSize(double v) {
 }
 void AppSettings::setTerminalScheme(TerminalScheme v) {
   store(m_terminalScheme, v, "terminalScheme");
-  writeOwnKey("terminalScheme", toRaw(v), onTerminalFontChanged);
+  writeOwnKey(SettingKeys::terminalScheme, toRaw(v), onTerminalFontChanged);
 }
 void AppSettings::setTerminalBgHex(const QString& v) {
   store(m_terminalBgHex, v, "terminalBgHex");
-  writeOwnKey("terminalBgHex", v, onTerminalFontChanged);
+  writeOwnKey(SettingKeys::terminalBgHex, v, onTerminalFontChanged);
 }
 void AppSettings::setTerminalFgHex(const QString& v) {
   store(m_terminalFgHex, v, "terminalFgHex");
-  writeOwnKey("terminalFgHex", v, onTerminalFontChanged);
+  writeOwnKey(SettingKeys::terminalFgHex, v, onTerminalFontChanged);
 }
 void AppSettings::setTerminalCursorHex(const QString& v) {
   store(m_terminalCursorHex, v, "terminalCursorHex");
-  writeOwnKey("terminalCursorHex", v, onTerminalFontChanged);
+  writeOwnKey(SettingKeys::terminalCursorHex, v, onTerminalFontChanged);
 }
 void AppSettings::setSyncEnabled(bool v) {
   store(m_syncEnabled, v, "syncEnabled");
-  writeOwnKey("syncEnabled", v, onSyncChanged);
+  writeOwnKey(SettingKeys::syncEnabled, v, onSyncChanged);
 }
 void AppSettings::setSyncPort(quint16 v) {
   store(m_syncPort, v, "syncPort");
-  writeOwnKey("syncPort", qlonglong(v), {});
+  writeOwnKey(SettingKeys::syncPort, qlonglong(v), {});
 }
 void AppSettings::setAndroidUpdateDir(const std::optional<QString>& v) {
   store(m_androidUpdateDir, v, "androidUpdateDir");

@@ -191,7 +191,7 @@ class AppSettings : public QObject {
   void store(T& field, const T& value, const char* name);
   void afterLook();
   void afterPersist(const std::function<void()>& callback = {});
-  void writeOwnKey(const char* key, const QVariant& value, const std::function<void()>& callback);
+  void writeOwnKey(const QString& key, const QVariant& value, const std::function<void()>& callback);
   void persistAndApply();
   // Rebuilds the current look from the settings through the installed applier.
   void applyToTheme();

@@ -18,6 +18,7 @@
 #include "app/look/Look.h"
 #include "app/look/Theme.h"
 #include "app/settings/AppSettings.h"
+#include "app/settings/SettingKeys.h"
 #include "app/settingswindow/SettingsParts.h"
 #include "app/state/AppServices.h"
 #include "core/text/CanonicalPath.h"
@@ -552,9 +553,9 @@ void OnboardingView::preselectFoundLibrary() {
   // through must not quietly move them to an empty one.
   const UserDefaults& defaults = m_services.defaults();
   if (defaults.fileState() != UserDefaults::FileState::damaged) return;
-  const QString folderRoot = QStringLiteral("folderRootPath");
-  const QString system = QStringLiteral("storageSystem");
-  const QString vaultPath = QStringLiteral("vaultPathOverride");
+  const QString& folderRoot = SettingKeys::folderRootPath;
+  const QString& system = SettingKeys::storageSystem;
+  const QString& vaultPath = SettingKeys::vaultPathOverride;
   const QHash<QString, QString> kept =
       defaults.keptCopy().isEmpty()
           ? QHash<QString, QString>()

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "app/settings/AppSettings.h"
+#include "app/settings/SettingKeys.h"
 #include "app/shell/MainWindowView.h"
 #include "app/state/AppServices.h"
 #include "app/state/PaletteState.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-const QString kGeometry = QStringLiteral("mainWindowGeometry");
 
 // Sends a standard text command to the focused widget when it has that slot.
 void sendToFocus(const char* slot) {
@@ -169,7 +169,7 @@ void MainWindow::applyWindowResizability() {
 }
 
 void MainWindow::restoreGeometryFromDefaults() {
-  if (const auto data = m_services.defaults().data(kGeometry)) {
+  if (const auto data = m_services.defaults().data(SettingKeys::mainWindowGeometry)) {
     const QSize before = size();
     restoreGeometry(*data);
     // The stored size counts only where the user may resize.
@@ -178,5 +178,5 @@ void MainWindow::restoreGeometryFromDefaults() {
 }
 
 void MainWindow::saveGeometryToDefaults() {
-  m_services.defaults().setValue(kGeometry, saveGeometry());
+  m_services.defaults().setValue(SettingKeys::mainWindowGeometry, saveGeometry());
 }

@@ -11,10 +11,11 @@
 
 #include "app/look/GlassSidebar.h"
 #include "app/settings/AppSettings.h"
+#include "app/settings/SettingKeys.h"
 #include "app/shell/MissingLibraryNotice.h"
 #include "app/shell/PageRouter.h"
-#include "app/sidebar/SidebarModel.h"
 #include "app/shell/StatusLine.h"
+#include "app/sidebar/SidebarModel.h"
 #include "app/state/AppServices.h"
 #include "app/state/AppState.h"
 #include "app/state/PaletteState.h"
@@ -23,10 +24,6 @@
 
 namespace {
 
-const QString kSelection = QStringLiteral("lastSelection");
-const QString kPins = QStringLiteral("sidebarPinned");
-const QString kWidth = QStringLiteral("sidebarWidth");
-const QString kLastFull = QStringLiteral("sidebarLastFullWidth");
 
 // No glass material here: the flat sidebar, flush with the window, with the rule beside it.
 double inset() { return SidebarGlass::isActive() ? 8 : 0; }
@@ -151,8 +148,8 @@ MainWindowView::MainWindowView(AppServices& services, QWidget* parent)
   connect(&m_state, &AppState::missingLibraryChanged, this, &MainWindowView::followLibrary);
   followLibrary();
 
-  m_width = m_defaults.real(kWidth).value_or(defaultWidth);
-  m_lastFullWidth = m_defaults.real(kLastFull).value_or(defaultWidth);
+  m_width = m_defaults.real(SettingKeys::sidebarWidth).value_or(defaultWidth);
+  m_lastFullWidth = m_defaults.real(SettingKeys::sidebarLastFullWidth).value_or(defaultWidth);
   m_rule->setVisible(!SidebarGlass::isActive());
   // A settings file that exists but cannot be read is no first start: the program works on
   // with the defaults instead of asking everything again.
@@ -160,15 +157,15 @@ MainWindowView::MainWindowView(AppServices& services, QWidget* parent)
                      m_defaults.fileState() != UserDefaults::FileState::unreadable;
 
   connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
-    if (key == kSelection) {
+    if (key == SettingKeys::lastSelection) {
       followSelection();
-    } else if ((key == kWidth || key == kLastFull) && !m_persisting && !dragging() && !m_toggle) {
-      m_lastFullWidth = m_defaults.real(kLastFull).value_or(defaultWidth);
-      setWidth(m_defaults.real(kWidth).value_or(defaultWidth));
+    } else if ((key == SettingKeys::sidebarWidth || key == SettingKeys::sidebarLastFullWidth) && !m_persisting && !dragging() && !m_toggle) {
+      m_lastFullWidth = m_defaults.real(SettingKeys::sidebarLastFullWidth).value_or(defaultWidth);
+      setWidth(m_defaults.real(SettingKeys::sidebarWidth).value_or(defaultWidth));
     }
   });
   connect(&m_services.settings(), &AppSettings::changed, this, [this](const QString& name) {
-    if (name == QLatin1StringView("hasCompletedOnboarding") &&
+    if (name == SettingKeys::hasCompletedOnboarding &&
         m_services.settings().hasCompletedOnboarding()) {
       m_showOnboarding = false;
       if (m_onboarding) m_onboarding->close();
@@ -336,8 +333,8 @@ void MainWindowView::setWidth(double width) {
 
 void MainWindowView::persistWidths() {
   m_persisting = true;
-  m_defaults.setValue(kWidth, m_width);
-  m_defaults.setValue(kLastFull, m_lastFullWidth);
+  m_defaults.setValue(SettingKeys::sidebarWidth, m_width);
+  m_defaults.setValue(SettingKeys::sidebarLastFullWidth, m_lastFullWidth);
   m_persisting = false;
 }
 
@@ -354,7 +351,7 @@ QList<SidebarItem> MainWindowView::shortcutTargets(const AppState& state, const 
 }
 
 QList<SidebarItem> MainWindowView::shortcutTargets() const {
-  return shortcutTargets(m_state, m_defaults.string(kPins).value_or(QStringLiteral("[]")));
+  return shortcutTargets(m_state, m_defaults.string(SettingKeys::sidebarPinned).value_or(QStringLiteral("[]")));
 }
 
 void MainWindowView::activateShortcut(int digit) {

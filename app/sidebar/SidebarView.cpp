@@ -22,6 +22,7 @@
 #include "app/look/Theme.h"
 #include "app/pages/NewSubpageSheet.h"
 #include "app/settings/AppSettings.h"
+#include "app/settings/SettingKeys.h"
 #include "app/sidebar/ProjectDialogs.h"
 #include "app/sidebar/SidebarBlocks.h"
 #include "app/sidebar/SidebarRows.h"
@@ -44,9 +45,9 @@ using SidebarModel::MenuItem;
 
 namespace {
 
-const QString kSelection = QStringLiteral("lastSelection");
-const QString kPins = QStringLiteral("sidebarPinned");
-const QString kGroups = QStringLiteral("sidebarCollapsedGroups");
+const QString& kSelection = SettingKeys::lastSelection;
+const QString& kPins = SettingKeys::sidebarPinned;
+const QString& kGroups = SettingKeys::sidebarCollapsedGroups;
 constexpr int kNewToolDelayMs = 300;
 const char* const kKind = "sidebarEntryKind";
 

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "app/settings/AppSettings.h"
+#include "app/settings/SettingKeys.h"
 #include "core/index/NoteCollector.h"
 #include "core/text/Files.h"
 #include "core/vault/InterruptedSaves.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-const QString kOpenFilesKey = QStringLiteral("openFiles");
 const QString kMainPadName = QStringLiteral("Main.md");
 const QString kMainPadVariable = QStringLiteral("VELLASTRO_MAINPAD");
 
@@ -48,7 +48,7 @@ AppState::AppState(Options options, QObject* parent)
 
   // Entries are taken as stored, also when their files are gone.
   QStringList files;
-  for (const QVariant& entry : defaults().array(kOpenFilesKey).value_or(QVariantList{}))
+  for (const QVariant& entry : defaults().array(SettingKeys::openFiles).value_or(QVariantList{}))
     if (entry.typeId() == QMetaType::QString) files.append(entry.toString());
   setOpenFiles(files);
 
@@ -180,7 +180,7 @@ void AppState::setOpenFiles(const QStringList& files) {
   m_openFiles = files;
   QVariantList stored;
   for (const QString& f : m_openFiles) stored.append(f);
-  defaults().setValue(kOpenFilesKey, stored);
+  defaults().setValue(SettingKeys::openFiles, stored);
   if (changed) emit openFilesChanged();
 }
 

@@ -1,15 +1,14 @@
 #include <QVariant>
 #include <algorithm>
 
+#include "app/settings/SettingKeys.h"
 #include "app/state/AppState.h"
-#include "core/text/CanonicalPath.h"
 #include "core/notes/DailyNotes.h"
+#include "core/text/CanonicalPath.h"
 #include "platform/UserDefaults.h"
 
 namespace {
 
-const QString kLastSelectionKey = QStringLiteral("lastSelection");
-const QString kRecentNotesKey = QStringLiteral("recentNotes");
 const QString kPrivatePageId = QStringLiteral("page/private");
 const QString kWorkPageId = QStringLiteral("page/work");
 const QString kProjectPrefix = QStringLiteral("vododi/");
@@ -18,10 +17,10 @@ const QString kDailyPrefix = QStringLiteral("daily/");
 }  // namespace
 
 QString AppState::lastSelection() const {
-  return defaults().string(kLastSelectionKey).value_or(QString());
+  return defaults().string(SettingKeys::lastSelection).value_or(QString());
 }
 
-void AppState::setLastSelection(const QString& raw) { defaults().setValue(kLastSelectionKey, raw); }
+void AppState::setLastSelection(const QString& raw) { defaults().setValue(SettingKeys::lastSelection, raw); }
 
 void AppState::open(const IndexedNote& note, std::optional<int> line) {
   const NoteSource& source = note.source;
@@ -75,7 +74,7 @@ void AppState::closeFile(const QString& path) {
 
 QStringList AppState::recentNotes() const {
   QStringList ids;
-  for (const QVariant& v : defaults().array(kRecentNotesKey).value_or(QVariantList{}))
+  for (const QVariant& v : defaults().array(SettingKeys::recentNotes).value_or(QVariantList{}))
     if (v.typeId() == QMetaType::QString) ids.append(v.toString());
   return ids;
 }
@@ -87,7 +86,7 @@ void AppState::rememberRecent(const QString& id) {
   if (ids.size() > maxRecentNotes) ids.resize(maxRecentNotes);
   QVariantList stored;
   for (const QString& i : ids) stored.append(i);
-  defaults().setValue(kRecentNotesKey, stored);
+  defaults().setValue(SettingKeys::recentNotes, stored);
 }
 
 void AppState::openDailyNote(const QDateTime& day) {

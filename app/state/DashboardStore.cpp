@@ -1,5 +1,6 @@
 #include "app/state/DashboardStore.h"
 
+#include "app/settings/SettingKeys.h"
 #include "app/state/AppServices.h"
 #include "platform/UserDefaults.h"
 
@@ -76,7 +77,7 @@ void DashboardStore::undoPreset() {
 }
 
 void DashboardStore::beginEditing() {
-  m_defaults.setValue(QStringLiteral("lastSelection"), QStringLiteral("start"));
+  m_defaults.setValue(SettingKeys::lastSelection, QStringLiteral("start"));
   if (onShowMainWindow) onShowMainWindow();
   setEditing(true);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/settings/SettingKeys.h"
 #include "core/board/Dashboard.h"
 
 class UserDefaults;
@@ -17,8 +18,8 @@ class UserDefaults;
 class DashboardStore final : public QObject {
   Q_OBJECT
  public:
-  static inline const QString dashboardKey = QStringLiteral("dashboard");
-  static inline const QString legacyKey = QStringLiteral("boardLayout");
+  static inline const QString& dashboardKey = SettingKeys::dashboard;
+  static inline const QString& legacyKey = SettingKeys::boardLayout;
 
   // Loads the layout once: the "dashboard" data, else its text form, else the legacy
   // "boardLayout" migrated, else the standard preset. Loading writes nothing.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/settings/SettingKeys.h"
 #include "app/state/TerminalTarget.h"
 #include "core/terminal/TerminalAttention.h"
 #include "core/text/Clock.h"
@@ -26,9 +27,9 @@ class UserDefaults;
 class TerminalSessions : public QObject {
   Q_OBJECT
  public:
-  static inline const QString openKey = QStringLiteral("terminalOpen");
-  static inline const QString heightKey = QStringLiteral("terminalHeight");
-  static inline const QString pinnedDefaultsKey = QStringLiteral("terminalPinned");
+  static inline const QString& openKey = SettingKeys::terminalOpen;
+  static inline const QString& heightKey = SettingKeys::terminalHeight;
+  static inline const QString& pinnedDefaultsKey = SettingKeys::terminalPinned;
   static constexpr int outputThrottleMs = 200;
   static constexpr int returnDelayMs = 60;
 

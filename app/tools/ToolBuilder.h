@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/settings/SettingKeys.h"
 #include "core/tools/Tools.h"
 
 class AIReformatService;
@@ -16,7 +17,7 @@ class UserDefaults;
 enum class ToolEngine { claudeCode, builtin };
 
 namespace ToolEngines {
-inline const QString defaultsKey = QStringLiteral("toolEngine");
+inline const QString& defaultsKey = SettingKeys::toolEngine;
 QString toRaw(ToolEngine e);
 QString label(ToolEngine e);
 const QList<ToolEngine>& allCases();

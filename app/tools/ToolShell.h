@@ -7,6 +7,8 @@
 #include <QString>
 #include <functional>
 
+#include "app/settings/SettingKeys.h"
+
 class QProcess;
 class QTimer;
 class AppState;
@@ -60,7 +62,7 @@ class ToolShellRun : public QObject {
 // "toolShellApproved" as an array of texts sorted ascending.
 namespace ToolShellApproval {
 
-inline const QString defaultsKey = QStringLiteral("toolShellApproved");
+inline const QString& defaultsKey = SettingKeys::toolShellApproved;
 
 QSet<QString> approved(UserDefaults& defaults);
 void approve(UserDefaults& defaults, const QString& slug);

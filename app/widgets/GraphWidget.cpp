@@ -8,6 +8,7 @@
 #include "app/graph/GraphModel.h"
 #include "app/look/Icons.h"
 #include "app/look/Theme.h"
+#include "app/settings/SettingKeys.h"
 #include "app/state/AppState.h"
 #include "platform/UserDefaults.h"
 
@@ -28,7 +29,7 @@ GraphWidget::GraphWidget(WidgetEnv env, const WidgetInstance& widget, QWidget* p
   setMinimumHeight(60);
   if (UserDefaults* d = this->env().defaults)
     connect(d, &UserDefaults::changed, this, [this](const QString& key) {
-      if (key == QLatin1String("recentNotes")) recentChanged();
+      if (key == SettingKeys::recentNotes) recentChanged();
     });
   connect(Theme::changes(), &ThemeChanges::changed, this, qOverload<>(&QWidget::update));
   reload();

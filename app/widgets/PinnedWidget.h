@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include "app/settings/SettingKeys.h"
 #include "app/widgets/WidgetView.h"
 
 class QGridLayout;
@@ -28,7 +29,7 @@ class PinnedWidget : public WidgetView {
   QList<Entry> entries() const;
   bool tiles() const;
   void navigate(const Entry& entry);
-  static inline const QString pinsKey = QStringLiteral("sidebarPinned");
+  static inline const QString& pinsKey = SettingKeys::sidebarPinned;
 
  private:
   QVBoxLayout* m_column = nullptr;

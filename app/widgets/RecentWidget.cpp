@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "app/look/Theme.h"
+#include "app/settings/SettingKeys.h"
 #include "app/state/AppState.h"
 #include "app/widgets/WidgetRow.h"
 #include "platform/UserDefaults.h"
@@ -16,7 +17,7 @@ RecentWidget::RecentWidget(WidgetEnv env, const WidgetInstance& widget, QWidget*
     connect(s, &AppState::indexVersionChanged, this, &RecentWidget::reload);
   if (UserDefaults* d = this->env().defaults)
     connect(d, &UserDefaults::changed, this, [this](const QString& key) {
-      if (key == QLatin1String("recentNotes")) reload();
+      if (key == SettingKeys::recentNotes) reload();
     });
   connect(Theme::changes(), &ThemeChanges::changed, this, &RecentWidget::reload);
   reload();
