@@ -27,6 +27,8 @@ constexpr int kDefaultTimeout = 60;
 constexpr int kMaxTimeout = 600;
 
 JSONValue text(const QString& s) { return JSONValue::string(s); }
+void ok(const ToolBridge::Reply& reply, const JSONValue& value) { reply(value, QString()); }
+void fail(const ToolBridge::Reply& reply, const QString& error) { reply(std::nullopt, error); }
 
 }  // namespace
 
@@ -126,149 +128,183 @@ std::optional<IndexedNote> ToolBridge::note(const ToolRequest& request, QString&
 }
 
 void ToolBridge::run(const ToolRequest& request, Reply reply) {
-  const QString& method = request.method;
-  if (const auto needed = ToolPermissions::required(method);
-      needed && !m_tool.manifest.permissions.contains(*needed)) {
-    reply(std::nullopt, BridgeError::permission(*needed));
-    return;
-  }
-  const auto ok = [&](const JSONValue& v) { reply(v, QString()); };
-  const auto fail = [&](const QString& e) { reply(std::nullopt, e); };
+  const Method* method = nullptr;
+  for (const Method& m : methods())
+    if (request.method == m.name) method = &m;
+  if (!method)
+    return fail(reply, BridgeError::badParams(QStringLiteral("unbekannte Methode ") + request.method));
+  // The manifest's permissions are asked before anything of the call is looked at.
+  if (method->permission && !m_tool.manifest.permissions.contains(*method->permission))
+    return fail(reply, BridgeError::permission(*method->permission));
+  (this->*method->handler)(request, reply);
+}
 
-  if (method == u"store.get" || method == u"store.set" || method == u"store.remove") {
-    const std::optional<QString> file = storeFile(request);
-    if (!file) return fail(BridgeError::badKey());
-    if (method == u"store.get") {
-      QFile f(*file);
-      if (!f.open(QIODevice::ReadOnly)) return ok(JSONValue());
-      const auto value = JSONValue::decode(f.readAll());
-      if (!value)
-        return fail(QStringLiteral("Die Daten in ") + QFileInfo(*file).fileName() +
-                    QStringLiteral(" sind kein gültiges JSON"));
-      return ok(*value);
-    }
-    if (method == u"store.set") {
-      const auto value = request.params.find(QStringLiteral("value"));
-      if (value == request.params.end())
-        return fail(BridgeError::badParams(QStringLiteral("value")));
-      const Files::WriteResult written = Files::writeAtomic(*file, value->encoded(), true);
-      if (!written) return fail(written.error);
-      return ok(JSONValue::boolean(true));
-    }
-    if (QFileInfo::exists(*file) || QFileInfo(*file).isSymLink()) {
-      Files::recordOwnChange(*file);
-      if (!QFile::remove(*file))
-        return fail(QStringLiteral("Konnte nicht entfernt werden: ") + QFileInfo(*file).fileName());
-    }
-    return ok(JSONValue::boolean(true));
+const QList<ToolBridge::Method>& ToolBridge::methods() {
+  static const QList<Method> table{
+      {u"store.get", std::nullopt, &ToolBridge::storeGet},
+      {u"store.set", std::nullopt, &ToolBridge::storeSet},
+      {u"store.remove", std::nullopt, &ToolBridge::storeRemove},
+      {u"store.list", std::nullopt, &ToolBridge::storeList},
+      {u"notes.list", ToolPermission::notesRead, &ToolBridge::notesList},
+      {u"notes.read", ToolPermission::notesRead, &ToolBridge::notesRead},
+      {u"notes.open", ToolPermission::notesRead, &ToolBridge::notesOpen},
+      {u"notes.search", ToolPermission::notesRead, &ToolBridge::notesSearch},
+      {u"notes.append", ToolPermission::notesWrite, &ToolBridge::notesAppend},
+      {u"notes.toggle", ToolPermission::notesWrite, &ToolBridge::notesToggle},
+      {u"shell.run", ToolPermission::shell, &ToolBridge::shellRun},
+  };
+  return table;
+}
+
+void ToolBridge::storeGet(const ToolRequest& request, const Reply& reply) {
+  const std::optional<QString> file = storeFile(request);
+  if (!file) return fail(reply, BridgeError::badKey());
+  QFile f(*file);
+  if (!f.open(QIODevice::ReadOnly)) return ok(reply, JSONValue());
+  const auto value = JSONValue::decode(f.readAll());
+  if (!value)
+    return fail(reply, QStringLiteral("Die Daten in ") + QFileInfo(*file).fileName() +
+                           QStringLiteral(" sind kein gültiges JSON"));
+  ok(reply, *value);
+}
+
+void ToolBridge::storeSet(const ToolRequest& request, const Reply& reply) {
+  const std::optional<QString> file = storeFile(request);
+  if (!file) return fail(reply, BridgeError::badKey());
+  const auto value = request.params.find(QStringLiteral("value"));
+  if (value == request.params.end())
+    return fail(reply, BridgeError::badParams(QStringLiteral("value")));
+  const Files::WriteResult written = Files::writeAtomic(*file, value->encoded(), true);
+  if (!written) return fail(reply, written.error);
+  ok(reply, JSONValue::boolean(true));
+}
+
+void ToolBridge::storeRemove(const ToolRequest& request, const Reply& reply) {
+  const std::optional<QString> file = storeFile(request);
+  if (!file) return fail(reply, BridgeError::badKey());
+  if (QFileInfo::exists(*file) || QFileInfo(*file).isSymLink()) {
+    Files::recordOwnChange(*file);
+    if (!QFile::remove(*file))
+      return fail(reply,
+                  QStringLiteral("Konnte nicht entfernt werden: ") + QFileInfo(*file).fileName());
   }
-  if (method == u"store.list") {
-    QStringList keys;
-    if (const auto folder = CanonicalPath::resolveInside(m_tool.url, kData)) {
-      for (const QString& name : QDir(*folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (name.endsWith(QStringLiteral(".json"))) keys.append(name.chopped(5));
-    }
-    std::sort(keys.begin(), keys.end());
-    JSONValue::Array out;
-    for (const QString& k : keys) out.append(text(k));
-    return ok(JSONValue::array(out));
+  ok(reply, JSONValue::boolean(true));
+}
+
+void ToolBridge::storeList(const ToolRequest&, const Reply& reply) {
+  QStringList keys;
+  if (const auto folder = CanonicalPath::resolveInside(m_tool.url, kData)) {
+    for (const QString& name : QDir(*folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+      if (name.endsWith(QStringLiteral(".json"))) keys.append(name.chopped(5));
   }
-  if (method == u"notes.list") {
-    JSONValue::Array out;
-    for (const IndexedNote& n : m_state.index().notes())
-      out.append(JSONValue::object({{"id", text(n.id())},
-                                    {"title", text(n.title())},
-                                    {"kind", text(toRaw(n.source.kind))},
-                                    {"path", text(n.source.url)}}));
-    return ok(JSONValue::array(out));
-  }
-  if (method == u"notes.read" || method == u"notes.open") {
-    QString error;
-    const auto found = note(request, error);
-    if (!found) return fail(error);
-    if (method == u"notes.open") {
-      m_state.open(*found);
-      return ok(JSONValue::boolean(true));
-    }
-    JSONValue::Array lines;
-    for (const QString& line : found->lines.list()) lines.append(text(line));
-    return ok(JSONValue::object({{"id", text(found->id())},
-                                 {"title", text(found->title())},
-                                 {"lines", JSONValue::array(lines)}}));
-  }
-  if (method == u"notes.search") {
-    auto query = request.string(QStringLiteral("query"));
-    if (!query) query = request.string(QStringLiteral("text"));
-    if (!query) return fail(BridgeError::badParams(QStringLiteral("text")));
-    JSONValue::Array out;
-    for (const NoteHit& hit : m_state.index().search(*query, kSearchLimit))
-      out.append(JSONValue::object({{"id", text(hit.note.id())},
-                                    {"title", text(hit.note.title())},
-                                    {"lineIndex", JSONValue::number(hit.lineIndex)},
-                                    {"line", text(hit.line)}}));
-    return ok(JSONValue::array(out));
-  }
-  if (method == u"notes.append") {
-    QString error;
-    const auto found = note(request, error);
-    if (!found) return fail(error);
-    const auto lines = request.strings(QStringLiteral("lines"));
-    if (!lines) return fail(BridgeError::badParams(QStringLiteral("lines")));
-    const QString bullet = Theme::palette().markerSet.bullet;
-    QStringList block;
-    for (const QString& line : *lines)
-      if (auto formatted = MainBoard::formatBody(line, bullet); formatted && !formatted->isEmpty())
-        block.append(*formatted);
-    if (block.isEmpty()) return fail(BridgeError::badParams(QStringLiteral("lines leer")));
-    const bool written = m_state.mutateNote(found->source.url, [block](const QString& current) {
-      return std::optional<QString>(MainBoard::appendBlock(block, current));
-    });
-    if (!written) return fail(BridgeError::failed());
-    m_state.scheduleIndexRebuild(AppState::reloadIndexDelay);
-    return ok(JSONValue::boolean(true));
-  }
-  if (method == u"notes.toggle") {
-    QString error;
-    const auto found = note(request, error);
-    if (!found) return fail(error);
-    const auto lineIndex = request.integer(QStringLiteral("lineIndex"));
-    auto expecting = request.string(QStringLiteral("expecting"));
-    if (!expecting) expecting = request.string(QStringLiteral("expectedLine"));
-    if (!lineIndex || !expecting)
-      return fail(BridgeError::badParams(QStringLiteral("lineIndex/expectedLine")));
-    // An index beyond int cannot name a line; it is a line that no longer fits.
-    const int index =
-        (*lineIndex < 0 || *lineIndex > std::numeric_limits<int>::max()) ? -1 : int(*lineIndex);
-    const MarkerSet set = Theme::palette().markerSet;
-    bool stale = false;
-    const QString expected = *expecting;
-    const bool written = m_state.mutateNote(
-        found->source.url, [&](const QString& current) -> std::optional<QString> {
-          if (index < 0) {
-            stale = true;
-            return std::nullopt;
-          }
-          auto result = MainBoard::toggleDone(current, index, expected, set);
-          if (!result) stale = true;
-          return result;
-        });
-    if (stale) return fail(BridgeError::stale());
-    if (!written) return fail(BridgeError::failed());
-    m_state.scheduleIndexRebuild(AppState::reloadIndexDelay);
-    return ok(JSONValue::boolean(true));
-  }
-  if (method == u"shell.run") {
-    if (ToolShellApproval::approved(m_defaults).contains(m_tool.slug))
-      return runShell(request, reply);
-    QPointer<ToolBridge> self(this);
-    ToolShellApproval::ask(m_defaults, m_tool, m_window, [self, request, reply](bool allowed) {
-      if (!self) return;
-      if (!allowed) return reply(std::nullopt, BridgeError::shellDenied());
-      self->runShell(request, reply);
-    });
-    return;
-  }
-  fail(BridgeError::badParams(QStringLiteral("unbekannte Methode ") + method));
+  std::sort(keys.begin(), keys.end());
+  JSONValue::Array out;
+  for (const QString& k : keys) out.append(text(k));
+  ok(reply, JSONValue::array(out));
+}
+
+void ToolBridge::notesList(const ToolRequest&, const Reply& reply) {
+  JSONValue::Array out;
+  for (const IndexedNote& n : m_state.index().notes())
+    out.append(JSONValue::object({{"id", text(n.id())},
+                                  {"title", text(n.title())},
+                                  {"kind", text(toRaw(n.source.kind))},
+                                  {"path", text(n.source.url)}}));
+  ok(reply, JSONValue::array(out));
+}
+
+void ToolBridge::notesRead(const ToolRequest& request, const Reply& reply) {
+  QString error;
+  const auto found = note(request, error);
+  if (!found) return fail(reply, error);
+  JSONValue::Array lines;
+  for (const QString& line : found->lines.list()) lines.append(text(line));
+  ok(reply, JSONValue::object({{"id", text(found->id())},
+                               {"title", text(found->title())},
+                               {"lines", JSONValue::array(lines)}}));
+}
+
+void ToolBridge::notesOpen(const ToolRequest& request, const Reply& reply) {
+  QString error;
+  const auto found = note(request, error);
+  if (!found) return fail(reply, error);
+  m_state.open(*found);
+  ok(reply, JSONValue::boolean(true));
+}
+
+void ToolBridge::notesSearch(const ToolRequest& request, const Reply& reply) {
+  auto query = request.string(QStringLiteral("query"));
+  if (!query) query = request.string(QStringLiteral("text"));
+  if (!query) return fail(reply, BridgeError::badParams(QStringLiteral("text")));
+  JSONValue::Array out;
+  for (const NoteHit& hit : m_state.index().search(*query, kSearchLimit))
+    out.append(JSONValue::object({{"id", text(hit.note.id())},
+                                  {"title", text(hit.note.title())},
+                                  {"lineIndex", JSONValue::number(hit.lineIndex)},
+                                  {"line", text(hit.line)}}));
+  ok(reply, JSONValue::array(out));
+}
+
+void ToolBridge::notesAppend(const ToolRequest& request, const Reply& reply) {
+  QString error;
+  const auto found = note(request, error);
+  if (!found) return fail(reply, error);
+  const auto lines = request.strings(QStringLiteral("lines"));
+  if (!lines) return fail(reply, BridgeError::badParams(QStringLiteral("lines")));
+  const QString bullet = Theme::palette().markerSet.bullet;
+  QStringList block;
+  for (const QString& line : *lines)
+    if (auto formatted = MainBoard::formatBody(line, bullet); formatted && !formatted->isEmpty())
+      block.append(*formatted);
+  if (block.isEmpty()) return fail(reply, BridgeError::badParams(QStringLiteral("lines leer")));
+  const bool written = m_state.mutateNote(found->source.url, [block](const QString& current) {
+    return std::optional<QString>(MainBoard::appendBlock(block, current));
+  });
+  if (!written) return fail(reply, BridgeError::failed());
+  m_state.scheduleIndexRebuild(AppState::reloadIndexDelay);
+  ok(reply, JSONValue::boolean(true));
+}
+
+void ToolBridge::notesToggle(const ToolRequest& request, const Reply& reply) {
+  QString error;
+  const auto found = note(request, error);
+  if (!found) return fail(reply, error);
+  const auto lineIndex = request.integer(QStringLiteral("lineIndex"));
+  auto expecting = request.string(QStringLiteral("expecting"));
+  if (!expecting) expecting = request.string(QStringLiteral("expectedLine"));
+  if (!lineIndex || !expecting)
+    return fail(reply, BridgeError::badParams(QStringLiteral("lineIndex/expectedLine")));
+  // An index beyond int cannot name a line; it is a line that no longer fits.
+  const int index =
+      (*lineIndex < 0 || *lineIndex > std::numeric_limits<int>::max()) ? -1 : int(*lineIndex);
+  const MarkerSet set = Theme::palette().markerSet;
+  bool stale = false;
+  const QString expected = *expecting;
+  const bool written = m_state.mutateNote(
+      found->source.url, [&](const QString& current) -> std::optional<QString> {
+        if (index < 0) {
+          stale = true;
+          return std::nullopt;
+        }
+        auto result = MainBoard::toggleDone(current, index, expected, set);
+        if (!result) stale = true;
+        return result;
+      });
+  if (stale) return fail(reply, BridgeError::stale());
+  if (!written) return fail(reply, BridgeError::failed());
+  m_state.scheduleIndexRebuild(AppState::reloadIndexDelay);
+  ok(reply, JSONValue::boolean(true));
+}
+
+void ToolBridge::shellRun(const ToolRequest& request, const Reply& reply) {
+  if (ToolShellApproval::approved(m_defaults).contains(m_tool.slug))
+    return runShell(request, reply);
+  QPointer<ToolBridge> self(this);
+  ToolShellApproval::ask(m_defaults, m_tool, m_window, [self, request, reply](bool allowed) {
+    if (!self) return;
+    if (!allowed) return reply(std::nullopt, BridgeError::shellDenied());
+    self->runShell(request, reply);
+  });
 }
 
 void ToolBridge::runShell(const ToolRequest& request, Reply reply) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringView>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -75,7 +77,27 @@ class ToolBridge : public QObject {
   void replied(const QString& json);
 
  private:
+  // One method a page may call: its name, the manifest permission it needs, and the member
+  // that answers it.
+  struct Method {
+    QStringView name;
+    std::optional<ToolPermission> permission;
+    void (ToolBridge::*handler)(const ToolRequest& request, const Reply& reply);
+  };
+  static const QList<Method>& methods();
+
   void run(const ToolRequest& request, Reply reply);
+  void storeGet(const ToolRequest& request, const Reply& reply);
+  void storeSet(const ToolRequest& request, const Reply& reply);
+  void storeRemove(const ToolRequest& request, const Reply& reply);
+  void storeList(const ToolRequest& request, const Reply& reply);
+  void notesList(const ToolRequest& request, const Reply& reply);
+  void notesRead(const ToolRequest& request, const Reply& reply);
+  void notesOpen(const ToolRequest& request, const Reply& reply);
+  void notesSearch(const ToolRequest& request, const Reply& reply);
+  void notesAppend(const ToolRequest& request, const Reply& reply);
+  void notesToggle(const ToolRequest& request, const Reply& reply);
+  void shellRun(const ToolRequest& request, const Reply& reply);
   void runShell(const ToolRequest& request, Reply reply);
   std::optional<IndexedNote> note(const ToolRequest& request, QString& error) const;
   std::optional<QString> storeFile(const ToolRequest& request) const;
