@@ -1,3 +1,8 @@
+// The one place that wires views together. Views include no other view beyond the few
+// embeddings the include check lists; where one view needs another's widget or service (the
+// note page's local graph card, a tool page's terminal drawer, the palette over the window),
+// a factory or hook is filled here, where every view is known. The service container's hooks
+// are filled here as well, each in the plug-in of the service that answers it.
 #include "app/shell/ShellPlugins.h"
 
 #include <QShortcut>

@@ -84,23 +84,31 @@ class AppServices final : public QObject {
   }
 
   // ---- Hooks that plugged-in services fill (each may stay empty) ---------------------
+  // Who fills each: the plug-ins in app/shell/ShellPlugins.cpp, and the main window.
   // The global hot key and "--capture": show the capture panel, or hide it when visible.
+  // Filled by the capture plug-in (CapturePanelController).
   std::function<void()> toggleCapture;
   // Opens outside Markdown files (absolute paths) in the given mode, or the configured one.
+  // Filled by the outside-files plug-in (ExternalFileOpener), as is the next.
   std::function<void(const QStringList& paths, std::optional<ExternalFileMode> mode)> openFiles;
   // The file dialog of "Markdown-Datei öffnen…", opening what is chosen in that mode.
   std::function<void(std::optional<ExternalFileMode> mode)> presentOpenPanel;
+  // Filled by the sync plug-in (SyncCoordinator).
   std::function<void()> startSync;
   std::function<void()> stopSync;
   std::function<void()> syncStorageChanged;
-  // The terminals re-apply their font and colours; "Terminal ein/aus".
+  // The terminals re-apply their font and colours; "Terminal ein/aus". Filled by the
+  // terminal plug-in (TerminalSessions).
   std::function<void()> applyTerminalTheme;
   std::function<void()> toggleTerminalDrawer;
-  // Installed by the main window: brings it back when it was closed; opens the settings.
+  // Brings the main window back when it was closed: filled by the main window (MainWindow)
+  // while it lives.
   std::function<void()> openMainWindow;
+  // Opens the settings window: filled by the settings-window plug-in (SettingsView).
   std::function<void()> openSettingsAction;
   // The settings window's content and the onboarding shown at a step (0 to 5), as widgets
-  // a caller hosts in a window of its own (the screenshot run); filled with those views.
+  // a caller hosts in a window of its own (the screenshot run); filled by the plug-in that
+  // makes those views (SettingsView, OnboardingView).
   std::function<QWidget*()> makeSettingsView;
   std::function<QWidget*(int step)> makeOnboardingView;
   // Run at quit, in the order added, after every editor has saved (the terminals end).
