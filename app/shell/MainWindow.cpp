@@ -42,6 +42,12 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
   connect(&services, &AppServices::quitting, this, &MainWindow::saveGeometryToDefaults);
 }
 
+QWidget* MainWindow::find() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName().contains(QLatin1StringView("main"))) return w;
+  return nullptr;
+}
+
 MainWindow::~MainWindow() {
   // The hooks point at this window.
   m_services.openMainWindow = nullptr;

@@ -21,6 +21,10 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(AppServices& services, QWidget* parent = nullptr);
   ~MainWindow() override;
 
+  // The main window as the other windows find it: the first top-level window whose name
+  // contains "main" (a test's stand-in included); none when there is none.
+  static QWidget* find();
+
   MainWindowView& view() const { return *m_view; }
   // The size policy: resizable from 760 × 520 when the settings allow it; otherwise
   // 1100 × 720 (a window off by more than one point is resized, keeping its top-left

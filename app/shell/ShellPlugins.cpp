@@ -21,6 +21,7 @@
 #include "app/outside/ExternalFileView.h"
 #include "app/pages/NotePages.h"
 #include "app/palette/PaletteView.h"
+#include "app/shell/MainWindow.h"
 #include "app/shell/MainWindowView.h"
 #include "app/shell/PageRouter.h"
 #include "app/shell/StatusItemController.h"
@@ -76,6 +77,7 @@ namespace ShellPlugins {
 void installProcessHooks() {
   Look::followSettings();
   ViewTerminalSession::serveRegistries();
+  AppServices::setMainWindowFinder(&MainWindow::find);
 }
 
 QList<AppServices::Plugin> services() {

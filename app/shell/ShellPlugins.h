@@ -12,7 +12,8 @@ class MainWindowView;
 namespace ShellPlugins {
 
 // The process-wide hooks through which the lower layers reach the upper ones: the settings
-// apply the look, and the terminal registries start their sessions in terminal views. Called once by each program's main, before the
+// apply the look, the terminal registries start their sessions in terminal views, and the
+// service container finds the main window. Called once by each program's main, before the
 // application object.
 void installProcessHooks();
 

@@ -7,6 +7,7 @@
 
 #include "app/look/Icons.h"
 #include "app/look/AppResources.h"
+#include "app/shell/MainWindow.h"
 #include "app/state/AppServices.h"
 
 const QString StatusItemController::noTrayMessage = QStringLiteral(
@@ -14,12 +15,6 @@ const QString StatusItemController::noTrayMessage = QStringLiteral(
     "geschlossen ist. Ein erneuter Start holt es zurück.");
 
 namespace {
-
-QWidget* mainWindow() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName().contains(QLatin1StringView("main"))) return w;
-  return nullptr;
-}
 
 // A window the user sees as the program's: the main window, document windows, dialogs and
 // panels. Qt keeps the tray icon in a top-level window of its own that bypasses the window
@@ -87,7 +82,7 @@ void StatusItemController::update() {
 }
 
 void StatusItemController::toggleApplication() {
-  QWidget* main = mainWindow();
+  QWidget* main = MainWindow::find();
   if (main && main->isVisible() && main->isActiveWindow()) {
     m_hidden.clear();
     for (QWidget* w : QApplication::topLevelWidgets())

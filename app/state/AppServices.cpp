@@ -109,9 +109,14 @@ UserDefaults& AppServices::defaults() const {
   return m_options.state.defaults ? *m_options.state.defaults : UserDefaults::standard();
 }
 
+namespace {
+AppServices::MainWindowFinder g_findMainWindow = nullptr;
+}
+
+void AppServices::setMainWindowFinder(MainWindowFinder finder) { g_findMainWindow = finder; }
+
 void AppServices::showMainWindow() {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (!w->objectName().contains(QLatin1StringView("main"))) continue;
+  if (QWidget* w = g_findMainWindow ? g_findMainWindow() : nullptr) {
     if (w->isMinimized()) w->showNormal();
     w->show();
     w->raise();

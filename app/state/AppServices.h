@@ -115,8 +115,13 @@ class AppServices final : public QObject {
   void addQuitHook(std::function<void()> hook) { m_quitHooks.append(std::move(hook)); }
 
   // ---- Operations --------------------------------------------------------------------
-  // Raises the main window (the first top-level window whose name contains "main"),
-  // showing it again when it was closed; without one, calls openMainWindow.
+  // How the container finds the main window (the shell knows it). Installed once at start
+  // (ShellPlugins::installProcessHooks); without one, showMainWindow only calls
+  // openMainWindow.
+  using MainWindowFinder = QWidget* (*)();
+  static void setMainWindowFinder(MainWindowFinder finder);
+  // Raises the main window the finder gives, showing it again when it was closed; without
+  // one, calls openMainWindow.
   void showMainWindow();
   // Requests the tab when one is given, then opens the settings window.
   void showSettings(std::optional<SettingsTab> tab = std::nullopt);
