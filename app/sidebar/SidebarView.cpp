@@ -746,8 +746,7 @@ QWidget* SidebarView::widgetForEntry(const Entry& e, QWidget* parent) {
       row->setName(e.title);
       const QString slug = e.subject;
       connect(row->button, &QAbstractButton::clicked, this, [this, slug] {
-        for (const Project& p : m_state.allProjects())
-          if (p.slug == slug) return m_state.unhideProject(p);
+        if (const auto project = m_state.projectWithSlug(slug)) m_state.unhideProject(*project);
       });
       w = row;
       break;
@@ -895,11 +894,6 @@ void SidebarView::showMenu(const QString& key, const QPoint& globalPos) {
 }
 
 void SidebarView::runMenuItem(const MenuItem& item, const Entry& entry) {
-  auto project = [this](const QString& slug) -> std::optional<Project> {
-    for (const Project& p : m_state.allProjects())
-      if (p.slug == slug) return p;
-    return std::nullopt;
-  };
   switch (*item.action) {
     case Action::togglePin:
       setPins(SidebarPins::fromJson(m_defaults.string(kPins).value_or(QStringLiteral("[]")))
@@ -907,10 +901,10 @@ void SidebarView::runMenuItem(const MenuItem& item, const Entry& entry) {
                   .json());
       break;
     case Action::newSubproject:
-      if (const auto p = project(item.subject)) openAddProject(p);
+      if (const auto p = m_state.projectWithSlug(item.subject)) openAddProject(p);
       break;
     case Action::newSubpage:
-      if (const auto p = project(item.subject)) {
+      if (const auto p = m_state.projectWithSlug(item.subject)) {
         openAddSubpage(p->slug);
       }
       break;
@@ -921,13 +915,13 @@ void SidebarView::runMenuItem(const MenuItem& item, const Entry& entry) {
       break;
     }
     case Action::hide:
-      if (const auto p = project(item.subject)) {
+      if (const auto p = m_state.projectWithSlug(item.subject)) {
         if (entry.active) select(QStringLiteral("start"));
         m_state.hideProject(*p);
       }
       break;
     case Action::remove:
-      if (const auto p = project(item.subject)) {
+      if (const auto p = m_state.projectWithSlug(item.subject)) {
         if (entry.active) select(QStringLiteral("start"));
         m_state.removeCustomProject(*p);
       }
