@@ -14,11 +14,6 @@
 
 namespace {
 
-bool flag(const WidgetInstance& w, const QString& key, bool fallback) {
-  const auto it = w.options.constFind(key);
-  return it == w.options.cend() ? fallback : *it == QLatin1String("1");
-}
-
 void setInk(QWidget* w, double alpha) {
   QPalette pal = w->palette();
   pal.setColor(QPalette::WindowText, Theme::inkNS(alpha));
@@ -182,8 +177,8 @@ void PileContent::rebuild() {
   m_more->setVisible(hidden > 0);
   m_more->updateGeometry();
 
-  m_addBox->setVisible(flag(m_widget, QStringLiteral("add"), true));
-  const bool done = flag(m_widget, QStringLiteral("done"), true) && !m_pile.completed.isEmpty();
+  m_addBox->setVisible(m_widget.flag(QStringLiteral("add"), true));
+  const bool done = m_widget.flag(QStringLiteral("done"), true) && !m_pile.completed.isEmpty();
   m_done->setItems(m_pile.completed);
   m_doneBox->setVisible(done);
   updateGeometry();
