@@ -257,11 +257,7 @@ void PropertyRow::buildEditor() {
       connect(m_chips, &FlowChips::removeRequested, this, &PropertyRow::removeItem);
       box->addWidget(m_chips, 1);
       connect(m_addField, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        QMenu* menu = m_addField->createStandardContextMenu();
-        menu->addSeparator();
-        menu->addAction(QStringLiteral("Entfernen"), this, &PropertyRow::removeProperty);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(m_addField->mapToGlobal(pos));
+        showContextMenu(m_addField->mapToGlobal(pos), m_addField);
       });
       break;
     }
@@ -286,11 +282,7 @@ void PropertyRow::buildEditor() {
       m_textField->setContextMenuPolicy(Qt::CustomContextMenu);
       connect(m_textField, &QLineEdit::returnPressed, this, &PropertyRow::commit);
       connect(m_textField, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        QMenu* menu = m_textField->createStandardContextMenu();
-        menu->addSeparator();
-        menu->addAction(QStringLiteral("Entfernen"), this, &PropertyRow::removeProperty);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(m_textField->mapToGlobal(pos));
+        showContextMenu(m_textField->mapToGlobal(pos), m_textField);
       });
       box->addWidget(m_textField, 1);
       break;
@@ -417,10 +409,17 @@ void PropertyRow::pickDate(const QDate& day) {
   write(Frontmatter::Value::text(NoteProperties::iso(day)));
 }
 
-QMenu* PropertyRow::makeContextMenu(QWidget* parent) {
-  auto* menu = new QMenu(parent);
+QMenu* PropertyRow::makeContextMenu(QWidget* parent, QLineEdit* field) {
+  QMenu* menu = field ? field->createStandardContextMenu() : new QMenu(parent);
+  if (field) menu->addSeparator();
   menu->addAction(QStringLiteral("Entfernen"), this, &PropertyRow::removeProperty);
   return menu;
+}
+
+void PropertyRow::showContextMenu(const QPoint& globalPos, QLineEdit* field) {
+  QMenu* menu = makeContextMenu(this, field);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(globalPos);
 }
 
 bool PropertyRow::eventFilter(QObject* watched, QEvent* event) {
@@ -453,7 +452,5 @@ void PropertyRow::leaveEvent(QEvent* event) {
 }
 
 void PropertyRow::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu* menu = makeContextMenu(this);
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->popup(event->globalPos());
+  showContextMenu(event->globalPos(), nullptr);
 }
