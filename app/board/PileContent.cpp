@@ -6,21 +6,12 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/look/Controls.h"
 #include "app/look/Theme.h"
 #include "app/widgets/AddField.h"
 #include "app/widgets/DoneDisclosure.h"
 #include "app/widgets/TaskRow.h"
 #include "app/widgets/WidgetView.h"
-
-namespace {
-
-void setInk(QWidget* w, double alpha) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::WindowText, Theme::inkNS(alpha));
-  w->setPalette(pal);
-}
-
-}  // namespace
 
 // ---- PlainTextButton ---------------------------------------------------------------
 
@@ -186,5 +177,5 @@ void PileContent::rebuild() {
 
 void PileContent::restyle() {
   m_placeholder->setFont(Font::adhd(12));
-  setInk(m_placeholder, 0.3);
+  RowLook::setInk(m_placeholder, 0.3);
 }

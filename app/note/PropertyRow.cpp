@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/look/Controls.h"
 #include "app/look/Icons.h"
 #include "app/look/Theme.h"
 #include "app/note/FlowChips.h"
@@ -130,15 +131,6 @@ class CalendarPopup : public QWidget {
     QWidget::keyPressEvent(event);
   }
 };
-
-void setInk(QWidget* w, double alpha) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::WindowText, Theme::ink(alpha));
-  pal.setColor(QPalette::Text, Theme::ink(alpha));
-  pal.setColor(QPalette::PlaceholderText, Theme::ink(0.3));
-  pal.setColor(QPalette::Base, Qt::transparent);
-  w->setPalette(pal);
-}
 
 QLineEdit* plainField(QWidget* parent) {
   auto* field = new QLineEdit(parent);
@@ -320,14 +312,14 @@ void PropertyRow::updateEditor() {
 
 void PropertyRow::restyle() {
   m_keyLabel->setFont(Font::adhd(12, QFont::Normal));
-  setInk(m_keyLabel, 0.55);
+  RowLook::setFieldInk(m_keyLabel, 0.55);
   if (m_textField) {
     m_textField->setFont(Font::adhd(13, QFont::Normal));
-    setInk(m_textField, 0.92);
+    RowLook::setFieldInk(m_textField, 0.92);
   }
   if (m_addField) {
     m_addField->setFont(Font::adhd(12, QFont::Normal));
-    setInk(m_addField, 0.92);
+    RowLook::setFieldInk(m_addField, 0.92);
   }
   if (m_dateButton) m_dateButton->updateGeometry();
   update();
@@ -433,10 +425,7 @@ bool PropertyRow::eventFilter(QObject* watched, QEvent* event) {
 void PropertyRow::paintEvent(QPaintEvent*) {
   if (!m_hovering) return;
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()), 6, 6);
-  p.fillPath(shape, Theme::ink(0.05));
+  RowLook::paintFill(p, QRectF(rect()), 6, 0.05);
 }
 
 void PropertyRow::enterEvent(QEnterEvent* event) {
