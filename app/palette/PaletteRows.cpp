@@ -405,19 +405,15 @@ QList<PaletteItem> PaletteRows::commandItems(const QString& text) const {
                     QStringLiteral("Eigenschaft hinzufügen …"), {},
                     [] { RequestHub::instance().requestAddProperty(); }));
     const QStringList templates = Templates::list(config);
-    // Two templates may differ only in their extension: then the titles show it.
-    QHash<QString, int> baseCount;
-    for (const QString& file : templates) ++baseCount[QFileInfo(file).completeBaseName().toLower()];
-    for (const QString& file : templates) {
-      const QFileInfo info(file);
-      const QString name = baseCount.value(info.completeBaseName().toLower()) > 1
-                               ? info.fileName()
-                               : info.completeBaseName();
+    const QStringList labels = Templates::labels(templates);
+    for (qsizetype i = 0; i < templates.size(); ++i) {
+      const QString file = templates[i];
       const QString notePath = *note;
-      rows.append(
-          {QStringLiteral("c.template.") + info.fileName(), QStringLiteral("doc.text.below.ecg"),
-           QStringLiteral("Vorlage einfügen: ") + name, std::nullopt, QStringLiteral("ans Ende"),
-           [state, file, notePath] { state->appendTemplate(file, notePath); }});
+      rows.append({QStringLiteral("c.template.") + QFileInfo(file).fileName(),
+                   QStringLiteral("doc.text.below.ecg"),
+                   QStringLiteral("Vorlage einfügen: ") + labels[i], std::nullopt,
+                   QStringLiteral("ans Ende"),
+                   [state, file, notePath] { state->appendTemplate(file, notePath); }});
     }
   }
   const QString folder = Templates::folder(config);
