@@ -103,8 +103,7 @@ HTTPResponse SyncCoordinator::applyCommit(const PreparedCommit& prepared, const 
   m_state.peers.insert(peerId, peer);
   emit stateChanged();
   changed = true;
-  return ok.isEmpty() ? HTTPResponse::error(500, QStringLiteral("Antwort nicht kodierbar"))
-                      : HTTPResponse::json(200, ok);
+  return HTTPResponse::encodedJson(200, ok);
 }
 
 QList<SyncCoordinator::OpenConflict> SyncCoordinator::openConflicts() const {
