@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/look/NoteSymbol.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/BoardPage.h"
 #include "app/state/AppServices.h"
@@ -148,20 +149,11 @@ void PaletteRows::prepareIndex() const {
 }
 
 QString PaletteRows::icon(const IndexedNote& note) {
-  switch (note.source.kind) {
-    case NoteKind::page:
-      return note.id() == NoteEnumerator::workPageId ? QStringLiteral("briefcase")
-                                                     : QStringLiteral("person");
-    case NoteKind::project:
-      return QStringLiteral("folder");
-    case NoteKind::subpage:
-      return QStringLiteral("doc.on.doc");
-    case NoteKind::daily:
-      return QStringLiteral("calendar");
-    case NoteKind::file:
-      return QStringLiteral("doc.text");
-  }
-  return QStringLiteral("doc.text");
+  // The two board pages are told apart here.
+  if (note.source.kind == NoteKind::page)
+    return note.id() == NoteEnumerator::workPageId ? QStringLiteral("briefcase")
+                                                   : QStringLiteral("person");
+  return NoteSymbol::of(note.source.kind);
 }
 
 PaletteItem PaletteRows::noteItem(const IndexedNote& note) const {
