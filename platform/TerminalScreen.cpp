@@ -128,20 +128,14 @@ int TerminalScreen::track(const TerminalSequenceScanner::Sequence& seq) {
           m_origin = false;
           resetRegion();
           return restoreSets;
-        case 'n':
-          m_shifts.left = 2;
-          return 0;
+        case 'n':  // LS2, LS3: G2 or G3 into the left half
         case 'o':
-          m_shifts.left = 3;
+          m_shifts.left = seq.final == 'n' ? 2 : 3;
           return 0;
-        case '~':
-          m_shifts.right = 1;
-          return 0;
+        case '~':  // LS1R, LS2R, LS3R: G1, G2 or G3 into the right half
         case '}':
-          m_shifts.right = 2;
-          return 0;
         case '|':
-          m_shifts.right = 3;
+          m_shifts.right = seq.final == '~' ? 1 : seq.final == '}' ? 2 : 3;
           return 0;
         default:
           return 0;

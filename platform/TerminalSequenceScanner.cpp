@@ -11,6 +11,30 @@ bool cancels(char c) { return c == 0x18 || c == 0x1a; }  // CAN, SUB
 
 }  // namespace
 
+void TerminalSequenceScanner::startEscape() {
+  m_state = State::escape;
+  m_building = Sequence{};
+  m_building.kind = Sequence::escape;
+}
+
+TerminalSequenceScanner::Sequence TerminalSequenceScanner::shiftControl(char c) {
+  Sequence control;
+  control.final = c;
+  return control;
+}
+
+const TerminalSequenceScanner::Sequence& TerminalSequenceScanner::finish(char final) {
+  m_state = State::ground;
+  m_building.final = final;
+  return m_building;
+}
+
+void TerminalSequenceScanner::appendArg(long value) {
+  if (m_building.args.size() >= kMaxArgs) return;
+  m_building.args.append(value);
+  m_building.more.append(false);
+}
+
 qsizetype TerminalSequenceScanner::next(const char* data, qsizetype size, qsizetype from,
                                         Sequence& out) {
   for (qsizetype i = from; i < size; ++i) {
@@ -21,24 +45,19 @@ qsizetype TerminalSequenceScanner::next(const char* data, qsizetype size, qsizet
         while (i < size && data[i] != kEsc && data[i] != kShiftOut && data[i] != kShiftIn) ++i;
         if (i == size) return -1;
         if (data[i] == kEsc) {
-          m_state = State::escape;
-          m_building = Sequence{};
-          m_building.kind = Sequence::escape;
+          startEscape();
           break;
         }
-        out = Sequence{};
-        out.final = data[i];
+        out = shiftControl(data[i]);
         return i;
       case State::escape:
         if (cancels(c)) {
           m_state = State::ground;
         } else if (c == kEsc) {
-          m_building = Sequence{};
-          m_building.kind = Sequence::escape;
+          startEscape();
         } else if (c == kShiftOut || c == kShiftIn) {
           // Executed in the middle of a sequence, as libvterm does.
-          out = Sequence{};
-          out.final = c;
+          out = shiftControl(c);
           return i;
         } else if (c >= 0x20 && c <= 0x2f) {
           if (!m_building.intermediate) m_building.intermediate = c;
@@ -52,9 +71,7 @@ qsizetype TerminalSequenceScanner::next(const char* data, qsizetype size, qsizet
                      (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_')) {
             m_state = State::string;
           } else {
-            m_state = State::ground;
-            m_building.final = c;
-            out = m_building;
+            out = finish(c);
             return i;
           }
         }
@@ -63,28 +80,19 @@ qsizetype TerminalSequenceScanner::next(const char* data, qsizetype size, qsizet
         if (cancels(c)) {
           m_state = State::ground;
         } else if (c == kEsc) {
-          m_state = State::escape;
-          m_building = Sequence{};
-          m_building.kind = Sequence::escape;
+          startEscape();
         } else if (c == kShiftOut || c == kShiftIn) {
-          out = Sequence{};
-          out.final = c;
+          out = shiftControl(c);
           return i;
         } else if (c >= '0' && c <= '9') {
           if (!m_argStarted) {
-            if (m_building.args.size() < kMaxArgs) {
-              m_building.args.append(0);
-              m_building.more.append(false);
-            }
+            appendArg(0);
             m_argStarted = true;
           }
           long& value = m_building.args.back();
           if (value < 100000000) value = value * 10 + (c - '0');
         } else if (c == ';' || c == ':') {
-          if (!m_argStarted && m_building.args.size() < kMaxArgs) {
-            m_building.args.append(missing);
-            m_building.more.append(false);
-          }
+          if (!m_argStarted) appendArg(missing);
           if (!m_building.more.isEmpty()) m_building.more.back() = c == ':';
           m_argStarted = false;
         } else if (c >= 0x3c && c <= 0x3f) {
@@ -93,13 +101,8 @@ qsizetype TerminalSequenceScanner::next(const char* data, qsizetype size, qsizet
         } else if (c >= 0x20 && c <= 0x2f) {
           if (!m_building.intermediate) m_building.intermediate = c;
         } else if (c >= 0x40 && c <= 0x7e) {
-          if (!m_argStarted && m_building.args.size() < kMaxArgs) {
-            m_building.args.append(missing);
-            m_building.more.append(false);
-          }
-          m_state = State::ground;
-          m_building.final = c;
-          out = m_building;
+          if (!m_argStarted) appendArg(missing);
+          out = finish(c);
           return i;
         }
         break;
@@ -114,9 +117,7 @@ qsizetype TerminalSequenceScanner::next(const char* data, qsizetype size, qsizet
           m_state = State::ground;
         } else {
           // Any other escape ends the string and starts a sequence of its own.
-          m_state = State::escape;
-          m_building = Sequence{};
-          m_building.kind = Sequence::escape;
+          startEscape();
           --i;
         }
         break;

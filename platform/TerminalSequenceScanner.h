@@ -32,6 +32,14 @@ class TerminalSequenceScanner {
 
  private:
   enum class State : quint8 { ground, escape, csi, string, stringEscape };
+
+  void startEscape();
+  // SO or SI, run wherever it comes, even inside a sequence.
+  static Sequence shiftControl(char c);
+  // The sequence being built, ended by its final byte.
+  const Sequence& finish(char final);
+  // A new parameter, while fewer than libvterm keeps are there.
+  void appendArg(long value);
   State m_state = State::ground;
   Sequence m_building;
   bool m_argStarted = false;

@@ -6,26 +6,12 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/look/Controls.h"
 #include "app/look/Theme.h"
 #include "app/widgets/AddField.h"
 #include "app/widgets/DoneDisclosure.h"
 #include "app/widgets/TaskRow.h"
 #include "app/widgets/WidgetView.h"
-
-namespace {
-
-bool flag(const WidgetInstance& w, const QString& key, bool fallback) {
-  const auto it = w.options.constFind(key);
-  return it == w.options.cend() ? fallback : *it == QLatin1String("1");
-}
-
-void setInk(QWidget* w, double alpha) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::WindowText, Theme::inkNS(alpha));
-  w->setPalette(pal);
-}
-
-}  // namespace
 
 // ---- PlainTextButton ---------------------------------------------------------------
 
@@ -182,8 +168,8 @@ void PileContent::rebuild() {
   m_more->setVisible(hidden > 0);
   m_more->updateGeometry();
 
-  m_addBox->setVisible(flag(m_widget, QStringLiteral("add"), true));
-  const bool done = flag(m_widget, QStringLiteral("done"), true) && !m_pile.completed.isEmpty();
+  m_addBox->setVisible(m_widget.flag(QStringLiteral("add"), true));
+  const bool done = m_widget.flag(QStringLiteral("done"), true) && !m_pile.completed.isEmpty();
   m_done->setItems(m_pile.completed);
   m_doneBox->setVisible(done);
   updateGeometry();
@@ -191,5 +177,5 @@ void PileContent::rebuild() {
 
 void PileContent::restyle() {
   m_placeholder->setFont(Font::adhd(12));
-  setInk(m_placeholder, 0.3);
+  RowLook::setInk(m_placeholder, 0.3);
 }

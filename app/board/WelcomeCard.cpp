@@ -18,11 +18,6 @@ QString background(const WidgetInstance& w) {
   return w.options.value(QStringLiteral("bg"), QStringLiteral("sky"));
 }
 
-bool showsCounts(const WidgetInstance& w) {
-  const auto it = w.options.constFind(QStringLiteral("counts"));
-  return it == w.options.cend() || *it == QLatin1String("1");
-}
-
 void setColor(QLabel* label, const QColor& c) {
   QPalette pal = label->palette();
   pal.setColor(QPalette::WindowText, c);
@@ -99,7 +94,7 @@ QString WelcomeContent::headline() const {
 
 QString WelcomeContent::line() const {
   QString out = dateText(m_input.now);
-  if (showsCounts(m_input.widget))
+  if (m_input.widget.flag(QStringLiteral("counts"), true))
     out += QStringLiteral(" · ") + summary(m_input.openCount, m_input.doneCount);
   return out;
 }

@@ -49,9 +49,7 @@ class PadToggle : public QAbstractButton {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(Theme::ink(0.08), 1));
-    p.setBrush(Theme::panelBackground());
-    p.drawRoundedRect(r, 10, 10);
+    Cards::paintPanel(p, QRectF(rect()), 10);
     const QColor ink = Theme::inkNS(0.55);
     const QRectF chevron(14, (height() - 10) / 2.0, 10, 10);
     Icons::paint(p, chevron,

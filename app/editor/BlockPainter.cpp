@@ -8,11 +8,12 @@
 #include <QTextOption>
 #include <cmath>
 
-#include "app/editor/MarkdownTextView.h"
 #include "app/editor/EditorBlockData.h"
+#include "app/editor/EditorColors.h"
 #include "app/editor/EditorDocumentLayout.h"
 #include "app/editor/EditorText.h"
 #include "app/editor/MarkdownEditorView.h"
+#include "app/editor/MarkdownTextView.h"
 #include "app/look/Icons.h"
 #include "app/look/Theme.h"
 #include "app/look/Typography.h"
@@ -83,11 +84,6 @@ namespace {
 
 const EditorBlockData* dataOf(const QTextBlock& block) {
   return block.isValid() ? dynamic_cast<const EditorBlockData*>(block.userData()) : nullptr;
-}
-
-QColor withAlpha(QColor c, double alpha) {
-  c.setAlphaF(static_cast<float>(alpha));
-  return c;
 }
 
 // A run of blocks that together form one code block, callout or table.
@@ -191,9 +187,9 @@ void MarkdownTextView::drawBlockBackgrounds(QPainter& painter, const QRectF& dir
     if (!band || !band->intersects(dirty)) continue;
     const QRectF r = band->adjusted(0, 1, 0, -1);
     const QColor color = BlockPainter::calloutColor(dataOf(g.first)->calloutFamily);
-    painter.setBrush(withAlpha(color, 0.09));
+    painter.setBrush(EditorColors::withAlphaSetTo(color, 0.09));
     painter.drawRoundedRect(r, 8, 8);
-    painter.setBrush(withAlpha(color, 0.85));
+    painter.setBrush(EditorColors::withAlphaSetTo(color, 0.85));
     painter.drawRoundedRect(QRectF(r.left(), r.top(), 3, r.height()), 1.5, 1.5);
   }
   painter.restore();

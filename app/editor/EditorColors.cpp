@@ -32,4 +32,14 @@ QColor tertiaryLabel(bool light) {
 
 QColor tertiaryLabel() { return tertiaryLabel(Theme::palette().isLight); }
 
+QColor withAlphaSetTo(QColor color, double alpha) {
+  color.setAlphaF(static_cast<float>(alpha));
+  return color;
+}
+
+QColor withAlphaScaledBy(QColor color, double factor) {
+  color.setAlphaF(static_cast<float>(color.alphaF() * factor));
+  return color;
+}
+
 }  // namespace EditorColors

@@ -15,4 +15,9 @@ QColor system(SystemColor color, bool light);
 QColor tertiaryLabel();
 QColor tertiaryLabel(bool light);
 
+// The colour with its alpha replaced by `alpha`.
+QColor withAlphaSetTo(QColor color, double alpha);
+// The colour with its own alpha multiplied by `factor`.
+QColor withAlphaScaledBy(QColor color, double factor);
+
 }  // namespace EditorColors

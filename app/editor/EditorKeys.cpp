@@ -5,10 +5,11 @@
 #include <QKeyEvent>
 #include <QTextBlock>
 
-#include "app/editor/MarkdownTextView.h"
 #include "app/editor/EditorLines.h"
 #include "app/editor/EditorText.h"
+#include "app/editor/MarkdownTextView.h"
 #include "app/look/Theme.h"
+#include "core/notes/EditorShortcuts.h"
 #include "core/notes/InlineStyle.h"
 #include "core/notes/LineEditing.h"
 
@@ -34,44 +35,47 @@ enum Row {
   bracketOutdent,
 };
 
+// A command key and the keyboard switch that turns it off, if any.
+struct CommandKey {
+  QKeyCombination keys;
+  Row row;
+  bool EditorKeyboardOptions::*switchedBy = nullptr;
+};
+
+constexpr CommandKey kCommandKeys[] = {
+    {EditorShortcuts::bold, bold},
+    {EditorShortcuts::italic, italic},
+    {EditorShortcuts::highlight, highlight},
+    {EditorShortcuts::inlineCode, inlineCode},
+    {EditorShortcuts::strikethrough, strikethrough},
+    {EditorShortcuts::done, done, &EditorKeyboardOptions::statusShortcuts},
+    {EditorShortcuts::resolved, resolved, &EditorKeyboardOptions::statusShortcuts},
+    {EditorShortcuts::linesUp, linesUp, &EditorKeyboardOptions::moveLines},
+    {EditorShortcuts::linesDown, linesDown, &EditorKeyboardOptions::moveLines},
+    {EditorShortcuts::indent, indent, &EditorKeyboardOptions::indentShortcuts},
+    {EditorShortcuts::outdent, outdent, &EditorKeyboardOptions::indentShortcuts},
+};
+
 }  // namespace
 
 int MarkdownTextView::commandKeyRow(const QKeyEvent* event) const {
   const Qt::KeyboardModifiers mods = event->modifiers() & kCompared;
   const EditorKeyboardOptions& options = Theme::palette().keyboard;
   const int key = event->key();
-  if (mods == Qt::ControlModifier) {
-    switch (key) {
-      case Qt::Key_B:
-        return bold;
-      case Qt::Key_I:
-        return italic;
-      case Qt::Key_U:
-        return highlight;
-      case Qt::Key_E:
-        return inlineCode;
-      default:
-        break;
-    }
-  }
-  if (mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
-    if (key == Qt::Key_X) return strikethrough;
-    if (key == Qt::Key_D && options.statusShortcuts) return done;
-    if (key == Qt::Key_G && options.statusShortcuts) return resolved;
-  }
-  if (mods == Qt::AltModifier) {
-    if (key == Qt::Key_Up && options.moveLines) return linesUp;
-    if (key == Qt::Key_Down && options.moveLines) return linesDown;
-    if (key == Qt::Key_Right && options.indentShortcuts) return indent;
-    if (key == Qt::Key_Left && options.indentShortcuts) return outdent;
+  for (const CommandKey& command : kCommandKeys) {
+    if (mods == command.keys.keyboardModifiers() && key == command.keys.key() &&
+        (!command.switchedBy || options.*command.switchedBy))
+      return command.row;
   }
   // Brackets: Control without Shift or Meta; Alt (and AltGr) may be held, as German layouts
   // type brackets with AltGr.
   if ((mods & Qt::ControlModifier) && !(mods & (Qt::ShiftModifier | Qt::MetaModifier)) &&
       options.indentShortcuts) {
     const QString typed = event->text();
-    if (key == Qt::Key_BracketRight || typed == QStringLiteral("]")) return bracketIndent;
-    if (key == Qt::Key_BracketLeft || typed == QStringLiteral("[")) return bracketOutdent;
+    if (key == EditorShortcuts::bracketIndent.key() || typed == QStringLiteral("]"))
+      return bracketIndent;
+    if (key == EditorShortcuts::bracketOutdent.key() || typed == QStringLiteral("["))
+      return bracketOutdent;
   }
   return none;
 }
@@ -82,7 +86,7 @@ bool MarkdownTextView::handleCommandKey(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (mods == Qt::ShiftModifier) {
+      if (mods == EditorShortcuts::softBreak.keyboardModifiers()) {
         // A bare line break: no suggestion, slash command or list continuation.
         const TextRange range = selectedRange();
         if (isReadOnly()) return true;

@@ -26,11 +26,6 @@ const EditorBlockData* dataOf(const QTextBlock& block) {
   return block.isValid() ? dynamic_cast<const EditorBlockData*>(block.userData()) : nullptr;
 }
 
-QColor withAlpha(QColor c, double alpha) {
-  c.setAlphaF(static_cast<float>(c.alphaF() * alpha));
-  return c;
-}
-
 // The line of a block with its line break (the last block has none).
 TextRange lineOf(const QTextBlock& block) {
   const bool last = !block.next().isValid();
@@ -183,10 +178,10 @@ void MarkdownTextView::drawStatusBadges(QPainter& painter, const QRectF& dirty) 
       const QRectF r = squareAt(*centre, dot);
       if (!r.intersects(dirty)) continue;
       painter.setPen(Qt::NoPen);
-      painter.setBrush(
-          withAlpha(markerColor(role == MarkerRole::done ? Theme::palette().markerSet.done
-                                                         : Theme::palette().markerSet.resolved),
-                    0.9));
+      painter.setBrush(EditorColors::withAlphaScaledBy(
+          markerColor(role == MarkerRole::done ? Theme::palette().markerSet.done
+                                               : Theme::palette().markerSet.resolved),
+          0.9));
       painter.drawEllipse(r);
       continue;
     }
@@ -221,7 +216,8 @@ void MarkdownTextView::drawOpenCircle(QPainter& painter, const QRectF& rect, Mar
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF oval = rect.adjusted(0.75, 0.75, -0.75, -0.75);
-  painter.setBrush(hovered ? QBrush(withAlpha(color, 0.1)) : QBrush(Qt::NoBrush));
+  painter.setBrush(hovered ? QBrush(EditorColors::withAlphaScaledBy(color, 0.1))
+                           : QBrush(Qt::NoBrush));
   painter.setPen(QPen(color, 1.5));
   painter.drawEllipse(oval);
   painter.restore();

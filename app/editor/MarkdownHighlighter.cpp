@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/editor/BlockPainter.h"
 #include "app/editor/EditorColors.h"
 #include "app/editor/EditorDocumentLayout.h"
 #include "app/editor/EditorText.h"
@@ -195,11 +196,6 @@ QFont monospaced(double size) {
   return f;
 }
 
-QColor withAlpha(QColor c, double alpha) {
-  c.setAlphaF(static_cast<float>(alpha));
-  return c;
-}
-
 const QRegularExpression& badgeRegex() {
   static const QRegularExpression re(
       QStringLiteral("#page/(pdp|index|collection|staticpage|other)"));
@@ -316,7 +312,8 @@ void MarkdownHighlighter::rebuildLooks() {
   l.italicF = fontFormat(l.italic);
   l.boldItalicF = fontFormat(l.hasItalicFace ? l.boldItalic : l.bold);
   l.boldItalicF.setFontItalic(true);
-  l.highlightF.setBackground(withAlpha(EditorColors::system(EditorColors::yellow), 0.32));
+  l.highlightF.setBackground(
+      EditorColors::withAlphaSetTo(EditorColors::system(EditorColors::yellow), 0.32));
   l.strikeF = colorFormat(Theme::inkNS(0.5));
   l.strikeF.setFontStrikeOut(true);
   l.accentF = colorFormat(p.accentNS);
@@ -1004,11 +1001,11 @@ void MarkdownHighlighter::styleBadges(Line& line) const {
     if (!badge) continue;
     const QColor color = PageBadges::color(*badge);
     QTextCharFormat chip = fontFormat(line.looks.badgeChip);
-    chip.setBackground(withAlpha(color, 0.85));
+    chip.setBackground(EditorColors::withAlphaSetTo(color, 0.85));
     chip.setForeground(Qt::white);
     line.runs.merge(m.capturedStart(), m.capturedLength(), chip);
     QTextCharFormat tint;
-    tint.setBackground(withAlpha(color, 0.08));
+    tint.setBackground(EditorColors::withAlphaSetTo(color, 0.08));
     line.runs.merge(0, m.capturedStart(), tint);
   }
 }
@@ -1026,7 +1023,7 @@ void MarkdownHighlighter::styleWikiLinks(Line& line) const {
     QTextCharFormat f = colorFormat(c);
     f.setFontUnderline(true);
     f.setUnderlineStyle(QTextCharFormat::SingleUnderline);
-    f.setUnderlineColor(withAlpha(c, resolved ? 0.4 : 0.25));
+    f.setUnderlineColor(EditorColors::withAlphaSetTo(c, resolved ? 0.4 : 0.25));
     line.runs.merge(shown, f);
     line.hideOrDim(link.range.location, shown.location - link.range.location, line.caretHere);
     line.hideOrDim(shown.end(), link.range.end() - shown.end(), line.caretHere);
@@ -1100,26 +1097,8 @@ void MarkdownHighlighter::styleCallout(Line& line) const {
   }
   line.hideOrDim(0, m, line.caretHere);
   if (!header) return;
-  const QColor color =
-      data->calloutFamily == MarkdownBlocks::CalloutFamily::quote ? Theme::inkNS(0.5) : [&] {
-        switch (data->calloutFamily) {
-          case MarkdownBlocks::CalloutFamily::note:
-            return QColor::fromRgbF(0.27f, 0.52f, 0.93f);
-          case MarkdownBlocks::CalloutFamily::tip:
-            return QColor::fromRgbF(0.2f, 0.66f, 0.42f);
-          case MarkdownBlocks::CalloutFamily::question:
-            return QColor::fromRgbF(0.62f, 0.4f, 0.85f);
-          case MarkdownBlocks::CalloutFamily::warning:
-            return QColor::fromRgbF(0.95f, 0.58f, 0.1f);
-          case MarkdownBlocks::CalloutFamily::danger:
-            return QColor::fromRgbF(0.91f, 0.2f, 0.2f);
-          case MarkdownBlocks::CalloutFamily::quote:
-            break;
-        }
-        return Theme::inkNS(0.5);
-      }();
   QTextCharFormat title = line.looks.titleF;
-  title.setForeground(color);
+  title.setForeground(BlockPainter::calloutColor(data->calloutFamily));
   line.runs.merge(m, std::max<qsizetype>(0, t.size() - m), title);
   if (t.size() - m < 1 && !line.caretHere) {
     const qsizetype o = t.indexOf(QStringLiteral("[!"));

@@ -16,6 +16,7 @@
 #include "core/notes/Frontmatter.h"
 #include "core/text/CanonicalPath.h"
 #include "core/text/Files.h"
+#include "core/vault/ConflictCopyName.h"
 
 NoteFileEditor::NoteFileEditor(AppState& appState, PaletteState* palette, Options options,
                            QWidget* parent)
@@ -230,10 +231,8 @@ NoteFileEditor::DiskStamp NoteFileEditor::stampOf(const QString& path) {
 }
 
 QString NoteFileEditor::outsideCopyName(const QString& notePath, const QDateTime& at, int number) {
-  const QString stem = QFileInfo(notePath).completeBaseName() +
-                       QStringLiteral(" (Konflikt Extern ") +
-                       at.toString(QStringLiteral("yyyy-MM-dd HH-mm")) + u')';
-  return number <= 1 ? stem + QStringLiteral(".md") : stem + QStringLiteral(" %1.md").arg(number);
+  return ConflictCopyName::make(QFileInfo(notePath).completeBaseName(), QStringLiteral("Extern"),
+                                at, QStringLiteral(".md"), number);
 }
 
 std::optional<QString> NoteFileEditor::keepOutsideVersion(const QByteArray& bytes) {

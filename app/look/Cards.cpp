@@ -36,6 +36,15 @@ void paintSolid(QPainter& painter, const QRectF& rect, qreal radius) {
   paintCard(painter, rect, radius, Theme::panelBackground(), Theme::ink(0.12));
 }
 
+void paintPanel(QPainter& painter, const QRectF& rect, qreal radius) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(Theme::ink(0.08), 1));
+  painter.setBrush(Theme::panelBackground());
+  painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+  painter.restore();
+}
+
 void paintInset(QPainter& painter, const QRectF& rect, qreal radius, bool focused) {
   QColor border = Theme::ink(0.08);
   if (focused) {

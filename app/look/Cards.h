@@ -14,6 +14,9 @@ namespace Cards {
 void paintFlat(QPainter& painter, const QRectF& rect, qreal radius);
 void paintSolid(QPainter& painter, const QRectF& rect, qreal radius);
 void paintInset(QPainter& painter, const QRectF& rect, qreal radius, bool focused);
+// The panel colour edged with ink at 8 %, fill and border one shape half a point inside
+// the rect: the cards of the settings' sections and the capture panel's toggles.
+void paintPanel(QPainter& painter, const QRectF& rect, qreal radius);
 
 }  // namespace Cards
 

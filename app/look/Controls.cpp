@@ -1,5 +1,6 @@
 #include "app/look/Controls.h"
 
+#include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -308,3 +309,50 @@ void ProjectBadgeIcon::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   paint(painter, QRectF(rect()), m_name, m_active, m_large);
 }
+
+void HoverRowButton::enterEvent(QEnterEvent* event) {
+  QAbstractButton::enterEvent(event);
+  m_hovering = true;
+  update();
+}
+
+void HoverRowButton::leaveEvent(QEvent* event) {
+  QAbstractButton::leaveEvent(event);
+  m_hovering = false;
+  update();
+}
+
+void HoverRowButton::paintHoverFill(QPainter& painter, qreal radius, double focusAlpha) const {
+  if (m_hovering)
+    RowLook::paintFill(painter, QRectF(rect()), radius, 0.05);
+  else if (hasFocus())
+    RowLook::paintFill(painter, QRectF(rect()), radius, focusAlpha);
+}
+
+namespace RowLook {
+
+void paintFill(QPainter& painter, const QRectF& rect, qreal radius, double alpha) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(rect, radius, radius);
+  painter.fillPath(shape, Theme::ink(alpha));
+  painter.restore();
+}
+
+void setInk(QWidget* widget, double alpha) {
+  QPalette pal = widget->palette();
+  pal.setColor(QPalette::WindowText, Theme::ink(alpha));
+  widget->setPalette(pal);
+}
+
+void setFieldInk(QWidget* field, double alpha) {
+  QPalette pal = field->palette();
+  pal.setColor(QPalette::WindowText, Theme::ink(alpha));
+  pal.setColor(QPalette::Text, Theme::ink(alpha));
+  pal.setColor(QPalette::PlaceholderText, Theme::ink(0.3));
+  pal.setColor(QPalette::Base, Qt::transparent);
+  field->setPalette(pal);
+}
+
+}  // namespace RowLook

@@ -148,3 +148,31 @@ class ProjectBadgeIcon : public QWidget {
   bool m_active;
   bool m_large;
 };
+
+// A clickable list row that knows whether the pointer is over it, for the faint rounded fill
+// the lists share.
+class HoverRowButton : public QAbstractButton {
+  Q_OBJECT
+ public:
+  using QAbstractButton::QAbstractButton;
+
+  bool hovering() const { return m_hovering; }
+
+ protected:
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  // Under the pointer ink at 5 %; with only the keyboard focus ink at `focusAlpha`.
+  void paintHoverFill(QPainter& painter, qreal radius, double focusAlpha = 0.08) const;
+
+ private:
+  bool m_hovering = false;
+};
+
+namespace RowLook {
+// The row's rounded fill in ink at `alpha`.
+void paintFill(QPainter& painter, const QRectF& rect, qreal radius, double alpha);
+// A label's text in ink at `alpha`.
+void setInk(QWidget* widget, double alpha);
+// A frameless field's text in ink at `alpha`, its placeholder at 30 %, no background.
+void setFieldInk(QWidget* field, double alpha);
+}  // namespace RowLook

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/look/Controls.h"
 #include "app/look/Icons.h"
 #include "app/look/Motion.h"
 #include "app/look/Theme.h"
@@ -66,7 +67,7 @@ class BacklinksHeader : public QAbstractButton {
 
 // ---- Row ------------------------------------------------------------------------------
 
-BacklinkRow::BacklinkRow(const NoteHit& hit, QWidget* parent) : QAbstractButton(parent) {
+BacklinkRow::BacklinkRow(const NoteHit& hit, QWidget* parent) : HoverRowButton(parent) {
   setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::ArrowCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -95,11 +96,7 @@ void BacklinkRow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF r(rect());
-  if (m_hovering || hasFocus()) {
-    QPainterPath shape;
-    shape.addRoundedRect(r, 6, 6);
-    p.fillPath(shape, Theme::ink(hasFocus() && !m_hovering ? 0.08 : 0.05));
-  }
+  paintHoverFill(p, 6);
   const QFont titleFont = Font::adhd(12, QFont::DemiBold);
   const QFont lineFont = Font::adhd(12, QFont::Normal);
   const QFontMetricsF tm(titleFont), lm(lineFont);
@@ -118,18 +115,6 @@ void BacklinkRow::paintEvent(QPaintEvent*) {
     p.setPen(Theme::ink(0.55));
     p.drawText(QPointF(x, baseline), lm.elidedText(m_lineText, Qt::ElideRight, right - x));
   }
-}
-
-void BacklinkRow::enterEvent(QEnterEvent* event) {
-  QAbstractButton::enterEvent(event);
-  m_hovering = true;
-  update();
-}
-
-void BacklinkRow::leaveEvent(QEvent* event) {
-  QAbstractButton::leaveEvent(event);
-  m_hovering = false;
-  update();
 }
 
 // ---- Section --------------------------------------------------------------------------

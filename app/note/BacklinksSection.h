@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "app/look/Controls.h"
 #include "core/index/NoteIndex.h"
 
 class AppState;
@@ -16,7 +17,7 @@ class QVBoxLayout;
 class UserDefaults;
 
 // One backlink: the linking note's title and the line that links, in its display form.
-class BacklinkRow : public QAbstractButton {
+class BacklinkRow : public HoverRowButton {
   Q_OBJECT
  public:
   explicit BacklinkRow(const NoteHit& hit, QWidget* parent = nullptr);
@@ -25,20 +26,16 @@ class BacklinkRow : public QAbstractButton {
   void setHit(const NoteHit& hit);
   // The line as shown: trimmed, links by their display text, emphasis markers removed.
   QString lineText() const { return m_lineText; }
-  bool hovering() const { return m_hovering; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
  private:
   NoteHit m_hit;
   QString m_lineText;
-  bool m_hovering = false;
 };
 
 // The collapsible "Verlinkt von" list under a note's editor: every line of another note that

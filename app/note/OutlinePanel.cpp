@@ -12,24 +12,15 @@
 #include <cmath>
 
 #include "app/graph/GraphIconButton.h"
+#include "app/look/Controls.h"
 #include "app/look/Theme.h"
 #include "app/look/TransparentScrollArea.h"
 #include "app/state/AppState.h"
 
-namespace {
-
-void setInk(QWidget* w, double alpha) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::WindowText, Theme::ink(alpha));
-  w->setPalette(pal);
-}
-
-}  // namespace
-
 // ---- Row ------------------------------------------------------------------------------
 
 OutlineRow::OutlineRow(const MarkdownBlocks::Heading& heading, QWidget* parent)
-    : QAbstractButton(parent), m_heading(heading) {
+    : HoverRowButton(parent), m_heading(heading) {
   setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::ArrowCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -63,11 +54,7 @@ void OutlineRow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF r(rect());
-  if (m_hovering || hasFocus()) {
-    QPainterPath shape;
-    shape.addRoundedRect(r, 6, 6);
-    p.fillPath(shape, Theme::ink(m_hovering ? 0.05 : 0.08));
-  }
+  paintHoverFill(p, 6);
   const QFont font = rowFont();
   const QFontMetricsF fm(font);
   p.setFont(font);
@@ -75,18 +62,6 @@ void OutlineRow::paintEvent(QPaintEvent*) {
   const QRectF textRect = r.adjusted(leading(), 4, -6, -4);
   p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
              fm.elidedText(m_heading.text, Qt::ElideRight, textRect.width()));
-}
-
-void OutlineRow::enterEvent(QEnterEvent* event) {
-  QAbstractButton::enterEvent(event);
-  m_hovering = true;
-  update();
-}
-
-void OutlineRow::leaveEvent(QEvent* event) {
-  QAbstractButton::leaveEvent(event);
-  m_hovering = false;
-  update();
 }
 
 // ---- Panel ----------------------------------------------------------------------------
@@ -143,9 +118,9 @@ OutlinePanel::OutlinePanel(AppState& state, const QString& filePath,
 
 void OutlinePanel::restyle() {
   m_title->setFont(Font::adhd(12, QFont::DemiBold));
-  setInk(m_title, 0.55);
+  RowLook::setInk(m_title, 0.55);
   m_empty->setFont(Font::adhd(12, QFont::Normal));
-  setInk(m_empty, 0.3);
+  RowLook::setInk(m_empty, 0.3);
   for (OutlineRow* row : m_rows) row->updateGeometry();
   fitList();
   update();

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "app/look/Controls.h"
 #include "core/notes/MarkdownBlocks.h"
 
 class AppState;
@@ -14,14 +15,13 @@ class QScrollArea;
 class QVBoxLayout;
 
 // One heading of the outline, set in by its level; a click jumps to it.
-class OutlineRow : public QAbstractButton {
+class OutlineRow : public HoverRowButton {
   Q_OBJECT
  public:
   explicit OutlineRow(const MarkdownBlocks::Heading& heading, QWidget* parent = nullptr);
 
   const MarkdownBlocks::Heading& heading() const { return m_heading; }
   void setHeading(const MarkdownBlocks::Heading& heading);
-  bool hovering() const { return m_hovering; }
   QFont rowFont() const;
   // The inset of the text: 6, 18 and 30 for levels 1 to 3.
   int leading() const;
@@ -31,12 +31,9 @@ class OutlineRow : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
  private:
   MarkdownBlocks::Heading m_heading;
-  bool m_hovering = false;
 };
 
 // The floating "Gliederung" card of a note page: the note's headings (levels 1 to 3) as a

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/look/Controls.h"
 #include "app/look/Icons.h"
 #include "app/look/Theme.h"
 #include "app/note/FlowChips.h"
@@ -130,15 +131,6 @@ class CalendarPopup : public QWidget {
     QWidget::keyPressEvent(event);
   }
 };
-
-void setInk(QWidget* w, double alpha) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::WindowText, Theme::ink(alpha));
-  pal.setColor(QPalette::Text, Theme::ink(alpha));
-  pal.setColor(QPalette::PlaceholderText, Theme::ink(0.3));
-  pal.setColor(QPalette::Base, Qt::transparent);
-  w->setPalette(pal);
-}
 
 QLineEdit* plainField(QWidget* parent) {
   auto* field = new QLineEdit(parent);
@@ -257,11 +249,7 @@ void PropertyRow::buildEditor() {
       connect(m_chips, &FlowChips::removeRequested, this, &PropertyRow::removeItem);
       box->addWidget(m_chips, 1);
       connect(m_addField, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        QMenu* menu = m_addField->createStandardContextMenu();
-        menu->addSeparator();
-        menu->addAction(QStringLiteral("Entfernen"), this, &PropertyRow::removeProperty);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(m_addField->mapToGlobal(pos));
+        showContextMenu(m_addField->mapToGlobal(pos), m_addField);
       });
       break;
     }
@@ -286,11 +274,7 @@ void PropertyRow::buildEditor() {
       m_textField->setContextMenuPolicy(Qt::CustomContextMenu);
       connect(m_textField, &QLineEdit::returnPressed, this, &PropertyRow::commit);
       connect(m_textField, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        QMenu* menu = m_textField->createStandardContextMenu();
-        menu->addSeparator();
-        menu->addAction(QStringLiteral("Entfernen"), this, &PropertyRow::removeProperty);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(m_textField->mapToGlobal(pos));
+        showContextMenu(m_textField->mapToGlobal(pos), m_textField);
       });
       box->addWidget(m_textField, 1);
       break;
@@ -328,14 +312,14 @@ void PropertyRow::updateEditor() {
 
 void PropertyRow::restyle() {
   m_keyLabel->setFont(Font::adhd(12, QFont::Normal));
-  setInk(m_keyLabel, 0.55);
+  RowLook::setFieldInk(m_keyLabel, 0.55);
   if (m_textField) {
     m_textField->setFont(Font::adhd(13, QFont::Normal));
-    setInk(m_textField, 0.92);
+    RowLook::setFieldInk(m_textField, 0.92);
   }
   if (m_addField) {
     m_addField->setFont(Font::adhd(12, QFont::Normal));
-    setInk(m_addField, 0.92);
+    RowLook::setFieldInk(m_addField, 0.92);
   }
   if (m_dateButton) m_dateButton->updateGeometry();
   update();
@@ -417,10 +401,17 @@ void PropertyRow::pickDate(const QDate& day) {
   write(Frontmatter::Value::text(NoteProperties::iso(day)));
 }
 
-QMenu* PropertyRow::makeContextMenu(QWidget* parent) {
-  auto* menu = new QMenu(parent);
+QMenu* PropertyRow::makeContextMenu(QWidget* parent, QLineEdit* field) {
+  QMenu* menu = field ? field->createStandardContextMenu() : new QMenu(parent);
+  if (field) menu->addSeparator();
   menu->addAction(QStringLiteral("Entfernen"), this, &PropertyRow::removeProperty);
   return menu;
+}
+
+void PropertyRow::showContextMenu(const QPoint& globalPos, QLineEdit* field) {
+  QMenu* menu = makeContextMenu(this, field);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(globalPos);
 }
 
 bool PropertyRow::eventFilter(QObject* watched, QEvent* event) {
@@ -434,10 +425,7 @@ bool PropertyRow::eventFilter(QObject* watched, QEvent* event) {
 void PropertyRow::paintEvent(QPaintEvent*) {
   if (!m_hovering) return;
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()), 6, 6);
-  p.fillPath(shape, Theme::ink(0.05));
+  RowLook::paintFill(p, QRectF(rect()), 6, 0.05);
 }
 
 void PropertyRow::enterEvent(QEnterEvent* event) {
@@ -453,7 +441,5 @@ void PropertyRow::leaveEvent(QEvent* event) {
 }
 
 void PropertyRow::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu* menu = makeContextMenu(this);
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->popup(event->globalPos());
+  showContextMenu(event->globalPos(), nullptr);
 }

@@ -58,8 +58,8 @@ class PropertyRow : public QWidget {
   QLabel* keyLabel() const { return m_keyLabel; }
   bool hovering() const { return m_hovering; }
 
-  // The menu of the row ("Entfernen").
-  QMenu* makeContextMenu(QWidget* parent);
+  // The menu of the row: "Entfernen" alone, or below the edit menu of the given field.
+  QMenu* makeContextMenu(QWidget* parent, QLineEdit* field = nullptr);
   void removeProperty();
   void openCalendar();
 
@@ -75,6 +75,7 @@ class PropertyRow : public QWidget {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  void showContextMenu(const QPoint& globalPos, QLineEdit* field);
   void buildEditor();
   void clearEditor();
   void updateEditor();

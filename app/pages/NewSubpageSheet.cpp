@@ -3,7 +3,6 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,16 +43,8 @@ NewSubpageSheet::NewSubpageSheet(AppState& state, const Project& project, QWidge
     m_template->setObjectName(QStringLiteral("subpageTemplate"));
     m_templateLabel->setBuddy(m_template);
     m_template->addItem(QStringLiteral("Leer"), QString());
-    // Two templates may differ only in their extension: then the choice shows it.
-    QHash<QString, int> baseCount;
-    for (const QString& file : templates) ++baseCount[QFileInfo(file).completeBaseName().toLower()];
-    for (const QString& file : templates) {
-      const QFileInfo info(file);
-      m_template->addItem(baseCount.value(info.completeBaseName().toLower()) > 1
-                              ? info.fileName()
-                              : info.completeBaseName(),
-                          file);
-    }
+    const QStringList labels = Templates::labels(templates);
+    for (qsizetype i = 0; i < templates.size(); ++i) m_template->addItem(labels[i], templates[i]);
     row->addWidget(m_templateLabel);
     row->addWidget(m_template, 1);
     column->addLayout(row);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/look/NoteSymbol.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/BoardPage.h"
 #include "app/settings/SettingKeys.h"
@@ -149,20 +150,11 @@ void PaletteRows::prepareIndex() const {
 }
 
 QString PaletteRows::icon(const IndexedNote& note) {
-  switch (note.source.kind) {
-    case NoteKind::page:
-      return note.id() == NoteEnumerator::workPageId ? QStringLiteral("briefcase")
-                                                     : QStringLiteral("person");
-    case NoteKind::project:
-      return QStringLiteral("folder");
-    case NoteKind::subpage:
-      return QStringLiteral("doc.on.doc");
-    case NoteKind::daily:
-      return QStringLiteral("calendar");
-    case NoteKind::file:
-      return QStringLiteral("doc.text");
-  }
-  return QStringLiteral("doc.text");
+  // The two board pages are told apart here.
+  if (note.source.kind == NoteKind::page)
+    return note.id() == NoteEnumerator::workPageId ? QStringLiteral("briefcase")
+                                                   : QStringLiteral("person");
+  return NoteSymbol::of(note.source.kind);
 }
 
 PaletteItem PaletteRows::noteItem(const IndexedNote& note) const {
@@ -406,19 +398,15 @@ QList<PaletteItem> PaletteRows::commandItems(const QString& text) const {
                     QStringLiteral("Eigenschaft hinzufügen …"), {},
                     [] { RequestHub::instance().requestAddProperty(); }));
     const QStringList templates = Templates::list(config);
-    // Two templates may differ only in their extension: then the titles show it.
-    QHash<QString, int> baseCount;
-    for (const QString& file : templates) ++baseCount[QFileInfo(file).completeBaseName().toLower()];
-    for (const QString& file : templates) {
-      const QFileInfo info(file);
-      const QString name = baseCount.value(info.completeBaseName().toLower()) > 1
-                               ? info.fileName()
-                               : info.completeBaseName();
+    const QStringList labels = Templates::labels(templates);
+    for (qsizetype i = 0; i < templates.size(); ++i) {
+      const QString file = templates[i];
       const QString notePath = *note;
-      rows.append(
-          {QStringLiteral("c.template.") + info.fileName(), QStringLiteral("doc.text.below.ecg"),
-           QStringLiteral("Vorlage einfügen: ") + name, std::nullopt, QStringLiteral("ans Ende"),
-           [state, file, notePath] { state->appendTemplate(file, notePath); }});
+      rows.append({QStringLiteral("c.template.") + QFileInfo(file).fileName(),
+                   QStringLiteral("doc.text.below.ecg"),
+                   QStringLiteral("Vorlage einfügen: ") + labels[i], std::nullopt,
+                   QStringLiteral("ans Ende"),
+                   [state, file, notePath] { state->appendTemplate(file, notePath); }});
     }
   }
   const QString folder = Templates::folder(config);

@@ -199,12 +199,6 @@ std::optional<ShotError> ShotsRun::terminalDemo(const Project& project) {
   return std::nullopt;
 }
 
-std::optional<Project> ShotsRun::projectWithSlug(const QString& slug) const {
-  for (const Project& p : m_services.appState().allProjects())
-    if (p.slug == slug) return p;
-  return std::nullopt;
-}
-
 void ShotsRun::setFlag(const QString& key, bool value) {
   m_services.defaults().setValue(key, value);
 }
@@ -295,7 +289,7 @@ void ShotsRun::buildHold(const QMap<QString, QString>& environment) {
     add(QStringLiteral("Halten: Terminal in der Seitenleiste"),
         [this]() -> std::optional<ShotError> {
           m_groupOn = false;
-          const auto project = projectWithSlug(kDemoSlug);
+          const auto project = m_services.appState().projectWithSlug(kDemoSlug);
           if (!project) return std::nullopt;
           if (auto e = terminalDemo(*project)) return e;
           m_groupOn = true;
@@ -487,7 +481,7 @@ void ShotsRun::buildSecondHalf(const QMap<QString, QString>& environment) {
 
   // Terminal, only with the demo project.
   add(QStringLiteral("Terminal"), [this]() -> std::optional<ShotError> {
-    m_demoProject = projectWithSlug(kDemoSlug);
+    m_demoProject = m_services.appState().projectWithSlug(kDemoSlug);
     if (!m_demoProject) return std::nullopt;
     if (auto e = terminalDemo(*m_demoProject)) return e;
     // Taken where the run stands, on the workshop, with the drawer flag on.

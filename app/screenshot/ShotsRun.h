@@ -71,7 +71,6 @@ class ShotsRun final : public QObject {
 
   std::optional<ShotError> focusReset(bool caret);
   std::optional<ShotError> terminalDemo(const Project& project);
-  std::optional<Project> projectWithSlug(const QString& slug) const;
   void setFlag(const QString& key, bool value);
   void navigate(const QString& selection);
   std::optional<ShotError> hostWindow(QWidget* content, QSize size, const QString& missing);

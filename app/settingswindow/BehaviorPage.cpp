@@ -11,6 +11,7 @@
 #include "app/settingswindow/SettingsView.h"
 #include "app/state/AppServices.h"
 #include "app/state/HotkeyManager.h"
+#include "core/notes/EditorShortcuts.h"
 #include "platform/DefaultApp.h"
 
 using SettingsParts::Face;
@@ -36,19 +37,18 @@ namespace SettingsPages {
 
 // The keyboard switches' labels name the keys the editor listens to.
 QStringList keyboardSwitchLabels() {
+  namespace Keys = EditorShortcuts;
   return {
       QStringLiteral("Enter setzt die Liste fort (%1 für nackten Umbruch)")
-          .arg(keys(Qt::SHIFT | Qt::Key_Return)),
+          .arg(keys(Keys::softBreak)),
       QStringLiteral("Backspace hinter dem Marker entfernt ihn"),
-      QStringLiteral("Zeilen verschieben %1 / %2")
-          .arg(keys(Qt::ALT | Qt::Key_Up), keys(Qt::ALT | Qt::Key_Down)),
-      QStringLiteral("Erledigt %1 · Geklärt %2")
-          .arg(keys(Qt::CTRL | Qt::SHIFT | Qt::Key_D), keys(Qt::CTRL | Qt::SHIFT | Qt::Key_G)),
+      QStringLiteral("Zeilen verschieben %1 / %2").arg(keys(Keys::linesUp), keys(Keys::linesDown)),
+      QStringLiteral("Erledigt %1 · Geklärt %2").arg(keys(Keys::done), keys(Keys::resolved)),
       QStringLiteral("Ein-/Ausrücken %1 / %2 (auch %3 / %4)")
-          .arg(keys(Qt::CTRL | Qt::Key_BracketRight), keys(Qt::CTRL | Qt::Key_BracketLeft),
-               keys(Qt::ALT | Qt::Key_Right), keys(Qt::ALT | Qt::Key_Left)),
+          .arg(keys(Keys::bracketIndent), keys(Keys::bracketOutdent), keys(Keys::indent),
+               keys(Keys::outdent)),
       QStringLiteral("%1 / %2 ohne Auswahl wirkt auf das Wort")
-          .arg(keys(Qt::CTRL | Qt::Key_B), keys(Qt::CTRL | Qt::Key_I)),
+          .arg(keys(Keys::bold), keys(Keys::italic)),
   };
 }
 

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/look/Cards.h"
 #include "app/look/Icons.h"
 #include "app/look/Theme.h"
 #include "app/look/Typography.h"
@@ -143,11 +144,7 @@ class SectionCard : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(Theme::ink(0.08), 1));
-    p.setBrush(Theme::panelBackground());
-    p.drawRoundedRect(r, 10, 10);
+    Cards::paintPanel(p, QRectF(rect()), 10);
   }
 };
 

@@ -13,11 +13,7 @@ Route Route::resolve(const QString& raw, const AppState& state, const QDateTime&
   switch (r.item.kind) {
     case SidebarItem::Kind::project:
       // All projects: a hidden one still opens by its string.
-      for (const Project& p : state.allProjects())
-        if (p.slug == payload) {
-          r.project = p;
-          break;
-        }
+      r.project = state.projectWithSlug(payload);
       if (!r.project) r.missing = QStringLiteral("Projekt nicht gefunden");
       break;
     case SidebarItem::Kind::subpage:

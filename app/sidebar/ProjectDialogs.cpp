@@ -113,8 +113,7 @@ SidebarPromptDialog* renameSubpage(AppState& state, const SubPage& page, const P
 
 std::optional<Project> subpageTarget(const AppState& state, const QString& slug) {
   if (!slug.isEmpty())
-    for (const Project& p : state.allProjects())
-      if (p.slug == slug) return p;
+    if (auto project = state.projectWithSlug(slug)) return project;
   return state.currentProject();
 }
 

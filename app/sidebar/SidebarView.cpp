@@ -3,28 +3,22 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBoxLayout>
-#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMimeData>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QTimer>
-#include <QUrl>
-#include <QVariantAnimation>
 #include <utility>
 
 #include "app/look/ActionMenu.h"
 #include "app/look/BrandHeader.h"
-#include "app/look/Controls.h"
-#include "app/look/Icons.h"
 #include "app/look/Theme.h"
 #include "app/pages/NewSubpageSheet.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/SettingKeys.h"
 #include "app/sidebar/ProjectDialogs.h"
 #include "app/sidebar/SidebarBlocks.h"
+#include "app/sidebar/SidebarListContent.h"
+#include "app/sidebar/SidebarListParts.h"
 #include "app/sidebar/SidebarRows.h"
 #include "app/state/AppServices.h"
 #include "app/state/AppState.h"
@@ -33,7 +27,6 @@
 #include "app/state/TerminalSessions.h"
 #include "app/sync/SyncCoordinator.h"
 #include "app/tools/ToolContextMenu.h"
-#include "core/vault/OutsideFileTypes.h"
 #include "core/vault/SidebarGroups.h"
 #include "core/vault/SidebarPins.h"
 #include "platform/FileReveal.h"
@@ -51,333 +44,7 @@ const QString& kGroups = SettingKeys::sidebarCollapsedGroups;
 constexpr int kNewToolDelayMs = 300;
 const char* const kKind = "sidebarEntryKind";
 
-// Empty space of a fixed height.
-class Gap : public QWidget {
- public:
-  Gap(int height, QWidget* parent) : QWidget(parent) {
-    setFixedHeight(height);
-    setFocusPolicy(Qt::NoFocus);
-  }
-};
-
-// The rule between the list and the footer.
-class Hairline : public QWidget {
- public:
-  explicit Hairline(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("sidebarHairline"));
-    setFixedHeight(1);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Theme::inkNS(0.08)); }
-};
-
-// "Angeheftet" with its padding.
-class PinnedLabel : public QWidget {
- public:
-  PinnedLabel(const QString& text, QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("sidebarPinnedLabel"));
-    auto* label = new SectionLabel(text, 10, this);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->move(12, 16);
-    label->resize(label->sizeHint());
-    setFixedHeight(16 + label->sizeHint().height() + 6);
-  }
-};
-
-// "Ausgeblendet (n)" with its turning chevron.
-class HiddenHeader : public QAbstractButton {
- public:
-  explicit HiddenHeader(QWidget* parent) : QAbstractButton(parent) {
-    setObjectName(QStringLiteral("sidebarHiddenHeader"));
-    setFocusPolicy(Qt::NoFocus);
-    setFixedHeight(30);
-  }
-  void set(const QString& title, bool expanded, bool animate = false) {
-    if (title == text() && expanded == m_expanded) return;
-    setText(title);
-    setAccessibleName(title);
-    m_angle.set(expanded ? 90 : 0, animate && expanded != m_expanded);
-    m_expanded = expanded;
-    update();
-  }
-  double chevronAngle() const { return m_angle.value(); }
-  void setKeyboardFocus(bool focused) {
-    m_focus = focused;
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = Theme::inkNS(0.55);
-    if (m_focus) {
-      QPainterPath ring;
-      ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
-      p.strokePath(ring, QPen(Theme::accent(), 1.5));
-    }
-    p.save();
-    p.translate(12 + 4, height() / 2.0);
-    p.rotate(m_angle.value());
-    Icons::paint(p, QRectF(-4, -4, 8, 8), QStringLiteral("chevron.right"), ink);
-    p.restore();
-    p.setFont(Font::adhd(12));
-    p.setPen(ink);
-    p.drawText(QRectF(12 + 8 + 6, 0, width() - 38, height()),
-               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
-  }
-
- private:
-  bool m_expanded = false;
-  bool m_focus = false;
-  GlidingValue m_angle{this, 0};
-};
-
-// A plain text button in the accent colour.
-class AccentTextButton : public QAbstractButton {
- public:
-  AccentTextButton(const QString& text, QWidget* parent) : QAbstractButton(parent) {
-    setText(text);
-    setFocusPolicy(Qt::NoFocus);
-    setCursor(Qt::PointingHandCursor);
-  }
-  QSize sizeHint() const override {
-    return QSize(int(QFontMetricsF(Font::adhd(11)).horizontalAdvance(text())) + 4, 20);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setFont(Font::adhd(11));
-    QColor c = Theme::accent();
-    if (isDown()) c.setAlphaF(0.7f);
-    p.setPen(c);
-    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
-  }
-};
-
-// A hidden project: its name, faint, and "Einblenden".
-class HiddenProjectRow : public QWidget {
- public:
-  explicit HiddenProjectRow(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("sidebarHiddenProject"));
-    setFixedHeight(26);
-    button = new AccentTextButton(QStringLiteral("Einblenden"), this);
-    button->setObjectName(QStringLiteral("unhideButton"));
-  }
-  void setName(const QString& name) {
-    if (name == m_name) return;
-    m_name = name;
-    setAccessibleName(name);
-    update();
-  }
-  AccentTextButton* button;
-
- protected:
-  void resizeEvent(QResizeEvent*) override {
-    const QSize s = button->sizeHint();
-    button->setGeometry(width() - 12 - s.width(), (height() - s.height()) / 2, s.width(),
-                        s.height());
-  }
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setFont(Font::adhd(12));
-    p.setPen(Theme::inkNS(0.3));
-    const qreal room = std::max(0, button->x() - 12 - 6);
-    p.drawText(QRectF(12, 0, room, height()), Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetricsF(p.font()).elidedText(m_name, Qt::ElideRight, room));
-  }
-
- private:
-  QString m_name;
-};
-
 }  // namespace
-
-// The list's content: the entries' widgets stacked with 2 points between them, padded by 8 at
-// the sides and 12 at the bottom, with the guide lines of sub-page blocks drawn beneath. It
-// is also the sidebar's drop target for outside files.
-//
-// An animated layout glides the widgets that stay to their new places, fades new ones in and
-// lets removed ones fade out where they stood; any later layout first ends a running one.
-class SidebarListContent : public QWidget {
- public:
-  explicit SidebarListContent(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("sidebarListContent"));
-    setAcceptDrops(true);
-  }
-  ~SidebarListContent() override { delete m_motion; }
-  std::function<void(const QStringList&)> openFiles;
-
-  void setItems(const QList<QWidget*>& widgets, const QList<Entry>& entries, bool animate) {
-    m_widgets = widgets;
-    m_entries = entries;
-    relayout(animate);
-    update();
-  }
-  // A widget no longer listed: it fades out with the next animated layout and is deleted.
-  void leave(QWidget* widget) {
-    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_departing.append(widget);
-  }
-  bool moving() const { return m_motion != nullptr; }
-
-  void relayout(bool animate = false) {
-    // A new motion starts from where the running one stands.
-    endMotion(!animate);
-    for (const QPointer<QWidget>& w : std::exchange(m_departing, {}))
-      if (w && animate) {
-        m_leaving.append(w);
-      } else if (w) {
-        w->hide();
-        w->deleteLater();
-      }
-    QList<Move> moves;
-    QList<QWidget*> arriving;
-    int y = 0;
-    for (int i = 0; i < m_widgets.size(); ++i) {
-      if (m_entries[i].kind == Entry::Kind::hiddenHeader) y += 20;
-      QWidget* w = m_widgets[i];
-      const int h = w->height() > 0 && w->minimumHeight() == w->maximumHeight()
-                        ? w->minimumHeight()
-                        : w->sizeHint().height();
-      const bool fresh = w->isHidden();
-      const int from = w->y();
-      w->setGeometry(8, animate && !fresh ? from : y, std::max(0, width() - 16), h);
-      if (animate && !fresh && from != y) moves.append({w, from, y});
-      if (animate && fresh) arriving.append(w);
-      if (fresh) w->show();
-      y += h + 2;
-    }
-    const int total = m_widgets.isEmpty() ? 0 : y - 2 + 12;
-    if (minimumHeight() != total) setMinimumHeight(total);
-    if (!animate || (moves.isEmpty() && arriving.isEmpty() && m_leaving.isEmpty())) {
-      endMotion(true);
-      return;
-    }
-    startMotion(moves, arriving);
-  }
-  // The files of a drag that the sidebar opens, in order.
-  static QStringList acceptedFiles(const QMimeData* mime) {
-    QStringList out;
-    if (!mime || !mime->hasUrls()) return out;
-    for (const QUrl& url : mime->urls())
-      if (url.isLocalFile() && OutsideFileTypes::accepts(url.toLocalFile()))
-        out << url.toLocalFile();
-    return out;
-  }
-
- protected:
-  // Only the width places the widgets; the height follows them.
-  void resizeEvent(QResizeEvent* event) override {
-    if (event->size().width() != event->oldSize().width()) relayout();
-  }
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    for (int i = 0; i < m_entries.size();) {
-      const QString guide = m_entries[i].guide;
-      int j = i;
-      while (j + 1 < m_entries.size() && !guide.isEmpty() && m_entries[j + 1].guide == guide) ++j;
-      if (!guide.isEmpty()) {
-        const int top = m_widgets[i]->geometry().top() + 6;
-        const int bottom = m_widgets[j]->geometry().bottom() + 1 - 6;
-        p.fillRect(QRect(8 + m_entries[i].guideInset, top, 1, std::max(0, bottom - top)),
-                   Theme::inkNS(0.08));
-      }
-      i = j + 1;
-    }
-  }
-  void dragEnterEvent(QDragEnterEvent* event) override {
-    if (acceptedFiles(event->mimeData()).isEmpty()) return event->ignore();
-    event->acceptProposedAction();
-  }
-  void dragMoveEvent(QDragMoveEvent* event) override {
-    if (acceptedFiles(event->mimeData()).isEmpty()) return event->ignore();
-    event->acceptProposedAction();
-  }
-  void dropEvent(QDropEvent* event) override {
-    const QStringList files = acceptedFiles(event->mimeData());
-    if (files.isEmpty()) return event->ignore();
-    event->acceptProposedAction();
-    if (openFiles) openFiles(files);
-  }
-
- private:
-  struct Move {
-    QPointer<QWidget> widget;
-    int from, to;
-  };
-
-  static void fade(QWidget* w, qreal opacity) {
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
-    if (!effect) {
-      effect = new QGraphicsOpacityEffect(w);
-      w->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(opacity);
-  }
-
-  void startMotion(const QList<Move>& moves, const QList<QWidget*>& arriving) {
-    m_moves = moves;
-    for (QWidget* w : arriving) {
-      fade(w, 0);
-      m_arriving.append(w);
-    }
-    for (const QPointer<QWidget>& w : std::as_const(m_leaving))
-      if (w) fade(w, 1);
-    m_motion = new QVariantAnimation(this);
-    m_motion->setDuration(SidebarMotion::durationMs);
-    m_motion->setEasingCurve(SidebarMotion::curve());
-    m_motion->setStartValue(0.0);
-    m_motion->setEndValue(1.0);
-    connect(m_motion, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-      const double t = v.toDouble();
-      for (const Move& m : std::as_const(m_moves))
-        if (m.widget) m.widget->move(m.widget->x(), qRound(m.from + (m.to - m.from) * t));
-      for (const QPointer<QWidget>& w : std::as_const(m_arriving))
-        if (w) fade(w, t);
-      for (const QPointer<QWidget>& w : std::as_const(m_leaving))
-        if (w) fade(w, 1 - t);
-      update();
-    });
-    connect(m_motion, &QVariantAnimation::finished, this, [this] { endMotion(true); });
-    m_motion->start();
-  }
-
-  // Stops the motion; with `snap` the moving widgets go where the last layout wants them.
-  // Arriving widgets show whole and leaving ones go at once.
-  void endMotion(bool snap) {
-    if (m_motion) {
-      m_motion->disconnect(this);
-      m_motion->stop();
-      m_motion->deleteLater();
-      m_motion = nullptr;
-    }
-    if (snap)
-      for (const Move& m : std::as_const(m_moves))
-        if (m.widget) m.widget->move(m.widget->x(), m.to);
-    for (const QPointer<QWidget>& w : std::as_const(m_arriving))
-      if (w) w->setGraphicsEffect(nullptr);
-    for (const QPointer<QWidget>& w : std::as_const(m_leaving))
-      if (w) {
-        w->hide();
-        w->deleteLater();
-      }
-    m_moves.clear();
-    m_arriving.clear();
-    m_leaving.clear();
-    update();
-  }
-
-  QList<QWidget*> m_widgets;
-  QList<Entry> m_entries;
-  QPointer<QVariantAnimation> m_motion;
-  QList<Move> m_moves;
-  QList<QPointer<QWidget>> m_arriving;
-  QList<QPointer<QWidget>> m_leaving;
-  QList<QPointer<QWidget>> m_departing;  // handed over since the last layout
-};
 
 // ---- Construction ----------------------------------------------------------------------
 
@@ -396,7 +63,7 @@ SidebarView::SidebarView(AppServices& services, QWidget* parent)
   // The sidebar's own row height; the width follows the sidebar, down to the icon mode's.
   m_brand->setFixedHeight(28);
   m_brand->setMinimumWidth(0);
-  m_headerSpace = new Gap(28, this);
+  m_headerSpace = new SidebarGap(28, this);
   column->addWidget(m_brand);
   column->addWidget(m_headerSpace);
   column->addSpacing(10);
@@ -447,7 +114,7 @@ SidebarView::SidebarView(AppServices& services, QWidget* parent)
   m_list->setAutoFillBackground(false);
   column->addWidget(m_scroll, 1);
 
-  column->addWidget(new Hairline(this));
+  column->addWidget(new SidebarHairline(this));
 
   m_footer = new QWidget(this);
   m_footer->setObjectName(QStringLiteral("sidebarFooter"));
@@ -631,10 +298,10 @@ void SidebarView::reconcile() {
                                                          animate);
           break;
         case Entry::Kind::hiddenHeader:
-          static_cast<HiddenHeader*>(w)->set(e.title, !e.collapsed, animate);
+          static_cast<SidebarHiddenHeader*>(w)->set(e.title, !e.collapsed, animate);
           break;
         case Entry::Kind::hiddenProject:
-          static_cast<HiddenProjectRow*>(w)->setName(e.title);
+          static_cast<SidebarHiddenProjectRow*>(w)->setName(e.title);
           break;
         case Entry::Kind::sectionLabel:
           break;
@@ -721,10 +388,10 @@ QWidget* SidebarView::widgetForEntry(const Entry& e, QWidget* parent) {
       break;
     }
     case Entry::Kind::gap:
-      w = new Gap(e.height, parent);
+      w = new SidebarGap(e.height, parent);
       break;
     case Entry::Kind::sectionLabel:
-      w = new PinnedLabel(e.title, parent);
+      w = new SidebarPinnedLabel(e.title, parent);
       break;
     case Entry::Kind::groupHeader: {
       auto* header = new SidebarGroupHeader(parent);
@@ -736,19 +403,18 @@ QWidget* SidebarView::widgetForEntry(const Entry& e, QWidget* parent) {
       break;
     }
     case Entry::Kind::hiddenHeader: {
-      auto* header = new HiddenHeader(parent);
+      auto* header = new SidebarHiddenHeader(parent);
       header->set(e.title, !e.collapsed);
       connect(header, &QAbstractButton::clicked, this, [this] { toggleHidden(); });
       w = header;
       break;
     }
     case Entry::Kind::hiddenProject: {
-      auto* row = new HiddenProjectRow(parent);
+      auto* row = new SidebarHiddenProjectRow(parent);
       row->setName(e.title);
       const QString slug = e.subject;
       connect(row->button, &QAbstractButton::clicked, this, [this, slug] {
-        for (const Project& p : m_state.allProjects())
-          if (p.slug == slug) return m_state.unhideProject(p);
+        if (const auto project = m_state.projectWithSlug(slug)) m_state.unhideProject(*project);
       });
       w = row;
       break;
@@ -896,11 +562,6 @@ void SidebarView::showMenu(const QString& key, const QPoint& globalPos) {
 }
 
 void SidebarView::runMenuItem(const MenuItem& item, const Entry& entry) {
-  auto project = [this](const QString& slug) -> std::optional<Project> {
-    for (const Project& p : m_state.allProjects())
-      if (p.slug == slug) return p;
-    return std::nullopt;
-  };
   switch (*item.action) {
     case Action::togglePin:
       setPins(SidebarPins::fromJson(m_defaults.string(kPins).value_or(QStringLiteral("[]")))
@@ -908,10 +569,10 @@ void SidebarView::runMenuItem(const MenuItem& item, const Entry& entry) {
                   .json());
       break;
     case Action::newSubproject:
-      if (const auto p = project(item.subject)) openAddProject(p);
+      if (const auto p = m_state.projectWithSlug(item.subject)) openAddProject(p);
       break;
     case Action::newSubpage:
-      if (const auto p = project(item.subject)) {
+      if (const auto p = m_state.projectWithSlug(item.subject)) {
         openAddSubpage(p->slug);
       }
       break;
@@ -922,13 +583,13 @@ void SidebarView::runMenuItem(const MenuItem& item, const Entry& entry) {
       break;
     }
     case Action::hide:
-      if (const auto p = project(item.subject)) {
+      if (const auto p = m_state.projectWithSlug(item.subject)) {
         if (entry.active) select(QStringLiteral("start"));
         m_state.hideProject(*p);
       }
       break;
     case Action::remove:
-      if (const auto p = project(item.subject)) {
+      if (const auto p = m_state.projectWithSlug(item.subject)) {
         if (entry.active) select(QStringLiteral("start"));
         m_state.removeCustomProject(*p);
       }
@@ -1027,7 +688,7 @@ void SidebarView::paintFocus() {
       row->setKeyboardFocus(on);
     else if (auto* header = qobject_cast<SidebarGroupHeader*>(w))
       header->setKeyboardFocus(on);
-    else if (auto* hidden = dynamic_cast<HiddenHeader*>(w))
+    else if (auto* hidden = dynamic_cast<SidebarHiddenHeader*>(w))
       hidden->setKeyboardFocus(on);
     if (on && w && w->parentWidget() == m_list) m_scroll->ensureWidgetVisible(w, 0, 8);
   }

@@ -222,6 +222,8 @@ class AppState final : public QObject {
   void removeTool(const Tool& tool);
 
   // ---- Current selection and terminal targets ---------------------------------------
+  // The project with that slug, hidden projects included.
+  std::optional<Project> projectWithSlug(const QString& slug) const;
   std::optional<Project> currentProject() const;
   // The note file the navigation string shows; it need not exist.
   std::optional<QString> currentNoteURL() const;
@@ -320,7 +322,6 @@ class AppState final : public QObject {
   void installIndex(NoteIndex index);
   void saveStateStore();
 
-  std::optional<Project> projectWithSlug(const QString& slug) const;
   void flushAllEditors();
   QString backupArchivePath() const;
   LibraryMigrationOutcome moveLibrary(const QString& root, const QString& zip);

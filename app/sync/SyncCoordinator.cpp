@@ -286,8 +286,7 @@ HTTPResponse SyncCoordinator::hello() const {
   const SyncDTO::Hello hello{SyncProtocol::version, m_state.deviceId, m_state.deviceName,
                              m_state.vaultId};
   const QByteArray json = SyncDTO::encode(hello);
-  if (json.isEmpty()) return HTTPResponse::error(500, QStringLiteral("Antwort nicht kodierbar"));
-  return HTTPResponse::json(200, json);
+  return HTTPResponse::encodedJson(200, json);
 }
 
 void SyncCoordinator::unpair(const QString& peerId, std::function<void()> done) {

@@ -190,6 +190,12 @@ class SyncCoordinator : public QObject {
   // file lies inside the note's attachments folder (no link leads out).
   std::optional<std::pair<QString, QString>> assetURL(const HTTPRequest& request) const;
   static QString mimeType(const QString& assetName);
+  // A 200 of the type with the file's bytes. Only a regular file is read (a pipe or device
+  // named like it would block, a folder is none): anything else is a 404 `missing`, a file
+  // over maxBytes a 413 `tooLarge`.
+  static HTTPResponse regularFileResponse(const QString& path, const QString& contentType,
+                                          qint64 maxBytes, const QString& missing,
+                                          const QString& tooLarge);
   HTTPResponse handleListAssets(const HTTPRequest& request) const;
   HTTPResponse handleGetAsset(const HTTPRequest& request) const;
   HTTPResponse handlePutAsset(const HTTPRequest& request);

@@ -11,7 +11,7 @@
 #include "app/sync/SyncText.h"
 #include "core/sync/SyncDTO.h"
 #include "core/text/CanonicalPath.h"
-#include "core/text/Dates.h"
+#include "core/vault/ConflictCopyName.h"
 
 namespace {
 
@@ -103,8 +103,7 @@ HTTPResponse SyncCoordinator::applyCommit(const PreparedCommit& prepared, const 
   m_state.peers.insert(peerId, peer);
   emit stateChanged();
   changed = true;
-  return ok.isEmpty() ? HTTPResponse::error(500, QStringLiteral("Antwort nicht kodierbar"))
-                      : HTTPResponse::json(200, ok);
+  return HTTPResponse::encodedJson(200, ok);
 }
 
 QList<SyncCoordinator::OpenConflict> SyncCoordinator::openConflicts() const {
@@ -168,14 +167,13 @@ QString SyncCoordinator::fileSafePeerName(const QString& name) {
 std::optional<QString> SyncCoordinator::writeSibling(const NoteRef& ref, const QString& text,
                                                      const QString& peerName, const QDateTime& at) {
   const QString folder = CanonicalPath::parentFolder(ref.url);
-  const QString stamp = Dates::format(at, QStringLiteral("yyyy-MM-dd HH-mm"),
-                                      QLocale::system().name().toUtf8().constData());
-  const QString stem = QFileInfo(ref.url).completeBaseName() + QStringLiteral(" (Konflikt ") +
-                       fileSafePeerName(peerName) + QLatin1Char(' ') + stamp + QLatin1Char(')');
+  const QByteArray locale = QLocale::system().name().toUtf8();
+  const QString stem = QFileInfo(ref.url).completeBaseName();
+  const QString peer = fileSafePeerName(peerName);
   const QByteArray bytes = text.toUtf8();
   for (int n = 1; n <= 1000; ++n) {
     const QString name =
-        n == 1 ? stem + QStringLiteral(".md") : stem + QStringLiteral(" %1.md").arg(n);
+        ConflictCopyName::make(stem, peer, at, QStringLiteral(".md"), n, locale.constData());
     const QString path = Files::join(folder, name);
     if (Files::exists(path) || QFileInfo(path).isSymLink()) {
       if (Files::readText(path) == text) {  // this very text was laid beside before

@@ -63,25 +63,29 @@ HTTPResponse SyncCoordinator::handleListAssets(const HTTPRequest& request) const
     if (path && Files::isFile(*path)) names.append(name);
   }
   const QByteArray json = SyncDTO::encode(SyncDTO::AssetList{id, names});
-  if (json.isEmpty()) return HTTPResponse::error(500, QStringLiteral("Antwort nicht kodierbar"));
-  return HTTPResponse::json(200, json);
+  return HTTPResponse::encodedJson(200, json);
 }
 
 HTTPResponse SyncCoordinator::handleGetAsset(const HTTPRequest& request) const {
   const auto asset = assetURL(request);
   if (!asset) return HTTPResponse::error(400, QStringLiteral("Ungültiger Name"));
-  const QString missing = QStringLiteral("Anhang existiert nicht");
-  const QString tooLarge = QStringLiteral("Anhang zu groß");
-  // Only a regular file is read: a pipe or device named like an image would block.
-  const QFileInfo info(asset->first);
+  return regularFileResponse(asset->first, mimeType(asset->second), maxAssetBytes,
+                             QStringLiteral("Anhang existiert nicht"),
+                             QStringLiteral("Anhang zu groß"));
+}
+
+HTTPResponse SyncCoordinator::regularFileResponse(const QString& path, const QString& contentType,
+                                                  qint64 maxBytes, const QString& missing,
+                                                  const QString& tooLarge) {
+  const QFileInfo info(path);
   if (!info.exists() || !info.isFile()) return HTTPResponse::error(404, missing);
-  if (info.size() > maxAssetBytes) return HTTPResponse::error(413, tooLarge);
-  const auto bytes = Files::read(asset->first);
+  if (info.size() > maxBytes) return HTTPResponse::error(413, tooLarge);
+  const auto bytes = Files::read(path);
   if (!bytes) return HTTPResponse::error(404, missing);
-  if (bytes->size() > maxAssetBytes) return HTTPResponse::error(413, tooLarge);
+  if (bytes->size() > maxBytes) return HTTPResponse::error(413, tooLarge);
   HTTPResponse response;
   response.status = 200;
-  response.headers.insert(QStringLiteral("Content-Type"), mimeType(asset->second));
+  response.headers.insert(QStringLiteral("Content-Type"), contentType);
   response.body = *bytes;
   return response;
 }

@@ -9,17 +9,6 @@
 #include "core/index/NoteHash.h"
 #include "core/sync/SyncDTO.h"
 
-namespace {
-
-const QString kCannotEncode = QStringLiteral("Antwort nicht kodierbar");
-
-HTTPResponse jsonOr500(int status, const QByteArray& json) {
-  return json.isEmpty() ? HTTPResponse::error(500, kCannotEncode)
-                        : HTTPResponse::json(status, json);
-}
-
-}  // namespace
-
 NoteEnumerator::PageNames SyncCoordinator::pageNames() const {
   return {BoardPages::name(BoardPage::privat, *m_settings),
           BoardPages::name(BoardPage::work, *m_settings)};
@@ -56,7 +45,7 @@ HTTPResponse SyncCoordinator::handleManifest(const HTTPRequest& request,
                          ? std::optional<QString>(request.query.value(QStringLiteral("kinds")))
                          : std::nullopt;
   const NoteEnumerator::Scope scope = NoteEnumerator::Scope::requested(kinds, now());
-  return jsonOr500(200, manifest(peerId, scope).toJsonBytes());
+  return HTTPResponse::encodedJson(200, manifest(peerId, scope).toJsonBytes());
 }
 
 HTTPResponse SyncCoordinator::handleGetNote(const HTTPRequest& request) const {
@@ -67,7 +56,8 @@ HTTPResponse SyncCoordinator::handleGetNote(const HTTPRequest& request) const {
   if (!ref) return HTTPResponse::error(404, QStringLiteral("Notiz hier unbekannt"));
   const auto text = currentText(*ref);
   if (!text) return HTTPResponse::error(404, QStringLiteral("Notiz existiert nicht"));
-  return jsonOr500(200, SyncDTO::encode(SyncDTO::NotePayload{id, NoteHash::hash(*text), *text}));
+  return HTTPResponse::encodedJson(
+      200, SyncDTO::encode(SyncDTO::NotePayload{id, NoteHash::hash(*text), *text}));
 }
 
 HTTPResponse SyncCoordinator::handlePutNote(const HTTPRequest& request, const QString& peerId) {
@@ -88,8 +78,8 @@ HTTPResponse SyncCoordinator::handlePutNote(const HTTPRequest& request, const QS
     const bool conflict = current ? !(put->baseHash && SyncText::same(*put->baseHash, currentHash))
                                   : put->baseHash.has_value();
     if (conflict) {
-      return jsonOr500(409, SyncDTO::encode(SyncDTO::ConflictResponse{
-                                currentHash, current.value_or(QString())}));
+      return HTTPResponse::encodedJson(409, SyncDTO::encode(SyncDTO::ConflictResponse{
+                                                currentHash, current.value_or(QString())}));
     }
   }
 
@@ -109,7 +99,7 @@ HTTPResponse SyncCoordinator::handlePutNote(const HTTPRequest& request, const QS
   } else {
     persist();
   }
-  return jsonOr500(200, SyncDTO::encode(SyncDTO::PutResponse{hash}));
+  return HTTPResponse::encodedJson(200, SyncDTO::encode(SyncDTO::PutResponse{hash}));
 }
 
 Files::WriteResult SyncCoordinator::writeNote(const NoteRef& ref, const QString& text) {

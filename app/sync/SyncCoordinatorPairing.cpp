@@ -89,8 +89,7 @@ void SyncCoordinator::handlePair(const HTTPRequest& request, Respond respond) {
     const SyncDTO::PairResponse answer{token, c.m_state.deviceId, c.m_state.deviceName,
                                        c.m_state.vaultId};
     const QByteArray json = SyncDTO::encode(answer);
-    respond(json.isEmpty() ? HTTPResponse::error(500, QStringLiteral("Antwort nicht kodierbar"))
-                           : HTTPResponse::json(200, json));
+    respond(HTTPResponse::encodedJson(200, json));
   };
   if (!m_keychain) {  // screenshot mode: the token lives for this run only
     finish(true, std::nullopt);

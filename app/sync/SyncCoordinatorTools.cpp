@@ -45,27 +45,15 @@ bool isJson(const QByteArray& body) {
 
 HTTPResponse SyncCoordinator::handleListTools() const {
   const QByteArray json = SyncDTO::encodeObject(ToolSync::list(m_appState.config()).toJson());
-  if (json.isEmpty()) return HTTPResponse::error(500, QStringLiteral("Antwort nicht kodierbar"));
-  return HTTPResponse::json(200, json);
+  return HTTPResponse::encodedJson(200, json);
 }
 
 HTTPResponse SyncCoordinator::handleGetToolFile(const HTTPRequest& request) const {
   const auto file = toolFile(request, m_appState.config());
   if (!file) return HTTPResponse::error(400, QStringLiteral("Ungültiger Pfad"));
-  const QString missing = QStringLiteral("Datei existiert nicht");
-  const QString tooLarge = QStringLiteral("Datei zu groß");
-  const QFileInfo info(*file);
-  if (!info.exists() || !info.isFile()) return HTTPResponse::error(404, missing);
-  if (info.size() > ToolSync::maxFileBytes) return HTTPResponse::error(413, tooLarge);
-  const auto bytes = Files::read(*file);
-  if (!bytes) return HTTPResponse::error(404, missing);
-  if (bytes->size() > ToolSync::maxFileBytes) return HTTPResponse::error(413, tooLarge);
-  HTTPResponse response;
-  response.status = 200;
-  response.headers.insert(QStringLiteral("Content-Type"),
-                          QStringLiteral("application/octet-stream"));
-  response.body = *bytes;
-  return response;
+  return regularFileResponse(*file, QStringLiteral("application/octet-stream"),
+                             ToolSync::maxFileBytes, QStringLiteral("Datei existiert nicht"),
+                             QStringLiteral("Datei zu groß"));
 }
 
 HTTPResponse SyncCoordinator::handlePutToolFile(const HTTPRequest& request) {

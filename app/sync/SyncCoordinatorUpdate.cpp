@@ -1,7 +1,7 @@
 // The phone-app update offer: the folder the settings name, its status line and the two
 // endpoints. Everything is read anew on every request, so a new build is offered at once.
 
-#include <QFileInfo>
+#include <limits>
 
 #include "app/settings/AppSettings.h"
 #include "app/sync/SyncCoordinator.h"
@@ -38,8 +38,7 @@ HTTPResponse SyncCoordinator::handleAndroidManifest() const {
   const auto* found = std::get_if<AndroidUpdate::Loaded>(&loaded);
   if (!found) return HTTPResponse::error(404, kNoUpdate);
   const QByteArray json = SyncDTO::encodeObject(found->info.toJson());
-  if (json.isEmpty()) return HTTPResponse::error(500, QStringLiteral("Antwort nicht kodierbar"));
-  return HTTPResponse::json(200, json);
+  return HTTPResponse::encodedJson(200, json);
 }
 
 HTTPResponse SyncCoordinator::handleAndroidPackage() const {
@@ -47,14 +46,7 @@ HTTPResponse SyncCoordinator::handleAndroidPackage() const {
   if (!folder) return HTTPResponse::error(404, kNoUpdate);
   const auto loaded = AndroidUpdate::load(*folder);
   const auto* found = std::get_if<AndroidUpdate::Loaded>(&loaded);
-  // Only a regular file is read (a folder named ".apk", a pipe or a device is not).
-  if (!found || !QFileInfo(found->apk).isFile()) return HTTPResponse::error(404, kNoUpdate);
-  const auto bytes = Files::read(found->apk);
-  if (!bytes) return HTTPResponse::error(404, kNoUpdate);
-  HTTPResponse response;
-  response.status = 200;
-  response.headers.insert(QStringLiteral("Content-Type"),
-                          QStringLiteral("application/vnd.android.package-archive"));
-  response.body = *bytes;
-  return response;
+  if (!found) return HTTPResponse::error(404, kNoUpdate);
+  return regularFileResponse(found->apk, QStringLiteral("application/vnd.android.package-archive"),
+                             std::numeric_limits<qint64>::max(), kNoUpdate, kNoUpdate);
 }

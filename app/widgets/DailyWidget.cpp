@@ -112,7 +112,7 @@ void DailyWidget::reload() {
   m_errorLabel->setText(m_error.value_or(QString()));
   m_errorLabel->setVisible(m_error.has_value());
 
-  const bool onlyOpen = widget().options.value(QStringLiteral("onlyOpen")) == QLatin1String("1");
+  const bool onlyOpen = widget().flag(QStringLiteral("onlyOpen"), false);
   m_done->setItems(m_completed);
   m_done->setVisible(!onlyOpen && !m_completed.isEmpty());
   updateGeometry();

@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "app/look/NoteSymbol.h"
 #include "app/look/Theme.h"
 #include "app/settings/SettingKeys.h"
 #include "app/state/AppState.h"
@@ -27,22 +28,6 @@ qint64 RecentWidget::count() const {
   return wholeNumber(option(QStringLiteral("count"), QStringLiteral("8"))).value_or(8);
 }
 
-QString RecentWidget::symbol(NoteKind kind) {
-  switch (kind) {
-    case NoteKind::project:
-      return QStringLiteral("folder");
-    case NoteKind::subpage:
-      return QStringLiteral("doc.on.doc");
-    case NoteKind::daily:
-      return QStringLiteral("calendar");
-    case NoteKind::file:
-      return QStringLiteral("doc.text");
-    case NoteKind::page:
-      return QStringLiteral("doc.richtext");
-  }
-  return QStringLiteral("doc.text");
-}
-
 QList<IndexedNote> RecentWidget::notes() const {
   QList<IndexedNote> out;
   AppState* s = env().state;
@@ -61,8 +46,8 @@ void RecentWidget::reload() {
   if (shown.isEmpty())
     m_column->addWidget(new WidgetEmpty(QStringLiteral("Noch nichts geöffnet."), this));
   for (const IndexedNote& note : shown) {
-    auto* row = new WidgetRow(symbol(note.source.kind), note.source.title, note.source.detail,
-                              std::nullopt, std::nullopt, this);
+    auto* row = new WidgetRow(NoteSymbol::of(note.source.kind), note.source.title,
+                              note.source.detail, std::nullopt, std::nullopt, this);
     const IndexedNote copy = note;
     connect(row, &QAbstractButton::clicked, this, [this, copy] {
       if (AppState* s = env().state) s->open(copy);

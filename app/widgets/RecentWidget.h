@@ -16,7 +16,6 @@ class RecentWidget : public WidgetView {
   void reload() override;
   qint64 count() const;
   QList<IndexedNote> notes() const;
-  static QString symbol(NoteKind kind);
 
  private:
   QVBoxLayout* m_column = nullptr;

@@ -18,7 +18,7 @@ constexpr qreal symbolWidth = 16;
 WidgetRow::WidgetRow(const QString& symbol, const QString& title, const QString& detail,
                      std::optional<QColor> detailColor, std::optional<QColor> symbolColor,
                      QWidget* parent)
-    : QAbstractButton(parent),
+    : HoverRowButton(parent),
       m_symbol(symbol),
       m_title(title),
       m_detail(detail),
@@ -55,11 +55,7 @@ void WidgetRow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF r = rect();
-  if (m_hover || hasFocus()) {
-    QPainterPath path;
-    path.addRoundedRect(r, 8, 8);
-    p.fillPath(path, Theme::inkNS(0.05));
-  }
+  paintHoverFill(p, 8, 0.05);
   const QRectF inner = r.adjusted(padX, padY, -padX, -padY);
   const qreal cy = inner.center().y();
   Icons::paint(p, Icons::glyphRect({inner.left() + symbolWidth / 2, cy}, 11), m_symbol,
@@ -85,18 +81,6 @@ void WidgetRow::paintEvent(QPaintEvent*) {
   p.drawText(QRectF(left, inner.top(), std::max<qreal>(0, right - left), inner.height()),
              Qt::AlignVCenter | Qt::AlignLeft,
              fm.elidedText(m_title, Qt::ElideRight, std::max<qreal>(0, right - left)));
-}
-
-void WidgetRow::enterEvent(QEnterEvent* event) {
-  m_hover = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void WidgetRow::leaveEvent(QEvent* event) {
-  m_hover = false;
-  update();
-  QAbstractButton::leaveEvent(event);
 }
 
 WidgetEmpty::WidgetEmpty(const QString& text, QWidget* parent) : QLabel(parent) {

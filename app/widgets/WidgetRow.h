@@ -7,10 +7,12 @@
 #include <functional>
 #include <optional>
 
+#include "app/look/Controls.h"
+
 // The clickable line every list widget shares: a symbol, a title in one line and an
 // optional detail at the trailing end, on a faint rounded fill while the pointer is over
 // it. The colours follow the current look unless a caller fixes them.
-class WidgetRow : public QAbstractButton {
+class WidgetRow : public HoverRowButton {
   Q_OBJECT
  public:
   WidgetRow(const QString& symbol, const QString& title, const QString& detail = {},
@@ -22,7 +24,6 @@ class WidgetRow : public QAbstractButton {
   QString detail() const { return m_detail; }
   QColor detailColor() const;  // ink at 30 % unless given
   QColor symbolColor() const;  // ink at 45 % unless given
-  bool hovering() const { return m_hover; }
   // Shown as tooltip, escaped.
   void setHelp(const QString& help);
 
@@ -31,8 +32,6 @@ class WidgetRow : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
  private:
   QString m_symbol;
@@ -40,7 +39,6 @@ class WidgetRow : public QAbstractButton {
   QString m_detail;
   std::optional<QColor> m_detailColor;
   std::optional<QColor> m_symbolColor;
-  bool m_hover = false;
 };
 
 // The hint of a widget that has nothing to show, lined up with the rows.

@@ -164,8 +164,7 @@ QString WidgetSettingsView::option(const QString& key, const QString& fallback) 
 
 bool WidgetSettingsView::flag(const QString& key, bool fallback) const {
   const auto w = current();
-  if (!w || !w->options.contains(key)) return fallback;
-  return w->options.value(key) == QLatin1String("1");
+  return w ? w->flag(key, fallback) : fallback;
 }
 
 void WidgetSettingsView::write(const std::function<void(WidgetInstance&)>& change) {

@@ -17,6 +17,7 @@
 #include "app/shell/ShellPlugins.h"
 #include "app/state/AppServices.h"
 #include "app/state/AppState.h"
+#include "bench/support/BenchMain.h"
 #include "core/vault/LibraryLayout.h"
 #include "platform/GlobalHotkey.h"
 #include "platform/SecretStore.h"
@@ -73,16 +74,5 @@ struct BenchApp {
   }
   AppState& state() const { return services->appState(); }
 };
-
-// The main of a view benchmark.
-inline int run(int argc, char** argv) {
-  // Offscreen unless a platform is asked for (xcb on an Xvfb shows the desktop's own checks).
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
 
 }  // namespace bench

@@ -120,6 +120,11 @@ WidgetInstance WidgetInstance::make(const QString& id, WidgetKind kind,
   return w;
 }
 
+bool WidgetInstance::flag(const QString& key, bool fallback) const {
+  const auto it = options.constFind(key);
+  return it == options.cend() ? fallback : *it == QLatin1String("1");
+}
+
 bool WidgetInstance::isProjectPile() const {
   return kind == WidgetKind::pile && source && source->startsWith(QLatin1String("p:"));
 }

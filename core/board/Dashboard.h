@@ -33,6 +33,8 @@ struct WidgetInstance {
                              const std::optional<QString>& source = std::nullopt,
                              GridRect rect = {0, 0, 1, 6});
 
+  // The boolean option under key; fallback when it is not set.
+  bool flag(const QString& key, bool fallback) const;
   bool isProjectPile() const;
   bool isPagePile() const;
   bool operator==(const WidgetInstance&) const = default;

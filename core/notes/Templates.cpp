@@ -1,5 +1,7 @@
 #include "core/notes/Templates.h"
 
+#include <QFileInfo>
+#include <QHash>
 #include <algorithm>
 
 #include "core/notes/DailyNotes.h"
@@ -70,6 +72,19 @@ QStringList list(const VaultConfig& config) {
   paths.reserve(entries.size());
   for (const Files::Entry& e : entries) paths.append(e.path);
   return paths;
+}
+
+QStringList labels(const QStringList& templates) {
+  QHash<QString, int> baseCount;
+  for (const QString& file : templates) ++baseCount[QFileInfo(file).completeBaseName().toLower()];
+  QStringList out;
+  out.reserve(templates.size());
+  for (const QString& file : templates) {
+    const QFileInfo info(file);
+    out.append(baseCount.value(info.completeBaseName().toLower()) > 1 ? info.fileName()
+                                                                      : info.completeBaseName());
+  }
+  return out;
 }
 
 std::optional<QString> named(const QString& name, const VaultConfig& config) {

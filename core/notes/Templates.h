@@ -25,6 +25,9 @@ const QRegularExpression& placeholder();
 QString folder(const VaultConfig& config);
 // The Markdown files directly in the folder, in the file manager's name order.
 QStringList list(const VaultConfig& config);
+// The label of each listed template, in the same order: its file name without the extension,
+// or the whole file name where two templates differ only in the extension or in case.
+QStringList labels(const QStringList& templates);
 // The first listed template whose name (file name without extension) matches in any case.
 std::optional<QString> named(const QString& name, const VaultConfig& config);
 

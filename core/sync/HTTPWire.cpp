@@ -98,6 +98,11 @@ HTTPResponse HTTPResponse::json(int status, QByteArray body) {
   return r;
 }
 
+HTTPResponse HTTPResponse::encodedJson(int status, QByteArray body) {
+  if (body.isEmpty()) return error(500, QStringLiteral("Antwort nicht kodierbar"));
+  return json(status, std::move(body));
+}
+
 HTTPResponse HTTPResponse::error(int status, const QString& message) {
   QJsonObject object{{QStringLiteral("error"), message}};
   QByteArray body = QJsonDocument(object).toJson(QJsonDocument::Compact);

@@ -31,6 +31,8 @@ struct HTTPResponse {
 
   // "Content-Type: application/json" around bytes that already are JSON.
   static HTTPResponse json(int status, QByteArray body);
+  // An encoder's JSON; its empty result (the encoder failed) is a 500 "Antwort nicht kodierbar".
+  static HTTPResponse encodedJson(int status, QByteArray body);
   // The JSON object {"error": message}.
   static HTTPResponse error(int status, const QString& message);
   // Status line, headers sorted by name with "Content-Length" and "Connection", body.

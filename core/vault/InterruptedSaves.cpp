@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <optional>
 
-#include "core/text/Dates.h"
 #include "core/text/Files.h"
+#include "core/vault/ConflictCopyName.h"
 
 namespace InterruptedSaves {
 
@@ -53,8 +53,7 @@ QString conflictCopyName(const QString& noteName, const QDateTime& at) {
   const qsizetype dot = noteName.lastIndexOf(u'.');
   const QString stem = dot > 0 ? noteName.left(dot) : noteName;
   const QString extension = dot > 0 ? noteName.mid(dot) : QString();
-  return stem + QStringLiteral(" (Konflikt Wiederherstellung ") +
-         Dates::format(at, QStringLiteral("yyyy-MM-dd HH-mm"), Dates::posix) + u')' + extension;
+  return ConflictCopyName::make(stem, QStringLiteral("Wiederherstellung"), at, extension);
 }
 
 Outcome settle(const QStringList& folders, const QDateTime& now, qint64 minimumAgeSecs) {

@@ -10,9 +10,11 @@
 #include <QKeyEvent>
 #include <QTextBlock>
 
-#include "app/editor/MarkdownTextView.h"
 #include "app/editor/EditorDocumentLayout.h"
 #include "app/editor/MarkdownEditorView.h"
+#include "app/editor/MarkdownTextView.h"
+#include "bench/support/BenchMain.h"
+#include "bench/support/RepeatedNote.h"
 
 namespace {
 
@@ -37,12 +39,7 @@ QString generatedNote(int lines) {
       QStringLiteral("---"),
       QString(),
   };
-  QStringList out;
-  for (int i = 0; out.size() < lines; ++i) {
-    for (const QString& p : pattern) out << (p.contains(u'%') ? p.arg(i) : p);
-  }
-  out.resize(lines);
-  return out.join(u'\n');
+  return bench::repeatedNote(lines, pattern);
 }
 
 const QString& note() {
@@ -149,11 +146,4 @@ BENCHMARK(BM_FullRestyleToCompleteLayout)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run(argc, argv); }

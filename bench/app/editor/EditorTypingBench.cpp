@@ -13,6 +13,7 @@
 #include "app/editor/NoteFileEditor.h"
 #include "app/note/NotePage.h"
 #include "bench/support/BenchApp.h"
+#include "bench/support/RepeatedNote.h"
 #include "core/text/Files.h"
 
 namespace {
@@ -34,12 +35,9 @@ QString generatedNote(int lines) {
       QStringLiteral("Plain paragraph text that runs on for a while, line %1"),
       QString(),
   };
-  QStringList out{QStringLiteral("---"), QStringLiteral("tags: [bench]"), QStringLiteral("---")};
-  for (int i = 0; out.size() < lines; ++i) {
-    for (const QString& p : pattern) out << (p.contains(u'%') ? p.arg(i) : p);
-  }
-  out.resize(lines);
-  return out.join(u'\n');
+  return bench::repeatedNote(
+      lines, pattern,
+      {QStringLiteral("---"), QStringLiteral("tags: [bench]"), QStringLiteral("---")});
 }
 
 struct Page {

@@ -7,31 +7,17 @@
 
 #include "app/editor/MarkdownEditorView.h"
 #include "app/editor/NoteFileEditor.h"
-#include "app/state/PaletteState.h"
 #include "core/text/CanonicalPath.h"
 #include "core/text/Files.h"
 #include "tests/app/editor/EditorTestSupport.h"
-#include "tests/app/state/AppStateFixture.h"
+#include "tests/app/editor/NoteFileEditorFixture.h"
 
 using namespace editor_test;
 
 namespace {
 
-class NoteFileEditorTest : public AppStateFixture {
+class NoteFileEditorTest : public NoteFileEditorFixture {
  protected:
-  void SetUp() override {
-    AppStateFixture::SetUp();
-    start();
-  }
-
-  std::unique_ptr<NoteFileEditor> open(const QString& path, const QString& templ = QString()) {
-    NoteFileEditor::Options o;
-    o.fileURL = path;
-    o.templateText = templ;
-    auto editor = std::make_unique<NoteFileEditor>(*state, &palette, o);
-    show(*editor);
-    return editor;
-  }
   static MarkdownTextView* view(NoteFileEditor& e) { return e.editor()->textView(); }
   static void typeAt(NoteFileEditor& e, int position, const QString& text) {
     view(e)->setFocus();
@@ -48,8 +34,6 @@ class NoteFileEditorTest : public AppStateFixture {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(data);
   }
-
-  PaletteState palette;
 };
 
 }  // namespace

@@ -6,10 +6,9 @@
 
 #include "app/editor/MarkdownEditorView.h"
 #include "app/editor/NoteFileEditor.h"
-#include "app/state/PaletteState.h"
 #include "core/text/Files.h"
 #include "tests/app/editor/EditorTestSupport.h"
-#include "tests/app/state/AppStateFixture.h"
+#include "tests/app/editor/NoteFileEditorFixture.h"
 
 using namespace editor_test;
 
@@ -25,28 +24,14 @@ struct DiskFull {
   ~DiskFull() { Files::setWriteCallForTesting(nullptr); }
 };
 
-class NoteSaveFailureTest : public AppStateFixture {
+class NoteSaveFailureTest : public NoteFileEditorFixture {
  protected:
-  void SetUp() override {
-    AppStateFixture::SetUp();
-    start();
-  }
-  std::unique_ptr<NoteFileEditor> open(const QString& path, const QString& templ = QString()) {
-    NoteFileEditor::Options o;
-    o.fileURL = path;
-    o.templateText = templ;
-    auto editor = std::make_unique<NoteFileEditor>(*state, &palette, o);
-    show(*editor);
-    return editor;
-  }
   static void typeAtEnd(NoteFileEditor& e, const QString& text) {
     MarkdownTextView* view = e.editor()->textView();
     view->setFocus();
     putCaret(*view, view->text().size());
     QTest::keyClicks(view, text);
   }
-
-  PaletteState palette;
 };
 
 }  // namespace
