@@ -107,6 +107,15 @@ std::optional<int> GraphCanvas::frameInterval() const {
                        m_model->reduceMotion(), windowActive());
 }
 
+// Frames nobody can see cost the same as any: none while the window is minimised, or
+// unmapped or fully covered (the window system then reports it as not exposed).
+bool GraphCanvas::exposed() const {
+  const QWidget* top = window();
+  if (top->windowState() & Qt::WindowMinimized) return false;
+  const QWindow* native = top->windowHandle();
+  return native && native->isExposed();
+}
+
 bool GraphCanvas::windowActive() const {
   if (m_activeOverride) return *m_activeOverride;
   return isActiveWindow();
@@ -118,7 +127,8 @@ void GraphCanvas::setWindowActiveOverride(std::optional<bool> active) {
 }
 
 void GraphCanvas::updateTimeline() {
-  const std::optional<int> interval = m_appeared ? frameInterval() : std::nullopt;
+  const std::optional<int> interval =
+      m_appeared && isVisible() && exposed() ? frameInterval() : std::nullopt;
   if (!interval) {
     m_timer.stop();
     return;
@@ -154,7 +164,22 @@ void GraphCanvas::showEvent(QShowEvent* event) {
   m_model->setReduceMotion(m_reduce->isOn());
   m_model->setViewSize(QSizeF(size()));
   m_model->refresh(m_appState);
+  // The top-level window may change while the canvas is hidden (a page moved to another
+  // window): its state and exposure are watched from the window the canvas shows in.
+  if (QWindow* native = window()->windowHandle(); native != m_watchedWindow) {
+    if (m_watchedWindow) m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = native;
+    if (native) native->installEventFilter(this);
+  }
+  if (window() != this) window()->installEventFilter(this);  // Qt keeps one of each filter
   updateTimeline();
+}
+
+bool GraphCanvas::eventFilter(QObject* watched, QEvent* event) {
+  // Exposure is told after the event is handled: look again once it has been.
+  if (event->type() == QEvent::Expose || event->type() == QEvent::WindowStateChange)
+    QTimer::singleShot(0, this, [this] { updateTimeline(); });
+  return QWidget::eventFilter(watched, event);
 }
 
 void GraphCanvas::hideEvent(QHideEvent* event) {
@@ -178,7 +203,8 @@ void GraphCanvas::resizeEvent(QResizeEvent* event) {
 
 void GraphCanvas::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange) updateTimeline();
+  if (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowStateChange)
+    updateTimeline();
 }
 
 // ---- Painting ------------------------------------------------------------------------------

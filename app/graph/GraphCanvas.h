@@ -8,6 +8,7 @@
 #include <QStaticText>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,6 +58,9 @@ class GraphCanvas : public QWidget {
   // Seconds since 2001-01-01 00:00 UTC of the canvas's clock.
   double now() const;
   static double secondsSinceReference(const QDateTime& at);
+  // Whether the last frame took its settled nodes and labels from the kept layers (a
+  // resting universe does once two frames in a row agree on them).
+  bool lastFrameFromLayers() const { return m_lastFrameFromLayers; }
 
   // A shape the canvas paints inside (a card's rounded corners); empty for the whole rect.
   void setClipShape(const QPainterPath& shape);
@@ -92,6 +96,7 @@ class GraphCanvas : public QWidget {
   void leaveEvent(QEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct FrameMaps;
@@ -103,9 +108,14 @@ class GraphCanvas : public QWidget {
   bool windowActive() const;
   const QPixmap& backdrop(QSizeF size);
   const QStaticText& label(const QString& title, bool bold);
-  void drawEdges(QPainter& ctx, const FrameMaps& maps, double t);
-  void drawNodes(QPainter& ctx, const FrameMaps& maps, double t);
+  void drawEdges(QPainter& ctx, const FrameMaps& maps, double t, bool still);
+  // The parts of a node a pass paints. All of them paint each node whole before the next;
+  // with motion the universe paints each part for every node in turn (what moves by time
+  // apart from what rests), so that the resting parts can come from a kept layer.
+  enum NodePart : int { glowPart = 1, bodyPart = 2, moonPart = 4, ringPart = 8, allParts = 15 };
+  void drawNodes(QPainter& ctx, const FrameMaps& maps, double t, int parts);
   void drawLabels(QPainter& ctx, const FrameMaps& maps);
+  bool exposed() const;
 
   AppState& m_appState;
   QPointer<GraphModel> m_model;
@@ -118,6 +128,8 @@ class GraphCanvas : public QWidget {
   bool m_appeared = false;
   QSize m_lastSize{0, 0};
   std::optional<bool> m_activeOverride;
+  bool m_lastFrameFromLayers = false;
+  QPointer<QWindow> m_watchedWindow;  // the native window whose exposure starts and stops frames
   QPainterPath m_clipShape;
 
   Drag m_drag = Drag::none;

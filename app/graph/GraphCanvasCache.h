@@ -39,6 +39,19 @@ struct GraphCanvas::Cache {
   EdgeInputs edgeInputs;
   bool edgeInputsValid = false;
   QImage edgeLayer;
+  // What the settled nodes and labels depend on beyond the edge inputs.
+  struct SceneInputs {
+    std::optional<QString> focusKey;
+    qint64 sunDegree = 0;
+    double labelZoom = 0;
+    bool dark = false;
+    bool operator==(const SceneInputs&) const = default;
+  };
+  SceneInputs sceneInputs;
+  // Drawn once the edge and scene inputs of two frames in a row agreed: the nodes' resting
+  // parts (cores, highlights, orbits), and over the moons the rings and labels.
+  QImage bodyLayer;
+  QImage labelLayer;
   // The thin edges' raster, kept for its memory.
   GraphEdgeRaster edgeRaster;
 

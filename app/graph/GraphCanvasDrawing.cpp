@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <optional>
 #include <tuple>
@@ -236,9 +237,78 @@ void GraphCanvas::draw(QPainter& ctx, QSizeF size, double t) {
     m.colors[i] = *known;
   }
 
-  if (!graph.edges.isEmpty()) drawEdges(ctx, m, t);
-  if (!graph.nodes.isEmpty()) drawNodes(ctx, m, t);
-  if (!graph.nodes.isEmpty()) drawLabels(ctx, m);
+  // A picture at rest draws the same strokes frame after frame (the universe sky keeps the
+  // timeline running while the layout sleeps): once two frames in a row agree on everything
+  // the edges, the nodes' resting parts and the labels depend on, those are drawn once into
+  // layers that later frames reuse until something changes. A moving picture draws them
+  // directly, without the layers' extra pass.
+  const QTransform& device = ctx.deviceTransform();
+  const double dpr = ctx.device() ? ctx.device()->devicePixelRatioF() : 1.0;
+  const bool plainDevice =
+      device.type() <= QTransform::TxScale && device.m11() == dpr && device.m22() == dpr;
+  Cache::EdgeInputs inputs{cache.graphGeneration,
+                           size,
+                           dpr,
+                           m.scale,
+                           m.hoverId,
+                           settings.lineWidth,
+                           settings.arrows,
+                           m.universe,
+                           m.accent.rgba(),
+                           (m.universe ? m.softInk : Theme::inkNS(1.0)).rgba(),
+                           m.screen,
+                           m.placed,
+                           m.radius,
+                           m.colors};
+  const Cache::SceneInputs scene{m.focusKey, model.sunDegree(), settings.labelZoom, m.dark};
+  const bool edgesStill = plainDevice && cache.edgeInputsValid && inputs == cache.edgeInputs;
+  const bool sceneStill = edgesStill && scene == cache.sceneInputs;
+  if (!edgesStill) {
+    cache.edgeInputs = std::move(inputs);
+    cache.edgeInputsValid = true;
+    cache.edgeLayer = QImage();
+  }
+  if (!sceneStill) {
+    cache.sceneInputs = scene;
+    cache.bodyLayer = QImage();
+    cache.labelLayer = QImage();
+  }
+
+  if (!graph.edges.isEmpty()) drawEdges(ctx, m, t, edgesStill);
+  m_lastFrameFromLayers = false;
+  if (!m.motion) {
+    if (!graph.nodes.isEmpty()) drawNodes(ctx, m, t, allParts);
+    if (!graph.nodes.isEmpty()) drawLabels(ctx, m);
+  } else if (!graph.nodes.isEmpty()) {
+    // What moves with time (halos, rays, glows; then the moons) is painted every frame, each
+    // part for all nodes in turn; the resting parts between and over them.
+    drawNodes(ctx, m, t, glowPart);
+    if (!sceneStill) {
+      drawNodes(ctx, m, t, bodyPart);
+      drawNodes(ctx, m, t, moonPart);
+      drawNodes(ctx, m, t, ringPart);
+      drawLabels(ctx, m);
+    } else {
+      const auto layer = [&](QImage& image, const std::function<void(QPainter&)>& paint) {
+        if (image.isNull()) {
+          image = QImage((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+          image.setDevicePixelRatio(dpr);
+          image.fill(Qt::transparent);
+          QPainter p(&image);
+          p.setRenderHint(QPainter::Antialiasing);
+          paint(p);
+        }
+        ctx.drawImage(QPointF(0, 0), image);
+      };
+      layer(cache.bodyLayer, [&](QPainter& p) { drawNodes(p, m, t, bodyPart); });
+      drawNodes(ctx, m, t, moonPart);
+      layer(cache.labelLayer, [&](QPainter& p) {
+        drawNodes(p, m, t, ringPart);
+        drawLabels(p, m);
+      });
+      m_lastFrameFromLayers = true;
+    }
+  }
 
   if (m.universe && model.bangStart()) {
     const double elapsed = t - secondsSinceReference(*model.bangStart());
@@ -247,7 +317,7 @@ void GraphCanvas::draw(QPainter& ctx, QSizeF size, double t) {
   ctx.restore();
 }
 
-void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
+void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t, bool still) {
   const NoteGraph& graph = m_model->graph();
   const Cache& cache = *m_cache;
   const GraphSettings& s = *m.settings;
@@ -297,30 +367,7 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
   };
   std::vector<Particle> sparks;
 
-  // A picture at rest draws the same edges frame after frame (the universe sky keeps the
-  // timeline running while the layout sleeps): once two frames in a row agree on everything
-  // the strokes depend on, they are drawn once into a layer and the layer is reused until
-  // something moves. A moving picture draws them directly, without the layer's extra pass.
   Cache& keep = *m_cache;
-  const QTransform& device = ctx.deviceTransform();
-  const double dpr = ctx.device() ? ctx.device()->devicePixelRatioF() : 1.0;
-  const bool plainDevice = device.type() <= QTransform::TxScale && device.m11() == dpr &&
-                           device.m22() == dpr && keep.edgeInputsValid;
-  const Cache::EdgeInputs inputs{keep.graphGeneration,
-                                 m.size,
-                                 dpr,
-                                 m.scale,
-                                 m.hoverId,
-                                 s.lineWidth,
-                                 s.arrows,
-                                 m.universe,
-                                 m.accent.rgba(),
-                                 plainInk.rgba(),
-                                 m.screen,
-                                 m.placed,
-                                 m.radius,
-                                 m.colors};
-  const bool still = plainDevice && inputs == keep.edgeInputs;
   // Kept strokes: only the particles are gathered below.
   const bool reuse = still && !keep.edgeLayer.isNull();
 
@@ -528,12 +575,10 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
   };
 
   if (!still) {
-    keep.edgeInputs = inputs;
-    keep.edgeInputsValid = true;
-    keep.edgeLayer = QImage();
     stroke(ctx);
   } else {
     if (keep.edgeLayer.isNull()) {
+      const double dpr = ctx.device() ? ctx.device()->devicePixelRatioF() : 1.0;
       const QSize pixels = (m.size * dpr).toSize();
       keep.edgeLayer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
       keep.edgeLayer.setDevicePixelRatio(dpr);
@@ -549,7 +594,7 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t) {
                               m.hovering && !p.lit, p.color, m.scale);
 }
 
-void GraphCanvas::drawNodes(QPainter& ctx, const FrameMaps& m, double t) {
+void GraphCanvas::drawNodes(QPainter& ctx, const FrameMaps& m, double t, int parts) {
   const NoteGraph& graph = m_model->graph();
   const qint64 sunDegree = m_model->sunDegree();
   for (size_t i = 0; i < size_t(graph.nodes.size()); ++i) {
@@ -567,19 +612,21 @@ void GraphCanvas::drawNodes(QPainter& ctx, const FrameMaps& m, double t) {
     if (!QRectF(p.x() - reach, p.y() - reach, 2 * reach, 2 * reach).intersects(m.bounds)) continue;
 
     if (!glow) {
-      if (unresolved) {
-        ctx.setBrush(Qt::NoBrush);
-        ctx.setPen(strokePen(alphaTimes(c, dimmed ? 0.15 : 0.8), 1.2, {2, 2}));
-        ctx.drawEllipse(p, r, r);
-      } else {
-        GraphSprites::disc(ctx, p, r, alphaTimes(c, dimmed ? 0.18 : 1.0));
+      if (parts & bodyPart) {
+        if (unresolved) {
+          ctx.setBrush(Qt::NoBrush);
+          ctx.setPen(strokePen(alphaTimes(c, dimmed ? 0.15 : 0.8), 1.2, {2, 2}));
+          ctx.drawEllipse(p, r, r);
+        } else {
+          GraphSprites::disc(ctx, p, r, alphaTimes(c, dimmed ? 0.18 : 1.0));
+        }
       }
     } else {
       const double a = dimmed ? 0.18 : 1;
       const int h = m_cache->phaseHash[i];
       const double phase = double(h % 628) / 100;
       const double twinkle = m.motion ? 1 + 0.09 * std::sin(1.7 * t + phase) : 1;
-      if (node.degree >= sunDegree) {
+      if (node.degree >= sunDegree && (parts & glowPart)) {
         GraphSprites::ring(ctx, p, r, 6.5 * r * twinkle,
                            {alphaTimes(c, a * 0.22), alphaTimes(c, 0)});
         const double rotation = m.motion ? 0.12 * t : 0;
@@ -595,30 +642,39 @@ void GraphCanvas::drawNodes(QPainter& ctx, const FrameMaps& m, double t) {
           ctx.drawLine(p - d, p + d);
         }
       }
-      const double glowRadius =
-          (double(std::min<qint64>(node.degree, 30)) / 30 * 1.4 + 2.4) * r * twinkle;
-      GraphSprites::ring(ctx, p, r / 2, glowRadius,
-                         {alphaTimes(c, a * 0.55), alphaTimes(c, a * 0.12), alphaTimes(c, 0)});
-      GraphSprites::disc(ctx, p, r, alphaTimes(c, a));
-      GraphSprites::ring(ctx, p, 0, r / 2,
-                         {QColor::fromRgbF(1, 1, 1, float(a * 0.9)), QColor::fromRgbF(1, 1, 1, 0)});
+      if (parts & glowPart) {
+        const double glowRadius =
+            (double(std::min<qint64>(node.degree, 30)) / 30 * 1.4 + 2.4) * r * twinkle;
+        GraphSprites::ring(ctx, p, r / 2, glowRadius,
+                           {alphaTimes(c, a * 0.55), alphaTimes(c, a * 0.12), alphaTimes(c, 0)});
+      }
+      if (parts & bodyPart) {
+        GraphSprites::disc(ctx, p, r, alphaTimes(c, a));
+        GraphSprites::ring(
+            ctx, p, 0, r / 2,
+            {QColor::fromRgbF(1, 1, 1, float(a * 0.9)), QColor::fromRgbF(1, 1, 1, 0)});
+      }
       if (node.degree >= 3 && node.degree < sunDegree && r >= 4) {
         const double rx = 2.3 * r;
         const double ry = 0.42 * rx;
-        ctx.setBrush(Qt::NoBrush);
-        ctx.setPen(strokePen(alphaTimes(m.softInk, a * 0.13), 0.6));
-        ctx.drawEllipse(p, rx, ry);
-        const double angle = m.motion ? phase + (double(h % 7) * 0.1 + 0.5) * t : phase;
-        const double moon = std::max(1.2, 0.22 * r);
-        ctx.setPen(Qt::NoPen);
-        ctx.setBrush(alphaTimes(m.softInk, a * 0.8));
-        ctx.drawEllipse(QPointF(p.x() + rx * std::cos(angle), p.y() + ry * std::sin(angle)), moon,
-                        moon);
+        if (parts & bodyPart) {
+          ctx.setBrush(Qt::NoBrush);
+          ctx.setPen(strokePen(alphaTimes(m.softInk, a * 0.13), 0.6));
+          ctx.drawEllipse(p, rx, ry);
+        }
+        if (parts & moonPart) {
+          const double angle = m.motion ? phase + (double(h % 7) * 0.1 + 0.5) * t : phase;
+          const double moon = std::max(1.2, 0.22 * r);
+          ctx.setPen(Qt::NoPen);
+          ctx.setBrush(alphaTimes(m.softInk, a * 0.8));
+          ctx.drawEllipse(QPointF(p.x() + rx * std::cos(angle), p.y() + ry * std::sin(angle)),
+                          moon, moon);
+        }
       }
     }
 
     const bool ring = m.focusKey ? *m.focusKey == node.id : (m.hoverId && *m.hoverId == node.id);
-    if (ring) {
+    if (ring && (parts & ringPart)) {
       ctx.setBrush(Qt::NoBrush);
       ctx.setPen(strokePen(m.accent, 1.5));
       ctx.drawEllipse(p, r + 3, r + 3);

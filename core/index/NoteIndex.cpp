@@ -222,12 +222,6 @@ TextRange rawRange(const QList<qsizetype>& origins, qsizetype from, qsizetype le
   return {start, origins[last] - start};
 }
 
-int compareCodePoints(const QString& a, const QString& b) {
-  const QList<uint> x = a.toUcs4(), y = b.toUcs4();
-  const auto r = std::lexicographical_compare_three_way(x.begin(), x.end(), y.begin(), y.end());
-  return r < 0 ? -1 : (r > 0 ? 1 : 0);
-}
-
 // The frontmatter tags. Only the block's own lines matter, so only those are joined;
 // the block's end is found the way Frontmatter counts it, and checked by it.
 QStringList frontmatterTags(const NoteLines& lines) {
@@ -382,6 +376,17 @@ int IndexedNote::tagsLineIndex() const {
 
 // What a note brings to the index besides itself, worked out for each note on its own.
 struct NoteIndex::Prepared {
+  // What the build parses besides the links: every tag the note holds (frontmatter tags
+  // first, then those of its lines in order) with its name key, so that counting the tags
+  // of the whole index reads no line again. Every parsed note of an index is one of these.
+  struct Tag {
+    QString name;
+    QString key;
+  };
+  struct TaggedParsed : Parsed {
+    std::vector<Tag> tags;
+  };
+
   IndexedNote note;
   ParsedPtr parsed;
   QStringList aliasKeys;  // the name keys of the aliases, in their order; made by assemble
@@ -487,10 +492,17 @@ qint64 nowNs() {
 
 NoteIndex::Prepared NoteIndex::prepare(IndexedNote note, TextOrigin origin) {
   Prepared p;
-  auto parsed = std::make_shared<Parsed>();
+  auto parsed = std::make_shared<Prepared::TaggedParsed>();
   parsed->origin = origin;
   if (note.lines.m->mayHaveLinks)
     parsed->refs = findLinkRefs<LinkRef>(note.lines.text(), note.lines.m->starts, note.codeLines);
+  for (const QString& tag : note.propertyTags) parsed->tags.push_back({tag, nameKey(tag)});
+  forEachTagLine(note, [&](int, const QString& text) {
+    if (text.contains(u'#'))
+      for (const WikiLinks::Tag& tag : WikiLinks::tags(text))
+        parsed->tags.push_back({tag.name, nameKey(tag.name)});
+    return true;
+  });
   // The folded text is made here, on a building thread, not by the first search.
   note.lines.folded();
   p.parsed = std::move(parsed);
@@ -914,30 +926,35 @@ QList<NoteHit> NoteIndex::search(const QString& query, int limit) const {
   return hits;
 }
 
+// Each occurrence counts, under the spelling met first in index order. The tags were found
+// by the build; this only counts them.
 QList<TagCount> NoteIndex::allTags() const {
   QHash<QString, int> position;
   QList<TagCount> tags;
-  auto count = [&](const QString& name) {
-    const QString key = nameKey(name);
-    const auto it = position.constFind(key);
-    if (it != position.cend()) {
-      ++tags[*it].count;
-    } else {
-      position.insert(key, int(tags.size()));
-      tags.append({name, 1});
+  for (const ParsedPtr& parsed : m_parsed) {
+    for (const Prepared::Tag& tag : static_cast<const Prepared::TaggedParsed&>(*parsed).tags) {
+      const auto it = position.constFind(tag.key);
+      if (it != position.cend()) {
+        ++tags[*it].count;
+      } else {
+        position.insert(tag.key, int(tags.size()));
+        tags.append({tag.name, 1});
+      }
     }
-  };
-  for (const IndexedNote& note : m_notes) {
-    for (const QString& tag : note.propertyTags) count(tag);
-    forEachTagLine(note, [&](int, const QString& text) {
-      if (text.contains(u'#'))
-        for (const WikiLinks::Tag& tag : WikiLinks::tags(text)) count(tag.name);
-      return true;
-    });
   }
-  std::stable_sort(tags.begin(), tags.end(), [](const TagCount& a, const TagCount& b) {
-    if (a.count != b.count) return a.count > b.count;
-    return compareCodePoints(Text::nfc(a.name), Text::nfc(b.name)) < 0;
+  // Equal counts go by the composed name's code points.
+  std::vector<int> order(size_t(tags.size()));
+  std::vector<QList<uint>> composed(size_t(tags.size()));
+  for (qsizetype i = 0; i < tags.size(); ++i) {
+    order[size_t(i)] = int(i);
+    composed[size_t(i)] = Text::nfc(tags[i].name).toUcs4();
+  }
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    if (tags[a].count != tags[b].count) return tags[a].count > tags[b].count;
+    return composed[size_t(a)] < composed[size_t(b)];
   });
-  return tags;
+  QList<TagCount> sorted;
+  sorted.reserve(tags.size());
+  for (int i : order) sorted.append(std::move(tags[i]));
+  return sorted;
 }

@@ -1055,6 +1055,17 @@ def flow_capture_shrinks(s):
     app.quit()
 
 
+def idle(pid, span=1.0):
+    """True when the process used under a twentieth of a core over `span` seconds."""
+    def cpu():
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    before = cpu()
+    time.sleep(span)
+    return cpu() - before < span / 20
+
+
 def write_large_library(library):
     """A library shaped like a large real one: 60 areas of 9 projects (600 project folders),
     each project with its main note and 10 notes (6 000 notes), names in several languages and
@@ -1098,21 +1109,23 @@ def flow_large_library(s):
         "lastSelection": ("string", "p:forschung-1"),
     })
     app = s.start()
+    wait_for("the program idle with its index built", lambda: idle(app.process.pid), timeout=120)
     opened = None
     # Titles xdotool can type on any keyboard map; the others stay in the library.
     typeable = [(title, path) for title, path in unique if title.isascii()]
-    for title, path in typeable[::len(typeable) // 10][:10]:
-        def attempt():
-            # Until the index is built the palette finds nothing: opened again.
-            app.key("ctrl+k")
-            app.type(title)
-            app.key("Return")
-            try:
-                return wait_for(title, lambda: home.selection() == "s:" + path, timeout=8)
-            except Failure:
-                app.key("Escape")
-                return False
-        wait_for("the note " + title + " through the palette", attempt, timeout=90)
+    for number, (title, path) in enumerate(typeable[::len(typeable) // 10][:10]):
+        app.key("ctrl+k")
+        app.type(title)
+        time.sleep(0.3)
+        # A title the index does not know is offered as a new project: Return would make one.
+        # Once the first note is found the index is in place for the others.
+        if number == 0:
+            seen = s.text(app.shot("large-palette"))
+            if "anlegen" in seen or "neues projekt" in seen:
+                raise Failure("the palette offers to create %s instead of opening it" % title)
+        app.key("Return")
+        wait_for("the note " + title + " through the palette",
+                 lambda: home.selection() == "s:" + path, timeout=15)
         opened = path
     app.shot("large-note")
     app.key("ctrl+k")
@@ -1217,8 +1230,8 @@ FLOWS = {
 # Flows that fail until a fix made elsewhere is merged, with the reason. Such a flow reports
 # XFAIL and does not fail the run; once it passes it fails with a note to take it off here.
 EXPECTED_FAILURES = {
-    "large_library": "it picks notes the index may have left out past its 3 000-file cap, "
-                     "and the palette then offers a new page instead",
+    "large_library": "start-up lists the 600 project folders and their sub-pages on the window's "
+                     "thread, over the stall limit in the sanitizer build",
 }
 
 

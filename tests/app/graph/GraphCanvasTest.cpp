@@ -447,3 +447,92 @@ TEST_F(GraphCanvasTest, AStillPictureKeepsItsEdgesUntilSomethingChanges) {
   place(*model, {{"a", {-150, -40.5}}, {"b", {150, 39.5}}});
   EXPECT_LT(ink(render(c), screen(0, 0)), 5);
 }
+
+// A resting universe takes its settled nodes and labels from kept layers and paints only what
+// moves (stars, halos, rays, glows, moons) each frame: every frame is the picture a canvas
+// without layers draws at the same time, and whatever changes (a hover, a moved node) is
+// drawn directly again.
+TEST_F(GraphCanvasTest, ARestingUniverseReusesItsLayersAndLooksAsDrawnDirectly) {
+  ScopedLook look(ScopedLook::dark());
+  setGlobal([](GraphSettings& s) {
+    s.universe = true;
+    s.labelZoom = 0.2;
+  });
+  fixedGraph = NoteGraph{{node("sonne", 8), node("mond", 3), node("x", 1), node("y", 1)},
+                         {{"sonne", "mond", GraphEdgeKind::link},
+                          {"sonne", "x", GraphEdgeKind::link},
+                          {"mond", "y", GraphEdgeKind::link}}};
+  // "x" lies in the sun's halo and "y" close to the moon's orbit: their parts overlap.
+  GraphCanvas& c = show(false, {{"sonne", {-110, -10}},
+                                {"mond", {70, -70}},
+                                {"x", {-80, 10}},
+                                {"y", {95, -60}}});
+  reduce->set(false);
+  ASSERT_FALSE(model->reduceMotion());
+  ASSERT_FALSE(model->bangStart());
+  // Premultiplied, as painted: a faint pixel's colour is not worth its rounding.
+  const auto apart = [](const QImage& x, const QImage& y) {
+    int most = 0;
+    for (int j = 0; j < x.height(); ++j)
+      for (int i = 0; i < x.width(); ++i)
+        for (const int shift : {0, 8, 16, 24})
+          most = std::max(most, std::abs(int((qPremultiply(x.pixel(i, j)) >> shift) & 0xFF) -
+                                         int((qPremultiply(y.pixel(i, j)) >> shift) & 0xFF)));
+    return most;
+  };
+  // A second canvas over the same model draws each first frame directly.
+  const auto direct = [&](double t) {
+    GraphCanvas fresh(*state, *model, nullptr, false, canvasOptions());
+    fresh.resize(c.size());
+    const QImage image = render(fresh, t);
+    EXPECT_FALSE(fresh.lastFrameFromLayers());
+    return image;
+  };
+
+  render(c, 100);
+  EXPECT_FALSE(c.lastFrameFromLayers());
+  QImage last;
+  for (const double t : {100.0, 100.4, 101.7, 103.1}) {
+    const QImage frame = render(c, t);
+    EXPECT_TRUE(c.lastFrameFromLayers()) << t;
+    EXPECT_LE(apart(frame, direct(t)), 3) << t;
+    if (!last.isNull()) {
+      EXPECT_GT(apart(frame, last), 60) << t;  // the sky moves on
+    }
+    last = frame;
+  }
+
+  model->setHoverId(QStringLiteral("x"));
+  EXPECT_LE(apart(render(c, 104), direct(104)), 3);
+  EXPECT_FALSE(c.lastFrameFromLayers());
+  EXPECT_LE(apart(render(c, 104.5), direct(104.5)), 3);
+  EXPECT_TRUE(c.lastFrameFromLayers());
+
+  place(*model, {{"y", {60, 40}}});
+  EXPECT_LE(apart(render(c, 105), direct(105)), 3);
+  EXPECT_FALSE(c.lastFrameFromLayers());
+}
+
+// No frames for a window nobody sees: the sky stops while the canvas's window is minimised
+// and runs again once it is back.
+TEST_F(GraphCanvasTest, TheSkyStopsWhileItsWindowIsMinimised) {
+  setGlobal([](GraphSettings& s) { s.universe = true; });
+  fixedGraph = NoteGraph{{node("a")}, {}};
+  model.reset(makeModel(false));
+  reduce->set(false);
+  QWidget host;
+  host.resize(400, 300);
+  auto* canvas = new GraphCanvas(*state, *model, nullptr, false, canvasOptions(), &host);
+  canvas->resize(400, 300);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  canvas->setWindowActiveOverride(true);
+  ASSERT_TRUE(waitUntil([&] { return canvas->isTimelineRunning(); }));
+
+  host.setWindowState(Qt::WindowMinimized);
+  EXPECT_TRUE(waitUntil([&] { return !canvas->isTimelineRunning(); }));
+  host.setWindowState(Qt::WindowNoState);
+  EXPECT_TRUE(waitUntil([&] { return canvas->isTimelineRunning(); }));
+  host.hide();
+  EXPECT_FALSE(canvas->isTimelineRunning());
+}
