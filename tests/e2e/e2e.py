@@ -1210,6 +1210,37 @@ def flow_behaviour_switches(s):
     app.quit()
 
 
+def flow_outside_append(s):
+    """A line appended to the open note by another program while the user types, before the
+    autosave: the save finds it on disk, both texts end up in the file and on screen, and the
+    next key still lands after the typed word."""
+    folder = s.home.project("Werft", "# Werft\n\n")
+    note = os.path.join(folder, "Vododi.md")
+    app = s.start()
+    app.click_text_area()
+    app.key("ctrl+End")
+    app.type("Getippt")
+    time.sleep(0.1)
+    # Appended the way a shell does, into the same file (no replacement).
+    s.x("sh", "-c", 'printf "Von draussen\\n" >> "$1"', "sh", note, check=True)
+    time.sleep(2.0)  # past the autosave (0.8 s) and the watcher's report (0.5 s + 0.3 s)
+    both = b"# Werft\n\nGetippt\nVon draussen\n"
+    if read(note) != both:
+        raise Failure("on disk after the autosave: %r" % read(note))
+
+    def both_shown():
+        words = s.text(app.shot("outside-append", app.window))
+        return words if "getippt" in words and "draussen" in words else None
+    words = wait_for("both lines on screen", both_shown)
+    if words.index("getippt") > words.index("draussen"):
+        raise Failure("the typed line is shown after the appended one: %r" % words)
+    app.type("!")
+    wait_for("the next key saved after the typed word",
+             lambda: read(note) == b"# Werft\n\nGetippt!\nVon draussen\n")
+    if app.quit() != 0:
+        raise Failure("quit with a failure code")
+
+
 FLOWS = {
     "large_library": flow_large_library,
     "first_start": flow_first_start,
@@ -1225,6 +1256,7 @@ FLOWS = {
     "sync_keychain": flow_sync_keychain,
     "capture_shrinks": flow_capture_shrinks,
     "behaviour_switches": flow_behaviour_switches,
+    "outside_append": flow_outside_append,
 }
 
 # Flows that fail until a fix made elsewhere is merged, with the reason. Such a flow reports

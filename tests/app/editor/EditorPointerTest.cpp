@@ -4,10 +4,11 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <string>
 
-#include "app/editor/MarkdownTextView.h"
 #include "app/editor/EditorDocumentLayout.h"
 #include "app/editor/MarkdownHighlighter.h"
+#include "app/editor/MarkdownTextView.h"
 #include "app/state/PaletteState.h"
 #include "tests/app/editor/EditorTestSupport.h"
 
@@ -15,15 +16,15 @@ using namespace editor_test;
 
 namespace {
 
-// The viewport point on the middle of the character at a text position, a little above
-// its baseline.
-QPoint pointAt(const MarkdownTextView& view, int position) {
+// The viewport point on the character at a text position, a little above its baseline:
+// `across` of its drawn width from its left edge (the middle by default).
+QPoint pointAt(const MarkdownTextView& view, int position, double across = 0.5) {
   const QTextBlock block = view.document()->findBlock(position);
   const int relative = position - block.position();
   const QTextLine line = block.layout()->lineForTextPosition(relative);
   const auto fragment = view.lineFragments(block).at(line.lineNumber());
-  const double x =
-      fragment.rect.left() + (line.cursorToX(relative) + line.cursorToX(relative + 1)) / 2;
+  const double left = line.cursorToX(relative);
+  const double x = fragment.rect.left() + left + (line.cursorToX(relative + 1) - left) * across;
   return (QPointF(x, fragment.baseline - 3) -
           QPointF(view.horizontalScrollBar()->value(), view.verticalScrollBar()->value()))
       .toPoint();
@@ -194,8 +195,9 @@ TEST(EditorPointer, LinksAndTags) {
 }
 
 TEST(EditorPointer, EveryDrawnCharacterOfALinkOrTagAnswersBehindHiddenSyntax) {
-  // The brackets before the tag are hidden: each character of the tag and of the link is
-  // still hit where it is drawn, and the room right of the line's end is not.
+  // The brackets before the tag are hidden (dimmed on the caret's line, where Strg opens):
+  // each character of the tag and of the link is hit wherever it is drawn, its right part
+  // too, and the room right of the line's end is not.
   PaletteState palette;
   MarkdownTextView view(nullptr, &palette);
   show(view);
@@ -207,24 +209,37 @@ TEST(EditorPointer, EveryDrawnCharacterOfALinkOrTagAnswersBehindHiddenSyntax) {
     PaletteMode mode;
     const char* query;
   } targets[] = {{"Werft", PaletteMode::switcher, "Werft"}, {"#tag", PaletteMode::search, "#tag"}};
-  for (const auto& t : targets) {
-    const QString word = QString::fromUtf8(t.word);
-    const int start = static_cast<int>(text.indexOf(word));
-    for (int i = start; i < start + word.size(); ++i) {
-      palette.setPresented(false);
-      putCaret(view, 1);
-      QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, pointAt(view, i));
-      EXPECT_TRUE(palette.isPresented()) << t.word << " at " << i - start;
-      EXPECT_EQ(palette.mode(), t.mode) << t.word << " at " << i - start;
-      EXPECT_EQ(palette.query(), QString::fromUtf8(t.query)) << t.word << " at " << i - start;
+  const struct {
+    const char* name;
+    int caret;
+    Qt::KeyboardModifiers modifiers;
+  } setups[] = {{"caret elsewhere", 1, Qt::NoModifier},
+                {"caret on the line", 7, Qt::ControlModifier}};
+  for (const auto& setup : setups) {
+    for (const auto& t : targets) {
+      const QString word = QString::fromUtf8(t.word);
+      const int start = static_cast<int>(text.indexOf(word));
+      for (int i = start; i < start + word.size(); ++i) {
+        for (const double across : {0.2, 0.5, 0.8}) {
+          palette.setPresented(false);
+          putCaret(view, setup.caret);
+          QTest::mouseClick(view.viewport(), Qt::LeftButton, setup.modifiers,
+                            pointAt(view, i, across));
+          const std::string where = std::string(setup.name) + ": " + t.word + " at " +
+                                    std::to_string(i - start) + "+" + std::to_string(across);
+          EXPECT_TRUE(palette.isPresented()) << where;
+          EXPECT_EQ(palette.mode(), t.mode) << where;
+          EXPECT_EQ(palette.query(), QString::fromUtf8(t.query)) << where;
+        }
+      }
     }
+    palette.setPresented(false);
+    putCaret(view, setup.caret);
+    const int end = static_cast<int>(text.indexOf(QStringLiteral("tag"))) + 2;
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, setup.modifiers,
+                      pointAt(view, end) + QPoint(12, 0));
+    EXPECT_FALSE(palette.isPresented()) << setup.name;
   }
-  palette.setPresented(false);
-  putCaret(view, 1);
-  const int end = static_cast<int>(text.indexOf(QStringLiteral("tag"))) + 2;
-  QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
-                    pointAt(view, end) + QPoint(12, 0));
-  EXPECT_FALSE(palette.isPresented());
 }
 
 TEST(EditorPointer, HoverRestylesTwoLinesAndLeavingClearsIt) {

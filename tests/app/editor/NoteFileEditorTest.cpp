@@ -337,8 +337,8 @@ TEST_F(NoteFileEditorTest, AFileDeletedOutsideKeepsItsTextAndTypingWritesItAnew)
 
 // Renames by another program, read by the real watcher: the editor takes its text along.
 TEST_F(NoteFileEditorTest, FollowsItsFileRenamedOrMovedOutside) {
-  GTEST_SKIP() << "the editor does not yet follow a rename it hears of after its save";
   const QString path = put("Notes/alt.md", "Text\n");
+  start();  // the folder is there when the watcher starts, as a user's folders are
   auto editor = open(path);
   QSignalSpy followed(editor.get(), &NoteFileEditor::fileFollowed);
   auto at = [&] { return AppState::pathKey(editor->options().fileURL); };
