@@ -360,9 +360,16 @@ double EditorDocumentLayout::blockTop(int blockNumber) const {
 }
 
 int EditorDocumentLayout::blockAt(double y) const {
-  ensureTops();
-  if (m_tops.empty()) return 0;
-  const auto it = std::upper_bound(m_tops.begin(), m_tops.end(), y);
+  const int count = static_cast<int>(m_heights.size());
+  if (count == 0) return 0;
+  // Tops are brought up to date only until they pass y: after an edit mid-note, drawing the
+  // lines around it must not add up the heights of every block below.
+  constexpr int kStep = 256;
+  ensureTops(0);
+  while (m_topsValidBelow < count && m_tops[m_topsValidBelow - 1] <= y)
+    ensureTops(m_topsValidBelow - 1 + kStep);
+  const auto valid = m_tops.begin() + m_topsValidBelow;
+  const auto it = std::upper_bound(m_tops.begin(), valid, y);
   return std::max(0, static_cast<int>(it - m_tops.begin()) - 1);
 }
 

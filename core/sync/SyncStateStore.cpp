@@ -195,7 +195,9 @@ void SyncStateStore::save(const QString& path, const Clock& now) const {
   Files::makeDirs(CanonicalPath::parentFolder(path));
   const QByteArray bytes = toJson();
   if (bytes.isEmpty()) return;
-  if (Files::isFile(path)) {
+  // A file still as this process's own last save left it holds a state; only a file someone
+  // else wrote is read and checked before it is replaced (a large state is not parsed twice).
+  if (Files::isFile(path) && !Files::isRecentOwnChange(path)) {
     const auto existing = Files::read(path);
     const bool blank = existing && existing->trimmed().isEmpty();
     if (!existing || (!blank && !fromJson(*existing))) {

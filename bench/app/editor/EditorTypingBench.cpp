@@ -4,6 +4,7 @@
 // same in a 10-line note (the cost follows the edit, not the note). The count, the full text
 // and the save run once the typing pauses; "PauseAfterTyping" is that step on its own.
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTextBlock>
 
@@ -82,9 +83,27 @@ struct Page {
   MarkdownTextView* view = nullptr;
 };
 
+// Typing starts once the page has settled as it does for a user who opens the note and then
+// types: the library's first index is in (its install restyles every link of the open note)
+// and the timers that follow the start have run. Otherwise that one-time work of a long note
+// lands on the first keys and is counted as typing.
+void settle(Page& page) {
+  QElapsedTimer clock;
+  clock.start();
+  while (page.app.state().indexVersion() == 0 && clock.elapsed() < 60000)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  clock.restart();
+  while (clock.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  page.view->documentLayout()->completeLayout();
+  page.repaint();
+}
+
 void BM_TypedCharacter(benchmark::State& state) {
   Page page(static_cast<int>(state.range(0)));
+  settle(page);
+  if (page.app.state().indexVersion() == 0) state.SkipWithError("the index never came");
   for (auto _ : state) page.type(u'x');
+  state.counters["laid out"] = page.view->documentLayout()->isComplete();
   state.SetLabel("key event to painted; 100 000 lines <= 1.5 x 10 lines");
 }
 BENCHMARK(BM_TypedCharacter)
@@ -97,6 +116,7 @@ BENCHMARK(BM_TypedCharacter)
 // atomic save.
 void BM_PauseAfterTyping(benchmark::State& state) {
   Page page(static_cast<int>(state.range(0)));
+  settle(page);
   for (auto _ : state) {
     state.PauseTiming();
     page.type(u'x');

@@ -117,6 +117,19 @@ TEST(SyncStateStore, SavingCreatesFoldersAndKeepsAnUnreadableFileAside) {
   EXPECT_EQ(SyncStateStore::load(path).deviceName, "M");
 }
 
+// Our own last save is not read again, but a file someone else wrote over it right after is.
+TEST(SyncStateStore, AFileChangedOutsideAfterOurSaveIsStillKeptAside) {
+  TempVault vault;
+  const testing_support::FixedClock clock(testing_support::local(2026, 4, 5));
+  SyncStateStore s{"D", "N", "V", std::nullopt, {}};
+  const QString path = vault.path("sync-state.json");
+  s.save(path, clock.clock());
+  vault.write("sync-state.json", QByteArray("{broken"));
+  s.save(path, clock.clock());
+  EXPECT_EQ(vault.read("sync-state.json.corrupt-2026-04-05"), "{broken");
+  EXPECT_EQ(SyncStateStore::load(path), s);
+}
+
 TEST(SyncStateStore, AFailedSaveLeavesTheOldFile) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   TempVault vault;
