@@ -45,7 +45,7 @@ void DueWidget::compute() {
   QList<DueItems::Note> notes;
   if (AppState* s = env().state) {
     for (const IndexedNote& note : s->index().notes()) {
-      if (note.lines.isEmpty() || !note.lines.view(0).startsWith(QLatin1String("---"))) continue;
+      if (note.lines.isEmpty() || !note.lines.utf8Line(0).startsWith("---")) continue;
       notes.append({note.source.id, note.source.title, note.lines.text()});
     }
   }

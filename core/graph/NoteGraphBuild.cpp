@@ -82,12 +82,15 @@ NoteGraph NoteGraph::build(const NoteIndex& index,
         Read& r = read[size_t(n)];
         r.tags = note.propertyTags;
         for (int i = 0; i < note.lines.size(); ++i) {
-          const QStringView raw = note.lines.view(i);
+          // Only a line with "#" or "[" can hold either; only those are converted.
+          const QByteArrayView bytes = note.lines.utf8Line(i);
+          if (!bytes.contains('#') && !bytes.contains('[')) continue;
+          const QString raw = note.lines.line(i);
           const bool hash = WikiLinks::mayHoldTag(raw);
           const bool link = WikiLinks::mayHoldLink(raw);
           if ((!hash && !link) || (!note.codeLines.isEmpty() && note.codeLines.contains(i)))
             continue;
-          const QString text = withoutInlineCode(raw.toString());
+          const QString text = withoutInlineCode(raw);
           if (hash) {
             for (const WikiLinks::Tag& tag : WikiLinks::tags(text))
               if (!r.tags.contains(tag.name)) r.tags.append(tag.name);

@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #ifdef __SSE2__
@@ -57,7 +58,7 @@ size_t qHash(const NoteSource& s, size_t seed) {
 }
 
 struct NoteLines::Shared {
-  QString text;
+  QByteArray text;           // UTF-8
   QList<qsizetype> starts;   // where each line begins in `text`
   bool exact = true;         // `text` split at line feeds gives exactly these lines
   bool mayHaveFence = true;  // false when the text holds no "`" or "~"
@@ -65,8 +66,7 @@ struct NoteLines::Shared {
   std::once_flag listMade;
   QStringList list;
   std::once_flag foldMade;
-  QString folded;
-  QList<qsizetype> foldedStarts;
+  QByteArray folded;
 };
 
 namespace {
@@ -84,80 +84,142 @@ QString nameKey(QStringView name) {
 }
 
 // The first place at or after `from` where `c` stands `count` times in a row, or -1. The
-// character search is vectorised; Qt's search for a short string is not, and these scans
-// run over every note on each build.
-qsizetype findRun(QStringView text, QChar c, int count, qsizetype from = 0) {
-  for (qsizetype p = text.indexOf(c, from); p >= 0; p = text.indexOf(c, p + 1)) {
+// byte search is vectorised; these scans run over every note on each build.
+qsizetype findRun(QByteArrayView text, char c, int count, qsizetype from = 0) {
+  const char* s = text.data();
+  const qsizetype n = text.size();
+  for (qsizetype p = from; p < n; ++p) {
+    const void* hit = std::memchr(s + p, c, size_t(n - p));
+    if (!hit) return -1;
+    p = static_cast<const char*>(hit) - s;
     int run = 1;
-    while (run < count && p + run < text.size() && text[p + run] == c) ++run;
+    while (run < count && p + run < n && s[p + run] == c) ++run;
     if (run == count) return p;
   }
   return -1;
 }
 
-bool hasFenceRun(const QString& text) {
-  return findRun(text, u'`', 3) >= 0 || findRun(text, u'~', 3) >= 0;
+bool hasFenceRun(QByteArrayView text) {
+  return findRun(text, '`', 3) >= 0 || findRun(text, '~', 3) >= 0;
 }
 
-// How common a character is in notes, higher for commoner ones: the search anchors on the
-// two rarest characters of a word.
-int commonness(char16_t c) {
-  static constexpr char order[] = "zqxjkvbpygfwmucldrhsnioate";  // rare to common letters
-  if (c == u' ') return 40;
-  if (c >= u'a' && c <= u'z') {
-    for (int i = 0; order[i]; ++i)
-      if (order[i] == c) return 10 + i;
+// Kept texts waste no room: a converter or a grown read leaves spare capacity behind, and
+// the index keeps every text for as long as it stands.
+void fitCapacity(QByteArray& bytes) {
+  if (bytes.capacity() > bytes.size() + bytes.size() / 16 + 16) bytes.squeeze();
+}
+
+bool isAscii(QByteArrayView text) {
+  const char* s = text.data();
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+#ifdef __SSE2__
+  for (; i + 16 <= n; i += 16)
+    if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))) != 0)
+      return false;
+#endif
+  for (; i < n; ++i)
+    if (uchar(s[i]) >= 0x80) return false;
+  return true;
+}
+
+// The text folded for search, kept as UTF-8 like the text. ASCII folds to its lower case
+// byte by byte; other text goes through the UTF-16 folding once, whole.
+QByteArray foldUtf8(const QByteArray& text) {
+  if (!isAscii(text)) {
+    QByteArray out = TextFold::fold(QString::fromUtf8(text)).toUtf8();
+    fitCapacity(out);
+    return out;
   }
-  return c < 0x80 ? 8 : 5;  // digits, punctuation and other letters are rarer still
+  const char* s = text.constData();
+  const qsizetype n = text.size();
+  QByteArray out(n, Qt::Uninitialized);
+  char* d = out.data();
+  for (qsizetype i = 0; i < n; ++i) d[i] = char(s[i] >= 'A' && s[i] <= 'Z' ? s[i] + 32 : s[i]);
+  return out;
 }
 
-// Finds a word in folded text: candidate places are those where the word's two rarest
-// characters stand at their offsets, tested eight places at a time; only those are
-// compared in full. Word search runs this over every note for each query.
+// WikiLinks::mayHoldTag on the UTF-8 form: a byte beyond ASCII stands where a UTF-16
+// unit beyond ASCII would.
+bool mayHoldTag(QByteArrayView text) {
+  const char* s = text.data();
+  const qsizetype n = text.size();
+  for (qsizetype p = 0; p + 1 < n; ++p) {
+    const void* hit = std::memchr(s + p, '#', size_t(n - p - 1));
+    if (!hit) return false;
+    p = static_cast<const char*>(hit) - s;
+    const uchar c = uchar(s[p + 1]);
+    if (c >= 0x80 || c == '_' || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'))
+      return true;
+  }
+  return false;
+}
+
+// How common a byte is in notes, higher for commoner ones: the search anchors on the two
+// rarest bytes of a word. The lead byte of a character beyond ASCII is shared by its whole
+// script; its last byte tells characters apart.
+int commonness(uchar c) {
+  static constexpr char order[] = "zqxjkvbpygfwmucldrhsnioate";  // rare to common letters
+  if (c == ' ') return 40;
+  if (c >= 'a' && c <= 'z') {
+    for (int i = 0; order[i]; ++i)
+      if (uchar(order[i]) == c) return 10 + i;
+  }
+  if (c >= 0xc0) return 45;
+  return c < 0x80 ? 8 : 5;  // digits, punctuation and last bytes are rarer still
+}
+
+// Finds a word in folded UTF-8 text: candidate places are those where the word's two
+// rarest bytes stand at their offsets, tested sixteen places at a time; only those are
+// compared in full. Word search runs this over every note for each query. A whole word in
+// UTF-8 can only match at the start of a character, so a byte match is a character match.
 class Finder {
  public:
-  explicit Finder(QStringView needle) : m_needle(needle) {
+  explicit Finder(QByteArrayView needle) : m_needle(needle) {
     const qsizetype m = needle.size();
     if (m < 2) return;
     m_a = 0;
     for (qsizetype i = 1; i < m; ++i)
-      if (commonness(needle[i].unicode()) < commonness(needle[m_a].unicode())) m_a = i;
+      if (commonness(uchar(needle[i])) < commonness(uchar(needle[m_a]))) m_a = i;
     m_b = m_a == 0 ? 1 : 0;
     for (qsizetype i = 0; i < m; ++i)
-      if (i != m_a && commonness(needle[i].unicode()) < commonness(needle[m_b].unicode())) m_b = i;
+      if (i != m_a && commonness(uchar(needle[i])) < commonness(uchar(needle[m_b]))) m_b = i;
   }
 
-  qsizetype find(QStringView haystack, qsizetype from = 0) const {
+  qsizetype find(QByteArrayView haystack, qsizetype from = 0) const {
     const qsizetype m = m_needle.size(), n = haystack.size();
     if (m == 0) return from <= n ? from : -1;
-    if (m == 1) return haystack.indexOf(m_needle[0], from);
-    const char16_t* h = haystack.utf16();
-    const char16_t* w = m_needle.utf16();
+    const char* h = haystack.data();
+    if (m == 1) {
+      if (from >= n) return -1;
+      const void* hit = std::memchr(h + from, m_needle[0], size_t(n - from));
+      return hit ? static_cast<const char*>(hit) - h : -1;
+    }
+    const char* w = m_needle.data();
     qsizetype p = from;
 #ifdef __SSE2__
-    const __m128i a = _mm_set1_epi16(short(w[m_a])), b = _mm_set1_epi16(short(w[m_b]));
-    for (; p + m + 8 <= n + 1 && p + 8 + std::max(m_a, m_b) <= n; p += 8) {
+    const __m128i a = _mm_set1_epi8(w[m_a]), b = _mm_set1_epi8(w[m_b]);
+    for (; p + 16 + std::max(m_a, m_b) <= n; p += 16) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + p + m_a));
       const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + p + m_b));
       unsigned mask =
-          unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(x, a), _mm_cmpeq_epi16(y, b))));
-      while (mask) {
-        const int lane = __builtin_ctz(mask) / 2;
-        if (p + lane + m <= n && std::equal(w, w + m, h + p + lane)) return p + lane;
-        mask &= ~(3u << (2 * lane));
+          unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(y, b))));
+      for (; mask; mask &= mask - 1) {
+        const int lane = __builtin_ctz(mask);
+        if (p + lane + m <= n && std::memcmp(w, h + p + lane, size_t(m)) == 0) return p + lane;
       }
     }
 #endif
     for (; p + m <= n; ++p)
-      if (h[p + m_a] == w[m_a] && std::equal(w, w + m, h + p)) return p;
+      if (h[p + m_a] == w[m_a] && std::memcmp(w, h + p, size_t(m)) == 0) return p;
     return -1;
   }
 
-  bool in(QStringView haystack) const { return find(haystack) >= 0; }
+  bool in(QByteArrayView haystack) const { return find(haystack) >= 0; }
 
  private:
-  QStringView m_needle;
-  qsizetype m_a = 0, m_b = 0;  // offsets of the two rarest characters
+  QByteArrayView m_needle;
+  qsizetype m_a = 0, m_b = 0;  // offsets of the two rarest bytes
 };
 
 // Which of the characters that start fences and links a text holds at all.
@@ -166,36 +228,37 @@ struct Marks {
   bool link = false;   // "["
 };
 
-// Where each line begins: 0 and the place after every line feed, eight units at a time,
+// Where each line begins: 0 and the place after every line feed, sixteen bytes at a time,
 // noting the marks in the same pass.
-QList<qsizetype> lineStarts(QStringView text, Marks* marks = nullptr) {
+QList<qsizetype> lineStarts(QByteArrayView text, Marks* marks = nullptr) {
   QList<qsizetype> starts;
-  starts.reserve(text.size() / 32 + 2);
+  starts.reserve(text.size() / 48 + 2);
   starts.append(0);
-  const char16_t* s = text.utf16();
+  const char* s = text.data();
   const qsizetype n = text.size();
   qsizetype i = 0;
   bool fence = false, link = false;
 #ifdef __SSE2__
-  const __m128i lf = _mm_set1_epi16('\n'), tick = _mm_set1_epi16('`'), tilde = _mm_set1_epi16('~'),
-                bracket = _mm_set1_epi16('[');
-  for (; i + 8 <= n; i += 8) {
+  const __m128i lf = _mm_set1_epi8('\n'), tick = _mm_set1_epi8('`'), tilde = _mm_set1_epi8('~'),
+                bracket = _mm_set1_epi8('[');
+  for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, lf)));
-    for (; mask; mask &= mask - 1, mask &= mask - 1) starts.append(i + __builtin_ctz(mask) / 2 + 1);
+    for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))); mask; mask &= mask - 1)
+      starts.append(i + __builtin_ctz(mask) + 1);
     if (marks) {
       fence = fence || _mm_movemask_epi8(
-                           _mm_or_si128(_mm_cmpeq_epi16(v, tick), _mm_cmpeq_epi16(v, tilde))) != 0;
-      link = link || _mm_movemask_epi8(_mm_cmpeq_epi16(v, bracket)) != 0;
+                           _mm_or_si128(_mm_cmpeq_epi8(v, tick), _mm_cmpeq_epi8(v, tilde))) != 0;
+      link = link || _mm_movemask_epi8(_mm_cmpeq_epi8(v, bracket)) != 0;
     }
   }
 #endif
   for (; i < n; ++i) {
-    if (s[i] == u'\n') starts.append(i + 1);
-    fence = fence || s[i] == u'`' || s[i] == u'~';
-    link = link || s[i] == u'[';
+    if (s[i] == '\n') starts.append(i + 1);
+    fence = fence || s[i] == '`' || s[i] == '~';
+    link = link || s[i] == '[';
   }
   if (marks) *marks = {fence, link};
+  if (starts.capacity() > starts.size() + starts.size() / 8 + 8) starts.squeeze();
   return starts;
 }
 
@@ -225,12 +288,12 @@ TextRange rawRange(const QList<qsizetype>& origins, qsizetype from, qsizetype le
 // The frontmatter tags. Only the block's own lines matter, so only those are joined;
 // the block's end is found the way Frontmatter counts it, and checked by it.
 QStringList frontmatterTags(const NoteLines& lines) {
-  if (!lines.view(0).startsWith(u"---")) return {};
-  QStringList head{lines.view(0).toString()};
+  if (!lines.utf8Line(0).startsWith("---")) return {};
+  QStringList head{lines.line(0)};
   for (qsizetype i = 1; i < lines.size(); ++i) {
-    const QStringView line = lines.view(i);
-    head.append(line.toString());
-    if (line.startsWith(u"---") && Text::trimmedWithLineBreaks(line) == u"---") break;
+    head.append(lines.line(i));
+    if (lines.utf8Line(i).startsWith("---") && Text::trimmedWithLineBreaks(head.last()) == u"---")
+      break;
   }
   if (Frontmatter::lineCount(head) == head.size()) return Frontmatter::tags(Text::joinLines(head));
   const int full = Frontmatter::lineCount(lines.list());
@@ -243,10 +306,10 @@ QStringList frontmatterTags(const NoteLines& lines) {
 template <typename Fn>
 bool forEachTagLine(const IndexedNote& note, Fn fn) {
   for (int i = 0; i < note.lines.size(); ++i) {
-    const QStringView line = note.lines.view(i);
-    if (!WikiLinks::mayHoldTag(line) || (!note.codeLines.isEmpty() && note.codeLines.contains(i)))
+    if (!mayHoldTag(note.lines.utf8Line(i)) ||
+        (!note.codeLines.isEmpty() && note.codeLines.contains(i)))
       continue;
-    if (!fn(i, withoutInlineCode(line.toString()))) return false;
+    if (!fn(i, withoutInlineCode(note.lines.line(i)))) return false;
   }
   return true;
 }
@@ -259,24 +322,27 @@ NoteLines::NoteLines() {
 }
 
 NoteLines::NoteLines(QStringList lines) : m(std::make_shared<Shared>()) {
-  m->text = Text::joinLines(lines);
   m->starts.reserve(lines.size());
-  qsizetype at = 0;
-  for (const QString& line : lines) {
-    m->starts.append(at);
-    at += line.size() + 1;
-    m->exact = m->exact && !line.contains(u'\n');
+  for (qsizetype k = 0; k < lines.size(); ++k) {
+    if (k > 0) m->text.append('\n');
+    m->starts.append(m->text.size());
+    m->text.append(lines[k].toUtf8());
+    m->exact = m->exact && !lines[k].contains(u'\n');
   }
+  fitCapacity(m->text);
   m->list = std::move(lines);
   std::call_once(m->listMade, [] {});
 }
 
-NoteLines NoteLines::fromText(const QString& text) {
+NoteLines NoteLines::fromText(const QString& text) { return fromUtf8(text.toUtf8()); }
+
+NoteLines NoteLines::fromUtf8(QByteArray text) {
   NoteLines lines;
   lines.m = std::make_shared<Shared>();
-  lines.m->text = text;
+  fitCapacity(text);
+  lines.m->text = std::move(text);
   Marks marks;
-  lines.m->starts = lineStarts(text, &marks);
+  lines.m->starts = lineStarts(lines.m->text, &marks);
   lines.m->mayHaveFence = marks.fence;
   lines.m->mayHaveLinks = marks.link;
   return lines;
@@ -284,32 +350,30 @@ NoteLines NoteLines::fromText(const QString& text) {
 
 qsizetype NoteLines::size() const { return m->starts.size(); }
 
-const QString& NoteLines::text() const { return m->text; }
+QString NoteLines::text() const { return QString::fromUtf8(m->text); }
 
-QStringView NoteLines::view(qsizetype i) const {
+const QByteArray& NoteLines::utf8() const { return m->text; }
+
+QByteArrayView NoteLines::utf8Line(qsizetype i) const {
   if (i < 0 || i >= size()) return {};
   const qsizetype start = m->starts[i];
   const qsizetype end = i + 1 < size() ? m->starts[i + 1] - 1 : m->text.size();
-  return QStringView(m->text).mid(start, end - start);
+  return QByteArrayView(m->text).sliced(start, end - start);
 }
+
+QString NoteLines::line(qsizetype i) const { return QString::fromUtf8(utf8Line(i)); }
 
 const QStringList& NoteLines::list() const {
   std::call_once(m->listMade, [this] {
     m->list.reserve(size());
-    for (qsizetype i = 0; i < size(); ++i) m->list.append(view(i).toString());
+    for (qsizetype i = 0; i < size(); ++i) m->list.append(line(i));
   });
   return m->list;
 }
 
-const QString& NoteLines::folded() const {
-  std::call_once(m->foldMade,
-                 [this] { m->folded = TextFold::foldLines(m->text, &m->foldedStarts); });
+const QByteArray& NoteLines::folded() const {
+  std::call_once(m->foldMade, [this] { m->folded = foldUtf8(m->text); });
   return m->folded;
-}
-
-const QList<qsizetype>& NoteLines::foldedStarts() const {
-  folded();
-  return m->foldedStarts;
 }
 
 bool NoteLines::operator==(const NoteLines& other) const {
@@ -318,7 +382,7 @@ bool NoteLines::operator==(const NoteLines& other) const {
   return (m->exact && other.m->exact) || list() == other.list();
 }
 
-size_t qHash(const NoteLines& lines, size_t seed) { return qHash(lines.text(), seed); }
+size_t qHash(const NoteLines& lines, size_t seed) { return qHash(lines.utf8(), seed); }
 
 namespace {
 
@@ -327,10 +391,8 @@ namespace {
 // stand in as empty lines, and the note's lines are never made into a list of their own.
 QSet<int> fencedLines(const NoteLines& lines) {
   QStringList candidates(lines.size());
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    const QStringView line = lines.view(i);
-    if (findRun(line, u'`', 3) >= 0 || findRun(line, u'~', 3) >= 0) candidates[i] = line.toString();
-  }
+  for (qsizetype i = 0; i < lines.size(); ++i)
+    if (hasFenceRun(lines.utf8Line(i))) candidates[i] = lines.line(i);
   return MarkdownBlocks::fencedLineIndices(candidates);
 }
 
@@ -339,15 +401,20 @@ QSet<int> fencedLines(const NoteLines& lines) {
 IndexedNote::IndexedNote(NoteSource source, NoteLines lines, QStringList propertyTags)
     : source(std::move(source)), lines(std::move(lines)), propertyTags(std::move(propertyTags)) {
   if (this->lines.isEmpty()) this->lines = NoteLines::fromText(QString());  // one empty line
-  if (hasFenceRun(this->lines.text())) codeLines = fencedLines(this->lines);
+  if (hasFenceRun(this->lines.utf8())) codeLines = fencedLines(this->lines);
 }
 
 IndexedNote IndexedNote::fromText(NoteSource source, const QString& text) {
+  return fromUtf8(std::move(source), text.toUtf8());
+}
+
+IndexedNote IndexedNote::fromUtf8(NoteSource source, QByteArray text) {
   IndexedNote note;
   note.source = std::move(source);
-  note.lines = NoteLines::fromText(text);
+  note.lines = NoteLines::fromUtf8(std::move(text));
   note.propertyTags = frontmatterTags(note.lines);
-  if (note.lines.m->mayHaveFence && hasFenceRun(text)) note.codeLines = fencedLines(note.lines);
+  if (note.lines.m->mayHaveFence && hasFenceRun(note.lines.utf8()))
+    note.codeLines = fencedLines(note.lines);
   return note;
 }
 
@@ -361,16 +428,16 @@ QList<std::pair<int, QString>> IndexedNote::linkLines() const {
   out.reserve(lines.size());
   for (int i = 0; i < lines.size(); ++i) {
     if (codeLines.contains(i)) continue;
-    out.append({i, withoutInlineCode(lines.view(i).toString())});
+    out.append({i, withoutInlineCode(lines.line(i))});
   }
   return out;
 }
 
 int IndexedNote::tagsLineIndex() const {
-  if (!lines.view(0).startsWith(u"---")) return 0;
+  if (!lines.utf8Line(0).startsWith("---")) return 0;
   const int n = Frontmatter::lineCount(lines);
   for (int i = 0; i < n && i < lines.size(); ++i)
-    if (Text::lower(lines.view(i).toString()).startsWith(QLatin1String("tags:"))) return i;
+    if (Text::lower(lines.line(i)).startsWith(QLatin1String("tags:"))) return i;
   return 0;
 }
 
@@ -398,22 +465,25 @@ namespace {
 
 // Where a note's text names link targets, without the link parser: the text after every
 // "[[" up to the first "]", "|", "#" or line end is what the parser would take as the
-// target. Lines with inline code are left to the parser, since blanking the code can
-// change a target. Lines of fenced code name none.
+// target (those are ASCII, so no byte of another character is taken for them); it is
+// trimmed where it is resolved. Lines with inline code are left to the parser, since
+// blanking the code can change a target. Lines of fenced code name none.
 template <typename LinkRef>
-std::vector<LinkRef> findLinkRefs(const QString& text, const QList<qsizetype>& starts,
+std::vector<LinkRef> findLinkRefs(const QByteArray& text, const QList<qsizetype>& starts,
                                   const QSet<int>& code) {
   std::vector<LinkRef> refs;
   const int lineCount = int(starts.size());
+  const char* s = text.constData();
+  const qsizetype n = text.size();
   int line = 0;
   bool tick = false;  // the line holds a backtick
   int tickLine = -1;  // the line `tick` was found for
-  for (qsizetype p = findRun(text, u'[', 2); p >= 0; p = findRun(text, u'[', 2, p + 1)) {
+  for (qsizetype p = findRun(text, '[', 2); p >= 0; p = findRun(text, '[', 2, p + 1)) {
     while (line + 1 < lineCount && starts[line + 1] <= p) ++line;
     if (!code.isEmpty() && code.contains(line)) continue;
     if (tickLine != line) {
-      const qsizetype end = line + 1 < lineCount ? starts[line + 1] - 1 : text.size();
-      tick = QStringView(text).mid(starts[line], end - starts[line]).contains(u'`');
+      const qsizetype end = line + 1 < lineCount ? starts[line + 1] - 1 : n;
+      tick = QByteArrayView(text).sliced(starts[line], end - starts[line]).contains('`');
       tickLine = line;
     }
     if (tick) {
@@ -422,16 +492,13 @@ std::vector<LinkRef> findLinkRefs(const QString& text, const QList<qsizetype>& s
       continue;
     }
     qsizetype end = p + 2;
-    while (end < text.size()) {
-      const QChar c = text[end];
-      if (c == u']' || c == u'|' || c == u'#' || c == u'\n') break;
+    while (end < n) {
+      const char c = s[end];
+      if (c == ']' || c == '|' || c == '#' || c == '\n') break;
       ++end;
     }
-    // Trimmed as the link parser trims its target: tabs and all space separators.
-    qsizetype start = p + 2;
-    while (start < end && Text::isWhitespace(text[start].unicode())) ++start;
-    while (end > start && Text::isWhitespace(text[end - 1].unicode())) --end;
     // Offsets are kept in 32 bits; links beyond 2 GiB of one note are not followed.
+    const qsizetype start = p + 2;
     if (end > start && end <= std::numeric_limits<int>::max())
       refs.push_back({line, int(start), int(end - start)});
   }
@@ -439,13 +506,14 @@ std::vector<LinkRef> findLinkRefs(const QString& text, const QList<qsizetype>& s
 }
 
 // The file's text and what its file was when it was read: nullopt for the text when it is
-// missing, unreadable or not UTF-8 (as Files::readText), an origin without size then.
+// missing, unreadable or not UTF-8 (as Files::readText), an origin without size then. The
+// bytes are kept as they are, a leading byte order mark dropped.
 template <typename Origin>
-std::optional<QString> readWithOrigin(const QString& path, Origin* origin) {
+std::optional<QByteArray> readWithOrigin(const QString& path, Origin* origin) {
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat st;
-  std::optional<QString> text;
+  std::optional<QByteArray> text;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
     qsizetype got = 0;
@@ -461,12 +529,8 @@ std::optional<QString> readWithOrigin(const QString& path, Origin* origin) {
     }
     bytes.truncate(got);
     if (!failed) {
-      QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-      QString decoded = decoder.decode(bytes);
-      // The decoder makes room for one unit per byte; text beyond ASCII needs less, and
-      // the index keeps the text for as long as it stands.
-      if (decoded.capacity() > decoded.size() + decoded.size() / 8) decoded.squeeze();
-      if (!decoder.hasError()) text = std::move(decoded);
+      if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+      if (QByteArrayView(bytes).isValidUtf8()) text = std::move(bytes);
       origin->size = qint64(st.st_size);
       origin->modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
       origin->inode = quint64(st.st_ino);
@@ -495,7 +559,7 @@ NoteIndex::Prepared NoteIndex::prepare(IndexedNote note, TextOrigin origin) {
   auto parsed = std::make_shared<Prepared::TaggedParsed>();
   parsed->origin = origin;
   if (note.lines.m->mayHaveLinks)
-    parsed->refs = findLinkRefs<LinkRef>(note.lines.text(), note.lines.m->starts, note.codeLines);
+    parsed->refs = findLinkRefs<LinkRef>(note.lines.utf8(), note.lines.m->starts, note.codeLines);
   for (const QString& tag : note.propertyTags) parsed->tags.push_back({tag, nameKey(tag)});
   forEachTagLine(note, [&](int, const QString& text) {
     if (text.contains(u'#'))
@@ -633,7 +697,7 @@ NoteIndex::LinkSpots NoteIndex::resolveRefs(int n) const {
   auto made = std::make_shared<std::vector<LinkSpot>>();
   std::vector<LinkSpot>& spots = *made;
   const IndexedNote& note = std::as_const(m_notes)[n];  // no detach check on any thread
-  const QString& text = note.lines.text();
+  const QByteArray& text = note.lines.utf8();
   size_t lineFrom = 0;  // where the spots of the last line begin
   // Each target once per line.
   auto add = [&](int line, int target) {
@@ -645,10 +709,15 @@ NoteIndex::LinkSpots NoteIndex::resolveRefs(int n) const {
   };
   for (const LinkRef& ref : m_parsed[size_t(n)]->refs) {
     if (ref.length >= 0) {
-      add(ref.line, resolvePosition(QStringView(text).mid(ref.start, ref.length)));
+      // Trimmed as the link parser trims its target: tabs and all space separators.
+      const QString target = QString::fromUtf8(text.constData() + ref.start, ref.length);
+      qsizetype start = 0, end = target.size();
+      while (start < end && Text::isWhitespace(target[start].unicode())) ++start;
+      while (end > start && Text::isWhitespace(target[end - 1].unicode())) --end;
+      if (end > start) add(ref.line, resolvePosition(QStringView(target).mid(start, end - start)));
       continue;
     }
-    const QString line = withoutInlineCode(note.lines.view(ref.line).toString());
+    const QString line = withoutInlineCode(note.lines.line(ref.line));
     if (!line.contains(QLatin1String("[["))) continue;
     for (const WikiLinks::Link& link : WikiLinks::links(line))
       add(ref.line, resolvePosition(link.target));
@@ -714,7 +783,7 @@ NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
     if (old && unsaved != unsavedTexts.cend()) {
       // The editor's text always wins; it is parsed again only when it changed.
       keep = (*oldParsed)->origin.from == TextOrigin::From::unsaved &&
-             old->lines.text() == *unsaved;
+             old->lines.utf8() == unsaved->toUtf8();
     } else if (old && (*oldParsed)->origin.from == TextOrigin::From::file) {
       const TextOrigin& kept = (*oldParsed)->origin;
       struct stat st;
@@ -743,11 +812,11 @@ NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
           prepared[size_t(i)] = prepare(IndexedNote::fromText(source, *unsaved), origin);
           return;
         }
-        const std::optional<QString> text = readWithOrigin(source.url, &origin);
+        std::optional<QByteArray> text = readWithOrigin(source.url, &origin);
         // Only a file that has settled is trusted to show a later change in its record.
         if (origin.size >= 0 && origin.modifiedNs < settled) origin.from = TextOrigin::From::file;
-        prepared[size_t(i)] =
-            prepare(IndexedNote::fromText(source, text.value_or(QString())), origin);
+        prepared[size_t(i)] = prepare(
+            IndexedNote::fromUtf8(source, text ? std::move(*text) : QByteArray()), origin);
       },
       noteBatch);
   NoteIndex index;
@@ -823,13 +892,13 @@ QList<NoteHit> NoteIndex::backlinks(const IndexedNote& target) const {
     if (note.source.id == targetId) continue;  // links of a note to itself are no backlinks
     // The table says where links may lead; the link parser says which link of the line is
     // the first to lead there, and whether the line truly holds one.
-    const QStringView raw = note.lines.view(at.line);
-    const QString text = withoutInlineCode(raw.toString());
+    const QString raw = note.lines.line(at.line);
+    const QString text = withoutInlineCode(raw);
     if (!text.contains(QLatin1String("[["))) continue;
     for (const WikiLinks::Link& link : WikiLinks::links(text)) {
       const int pos = resolvePosition(link.target);
       if (pos >= 0 && m_notes[pos].source.id == targetId) {
-        hits.append({note, at.line, raw.toString(), link.range});
+        hits.append({note, at.line, raw, link.range});
         break;
       }
     }
@@ -849,7 +918,7 @@ QList<NoteHit> NoteIndex::search(const QString& query, int limit) const {
       for (const QString& tag : note.propertyTags) {
         if (tagMatches(nameKey(tag), key)) {
           const int line = note.tagsLineIndex();
-          hits.append({note, line, note.lines.view(line).toString(), std::nullopt});
+          hits.append({note, line, note.lines.line(line), std::nullopt});
           break;
         }
       }
@@ -857,7 +926,7 @@ QList<NoteHit> NoteIndex::search(const QString& query, int limit) const {
         if (!text.contains(u'#')) return true;
         for (const WikiLinks::Tag& tag : WikiLinks::tags(text)) {
           if (!tagMatches(nameKey(tag.name), key)) continue;
-          hits.append({note, index, note.lines.view(index).toString(), tag.range});
+          hits.append({note, index, note.lines.line(index), tag.range});
           return hits.size() < limit;
         }
         return true;
@@ -883,14 +952,18 @@ QList<NoteHit> NoteIndex::search(const QString& query, int limit) const {
   // within a single line.
   for (const QString& w : words)
     if (w.contains(u'\n')) return hits;
+  // The words are looked for in the folded UTF-8 form; a hit's range is found again in the
+  // line's UTF-16 form.
+  QList<QByteArray> needles;
+  for (const QString& w : words) needles.append(w.toUtf8());
   std::vector<Finder> finders;
-  for (const QString& w : words) finders.emplace_back(w);
+  for (const QByteArray& w : std::as_const(needles)) finders.emplace_back(w);
   for (const IndexedNote& note : m_notes) {
     // Every word must occur somewhere; a common word is found early, so this costs about
     // one pass for the rarest one. The word found last leads the walk over the lines: it
     // jumps from one of its places to the next, and the other words are looked for only
     // on those lines.
-    const QStringView folded(note.lines.folded());
+    const QByteArrayView folded(note.lines.folded());
     size_t lead = 0;
     qsizetype p = -1;
     bool all = true;
@@ -903,21 +976,29 @@ QList<NoteHit> NoteIndex::search(const QString& query, int limit) const {
       }
     }
     if (!all) continue;
-    const QList<qsizetype>& starts = note.lines.foldedStarts();
+    const char* f = folded.data();
     int i = 0;
+    qsizetype lineStart = 0;  // where line i begins in the folded text
     while (p >= 0 && i < note.lines.size()) {
-      while (i + 1 < starts.size() && starts[i + 1] <= p) ++i;
-      const qsizetype end = i + 1 < starts.size() ? starts[i + 1] - 1 : folded.size();
-      const QStringView line = folded.mid(starts[i], end - starts[i]);
+      // Folding keeps every line feed, so the folded lines are the note's lines.
+      while (const void* lf = std::memchr(f + lineStart, '\n', size_t(p - lineStart))) {
+        lineStart = static_cast<const char*>(lf) - f + 1;
+        ++i;
+      }
+      if (i >= note.lines.size()) break;
+      const void* lineEnd = std::memchr(f + p, '\n', size_t(folded.size() - p));
+      const qsizetype end = lineEnd ? static_cast<const char*>(lineEnd) - f : folded.size();
+      const QByteArrayView line = folded.sliced(lineStart, end - lineStart);
       bool match = true;
       for (size_t k = 0; k < finders.size() && match; ++k) match = k == lead || finders[k].in(line);
       if (match) {
-        const QString raw = note.lines.view(i).toString();
+        const QString raw = note.lines.line(i);
         QList<qsizetype> origins;
-        const qsizetype at = finders.front().find(TextFold::fold(raw, &origins));
-        if (at < 0) break;  // cannot happen for words within a line; never read before it
-        hits.append({note, i, raw, rawRange(origins, at, words.first().size())});
-        if (hits.size() >= limit) return hits;
+        const qsizetype at = TextFold::fold(raw, &origins).indexOf(words.first());
+        if (at >= 0) {
+          hits.append({note, i, raw, rawRange(origins, at, words.first().size())});
+          if (hits.size() >= limit) return hits;
+        }
       }
       if (end >= folded.size()) break;
       p = finders[lead].find(folded, end + 1);

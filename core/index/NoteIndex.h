@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -49,23 +51,29 @@ struct NoteSource {
 size_t qHash(const NoteSource& source, size_t seed = 0);
 
 // The lines of a note: its text split at line feeds only, a carriage return staying at the
-// end of its line. Reads like a const QStringList. The index keeps the text whole and makes
-// the list only when someone asks for it, since the list costs one string per line and the
-// index is rebuilt after every edit; copies share the text and the list.
+// end of its line. Reads like a const QStringList. The index keeps the text whole, as UTF-8
+// (half the size of UTF-16 for most notes, and the form files arrive in), and makes a line's
+// UTF-16 form, or the list, only when someone asks for it: the list costs one string per
+// line and the index is rebuilt after every edit. Copies share the text and the list.
 class NoteLines {
  public:
   NoteLines();                   // no lines at all
   NoteLines(QStringList lines);  // implicit: assigning a list replaces the lines
   NoteLines(std::initializer_list<QString> lines) : NoteLines(QStringList(lines)) {}
   static NoteLines fromText(const QString& text);
+  // Text that is valid UTF-8 already, kept as it is.
+  static NoteLines fromUtf8(QByteArray text);
 
   qsizetype size() const;
   qsizetype count() const { return size(); }
   bool isEmpty() const { return size() == 0; }
-  // Line i without making the list; empty outside the lines.
-  QStringView view(qsizetype i) const;
+  // Line i, made from the text without making the list; empty outside the lines.
+  QString line(qsizetype i) const;
+  // Line i as it is kept, without converting it.
+  QByteArrayView utf8Line(qsizetype i) const;
   // The text the lines were split from.
-  const QString& text() const;
+  QString text() const;
+  const QByteArray& utf8() const;
 
   // Made on first use, then kept; safe from any thread.
   const QStringList& list() const;
@@ -92,10 +100,9 @@ class NoteLines {
   friend struct IndexedNote;
   struct Shared;
   std::shared_ptr<Shared> m;
-  // The text folded for search, a line feed staying a line feed, and where its lines
-  // begin; made once, by the index build.
-  const QString& folded() const;
-  const QList<qsizetype>& foldedStarts() const;
+  // The text folded for search, as UTF-8, a line feed staying a line feed; made once, by
+  // the index build.
+  const QByteArray& folded() const;
 };
 size_t qHash(const NoteLines& lines, size_t seed = 0);
 
@@ -111,6 +118,8 @@ struct IndexedNote {
   IndexedNote(NoteSource source, NoteLines lines, QStringList propertyTags);
   // The form the index build uses: lines, tags and fenced lines from the text.
   static IndexedNote fromText(NoteSource source, const QString& text);
+  // The same from text that is valid UTF-8.
+  static IndexedNote fromUtf8(NoteSource source, QByteArray text);
 
   const QString& id() const { return source.id; }
   const QString& title() const { return source.title; }

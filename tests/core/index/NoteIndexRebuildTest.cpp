@@ -158,8 +158,8 @@ TEST(NoteIndexRebuild, EqualsAFullBuildAfterEachKindOfChange) {
     // A note nothing touched keeps the text the previous index read: its file was not read
     // again.
     const IndexedNote kept = *rebuilt.noteWithId("page/private");
-    EXPECT_EQ(kept.lines.text().constData(),
-              previous.noteWithId("page/private")->lines.text().constData());
+    EXPECT_EQ(kept.lines.utf8().constData(),
+              previous.noteWithId("page/private")->lines.utf8().constData());
   }
 }
 

@@ -271,3 +271,32 @@ TEST(NoteIndex, BacklinksOfAnIdSharedByTwoNotes) {
   EXPECT_EQ(idOf(index.noteWithId("dup")), "dup");
   EXPECT_EQ(index.noteWithId("dup")->title(), "Zwei");  // the first in index order
 }
+
+// Text beyond ASCII before and inside links: targets trimmed of every space separator,
+// hits with ranges in the raw line's UTF-16 units, a byte order mark not part of the text,
+// a file that is not UTF-8 read as empty.
+TEST(NoteIndex, LinksAndHitsInTextBeyondAscii) {
+  testing_support::TempVault vault;
+  const QString line = QString::fromUtf8("設定の説明 𝄞 [[\u3000Größe\u00a0]] und [[שלום|Gruß]]");
+  const QList<NoteSource> sources{
+      NoteSource{"a", vault.write("a.md", QByteArray("\xEF\xBB\xBF") + line.toUtf8()), "A",
+                 NoteKind::file, {}, {}},
+      NoteSource{"g", vault.write("g.md", QString("Größe")), QString::fromUtf8("Größe"),
+                 NoteKind::file, {}, {}},
+      NoteSource{"s", vault.write("s.md", QByteArray("x")), QString::fromUtf8("שלום"),
+                 NoteKind::file, {}, {}},
+      NoteSource{"bad", vault.write("bad.md", QByteArray("[[Größe]] \xFF")), "Bad",
+                 NoteKind::file, {}, {}},
+  };
+  const NoteIndex index = NoteIndex::fromFiles(sources);
+  EXPECT_EQ(index.noteWithId("a")->lines.text(), line);
+  EXPECT_EQ(index.noteWithId("bad")->lines.text(), QString());
+  EXPECT_EQ(hitList(index.backlinks(*index.noteWithId("g"))),
+            QStringList({QString::fromUtf8("a:0@[[\u3000Größe\u00a0]]")}));
+  EXPECT_EQ(hitList(index.backlinks(*index.noteWithId("s"))),
+            QStringList({QString::fromUtf8("a:0@[[שלום|Gruß]]")}));
+  EXPECT_EQ(hitList(index.search(QString::fromUtf8("GRUSS"), 10)),
+            QStringList({QString::fromUtf8("a:0@Gruß")}));
+  EXPECT_EQ(hitList(index.search(QString::fromUtf8("説明"), 10)),
+            QStringList({QString::fromUtf8("a:0@説明")}));
+}
