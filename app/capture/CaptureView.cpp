@@ -16,6 +16,7 @@
 #include "app/look/Cards.h"
 #include "app/look/Icons.h"
 #include "app/look/Theme.h"
+#include "app/look/Transition.h"
 #include "app/state/AppServices.h"
 #include "core/notes/DailyNotes.h"
 #include "core/text/CanonicalPath.h"
@@ -295,12 +296,18 @@ void CaptureView::setPadOpen(bool open) {
   if (open) {
     // The main window's editors saved when the panel showed: the card reads their text.
     refresh();
-    buildPadEditor();
-    m_padCard->show();
+    if (!m_padEditor) buildPadEditor();
+    Transition::enter(m_padCard, TransitionEffect::Shape::slideFromTop, Transition::captureCardMs);
   } else {
-    // Leaving the screen, the editor saves and gives its file back to the other editors.
-    delete m_padEditor.data();
-    m_padCard->hide();
+    // The text is saved at once; once the card has gone, its editor goes too and gives its
+    // file back to the other editors.
+    flushPad();
+    Transition::leave(m_padCard, TransitionEffect::Shape::slideFromTop, Transition::captureCardMs,
+                      [this] {
+                        if (m_padOpen) return;
+                        delete m_padEditor.data();
+                        m_padCard->hide();
+                      });
   }
   m_toggle->update();
 }

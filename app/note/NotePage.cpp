@@ -12,6 +12,7 @@
 #include "app/editor/NoteFileEditor.h"
 #include "app/look/Cards.h"
 #include "app/look/Theme.h"
+#include "app/look/Transition.h"
 #include "app/note/BacklinksSection.h"
 #include "app/note/NotePageLayouts.h"
 #include "app/note/NotePageParts.h"
@@ -25,6 +26,7 @@
 
 namespace {
 
+constexpr TransitionEffect::Shape panelShape = TransitionEffect::Shape::scaleFromTopRight;
 
 // Holds the editor; in the notebook layout it draws the inset surface behind it. The page
 // owns the surface rather than the editor, so a change of layout keeps the editor.
@@ -89,7 +91,7 @@ void NotePage::setLocalGraphCardFactory(LocalGraphCardFactory factory) {
 }
 
 NotePage::NotePage(AppState& state, AppSettings& settings, UserDefaults& defaults,
-                       PaletteState* palette, Inputs inputs, QWidget* parent)
+                   PaletteState* palette, Inputs inputs, QWidget* parent)
     : QWidget(parent),
       m_state(state),
       m_settings(settings),
@@ -270,7 +272,7 @@ void NotePage::updateTitle() {
   m_title->setText(m_inputs.title.value_or(QString()));
   m_title->setVisible(m_inputs.title.has_value());
   // The file path as a tooltip: escaped, so a path with markup shows as written.
-  m_title->setToolTip(
+  m_title->setBaseTip(
       QStringLiteral("<p style='white-space:pre'>%1</p>").arg(m_inputs.filePath.toHtmlEscaped()));
 }
 
@@ -389,20 +391,37 @@ void NotePage::updatePanels() {
     if (m_graphCard) {
       m_graphCard->setParent(m_overlay);
       m_overlayColumn->insertWidget(0, m_graphCard, 0, Qt::AlignRight);
-      m_graphCard->show();
+      m_overlay->show();
+      Transition::enter(m_graphCard, panelShape, Transition::sidePanelMs);
     }
   } else if (!localGraphOpen() && m_graphCard) {
-    delete m_graphCard;
+    retirePanel(m_graphCard);
+    m_graphCard = nullptr;
   }
   if (outlineOpen() && !m_outline) {
     m_outline = new OutlinePanel(
         m_state, m_inputs.filePath, m_headings, [this] { setOutlineOpen(false); }, m_overlay);
     m_overlayColumn->addWidget(m_outline, 0, Qt::AlignRight);
-    m_outline->show();
+    m_overlay->show();
+    Transition::enter(m_outline, panelShape, Transition::sidePanelMs);
   } else if (!outlineOpen() && m_outline) {
-    delete m_outline;
+    retirePanel(m_outline);
+    m_outline = nullptr;
   }
-  m_overlay->setVisible(m_graphCard || m_outline);
+  settlePanels();
+}
+
+void NotePage::retirePanel(QWidget* panel) {
+  // A closed panel keeps its place while it fades; a panel opened meanwhile is a new one.
+  Transition::leave(panel, panelShape, Transition::sidePanelMs,
+                    [this, gone = QPointer<QWidget>(panel)] {
+                      delete gone.data();
+                      settlePanels();
+                    });
+}
+
+void NotePage::settlePanels() {
+  m_overlay->setVisible(m_overlayColumn->count() > 0);
   placeOverlay();
 }
 

@@ -137,6 +137,8 @@ class NotePage : public QWidget {
   void applyEditorLook();
   void updatePanels();
   void placeOverlay();
+  void retirePanel(QWidget* panel);
+  void settlePanels();
   void restyle();
   void updateTitle();
   QDateTime now() const;

@@ -8,9 +8,9 @@
 
 #include "app/look/Theme.h"
 #include "app/note/BacklinksSection.h"
+#include "app/note/NotePage.h"
 #include "app/note/NotePageParts.h"
 #include "app/note/PropertiesSection.h"
-#include "app/note/NotePage.h"
 
 namespace {
 
@@ -50,6 +50,7 @@ class ColumnLayout final : public NotePageLayout {
     titleRow->addWidget(page.toggles(), 0, Qt::AlignVCenter);
     if (page.accessory()) titleRow->addWidget(page.accessory(), 0, Qt::AlignVCenter);
     head->addLayout(titleRow);
+    page.titleLabel()->claimWidthIn(m_header);
     auto* metaRow = new QHBoxLayout;
     metaRow->setContentsMargins(6, 0, 0, 0);
     metaRow->addWidget(page.metaLine());
@@ -192,6 +193,7 @@ class NotebookLayout final : public NotePageLayout {
     head->addWidget(page.toggles(), 0, Qt::AlignVCenter);
     if (page.accessory()) head->addWidget(page.accessory(), 0, Qt::AlignVCenter);
     column->addWidget(m_header);
+    page.titleLabel()->claimWidthIn(m_header);
     trackHover(m_header);
     column->addWidget(capped(page.propertiesBlock(), 700, this, false));
     trackHover(page.propertiesBlock(), true);

@@ -1,8 +1,12 @@
 #include "app/note/NotePageParts.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
+#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "app/look/Icons.h"
@@ -42,10 +46,9 @@ void PageToggleButton::paintEvent(QPaintEvent*) {
   }
   const QColor ink = Theme::ink(0.55), accent = Theme::accent();
   auto mix = [this](float a, float b) { return a + (b - a) * float(m_share); };
-  const QColor colour = QColor::fromRgbF(mix(ink.redF(), accent.redF()),
-                                         mix(ink.greenF(), accent.greenF()),
-                                         mix(ink.blueF(), accent.blueF()),
-                                         mix(ink.alphaF(), accent.alphaF()));
+  const QColor colour =
+      QColor::fromRgbF(mix(ink.redF(), accent.redF()), mix(ink.greenF(), accent.greenF()),
+                       mix(ink.blueF(), accent.blueF()), mix(ink.alphaF(), accent.alphaF()));
   Icons::paint(p, Icons::glyphRect(QRectF(rect()).center(), 12), m_symbol, colour);
 }
 
@@ -65,6 +68,67 @@ void OneLineLabel::setText(const QString& text) {
   setAccessibleName(text);
   updateGeometry();
   update();
+  updateTip();
+  claimWidth();
+}
+
+void OneLineLabel::setBaseTip(const QString& tip) {
+  m_baseTip = tip;
+  updateTip();
+}
+
+void OneLineLabel::updateTip() {
+  const bool cut = !m_text.isEmpty() && width() < sizeHint().width();
+  const QString whole =
+      cut ? QStringLiteral("<p style='white-space:pre'>%1</p>").arg(m_text.toHtmlEscaped())
+          : QString();
+  setToolTip(whole + m_baseTip);
+}
+
+void OneLineLabel::claimWidthIn(QWidget* row) {
+  if (m_row) m_row->removeEventFilter(this);
+  m_row = row;
+  if (m_row) m_row->installEventFilter(this);
+  claimWidth();
+}
+
+namespace {
+
+// The layout that holds `w` itself, searched from `top` down.
+QLayout* holderOf(QLayout* top, QWidget* w) {
+  if (!top) return nullptr;
+  if (top->indexOf(w) >= 0) return top;
+  for (int i = 0; i < top->count(); ++i)
+    if (QLayout* found = holderOf(top->itemAt(i)->layout(), w)) return found;
+  return nullptr;
+}
+
+}  // namespace
+
+void OneLineLabel::claimWidth() {
+  if (!m_row) return;
+  QLayout* holder = holderOf(m_row->layout(), this);
+  if (!holder || holder->geometry().width() <= 0) return;
+  // What the row's other parts need at the least, with this label at no width at all.
+  const int own = minimumWidth();
+  setMinimumWidth(0);
+  const int others = holder->minimumSize().width();
+  const int claim = std::clamp(holder->geometry().width() - others, 0, sizeHint().width());
+  setMinimumWidth(claim);
+  if (claim != own) holder->invalidate();
+}
+
+bool OneLineLabel::eventFilter(QObject* watched, QEvent* event) {
+  // The row's layout takes its new size only after this filter has run.
+  if (watched == m_row && event->type() == QEvent::Resize)
+    QMetaObject::invokeMethod(
+        this, [this] { claimWidth(); }, Qt::QueuedConnection);
+  return QWidget::eventFilter(watched, event);
+}
+
+void OneLineLabel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  updateTip();
 }
 
 void OneLineLabel::setLook(std::function<QFont()> font, double inkAlpha) {
@@ -76,6 +140,8 @@ void OneLineLabel::setLook(std::function<QFont()> font, double inkAlpha) {
 void OneLineLabel::restyle() {
   updateGeometry();
   update();
+  updateTip();
+  claimWidth();
 }
 
 QSize OneLineLabel::sizeHint() const {

@@ -3,8 +3,8 @@
 #include <QAbstractButton>
 #include <QFont>
 #include <QPointer>
-#include <QVariantAnimation>
 #include <QString>
+#include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
 
@@ -46,14 +46,25 @@ class OneLineLabel : public QWidget {
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
   void restyle();
+  // The tooltip it always has (rich text); while the text is cut, the whole text comes first.
+  void setBaseTip(const QString& tip);
+  // Makes the label take its text's width in `row` before the row's other parts, which give
+  // way first: it is cut only when the others are down to their least width.
+  void claimWidthIn(QWidget* row);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void updateTip();
+  void claimWidth();
   QString m_text;
+  QString m_baseTip;
   std::function<QFont()> m_font;
   double m_alpha = 0.92;
+  QPointer<QWidget> m_row;
 };
 
 // The paper layout's progress: a 120 × 4 track with the done share in green.

@@ -17,6 +17,7 @@
 #include "app/look/Icons.h"
 #include "app/look/Look.h"
 #include "app/look/Theme.h"
+#include "app/look/Transition.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/SettingKeys.h"
 #include "app/settingswindow/SettingsParts.h"
@@ -498,8 +499,11 @@ void OnboardingView::pickFolder(bool vault) {
 }
 
 void OnboardingView::setStep(int step) {
+  const int before = m_step;
   m_step = qBound(0, step, int(storageStep));
   refresh();
+  if (m_step != before)
+    Transition::enter(m_pages->currentWidget(), TransitionEffect::Shape::fade, Transition::pageMs);
 }
 
 void OnboardingView::refresh() {

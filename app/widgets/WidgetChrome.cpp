@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -73,8 +74,21 @@ class ChromeTitle : public SectionLabel {
   }
   QColor color() const { return m_color; }
   QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+  void setTitle(const QString& text) {
+    setText(text);
+    updateTip();
+  }
 
  protected:
+  // Where the card is too narrow for the whole title, the tooltip holds it.
+  void updateTip() {
+    const bool cut = width() < sizeHint().width();
+    setToolTip(cut ? displayText().toHtmlEscaped() : QString());
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    SectionLabel::resizeEvent(event);
+    updateTip();
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setFont(labelFont());
@@ -364,7 +378,7 @@ void WidgetChrome::refresh() {
   symbol->setSymbol(m_config.symbol.value_or(QString()));
   symbol->setColor(headerColor);
   auto* title = static_cast<ChromeTitle*>(m_title);
-  title->setText(m_config.title);
+  title->setTitle(m_config.title);
   title->setColor(headerColor);
   m_open->setVisible(m_config.onOpen && m_hover && !m_config.editing);
   auto* grip = static_cast<SymbolView*>(m_grip);

@@ -7,12 +7,14 @@
 
 #include "app/capture/CapturePanelController.h"
 #include "app/capture/CaptureView.h"
-#include "app/editor/MarkdownTextView.h"
 #include "app/editor/MarkdownEditorView.h"
+#include "app/editor/MarkdownTextView.h"
 #include "app/editor/NoteFileEditor.h"
 #include "app/look/Theme.h"
+#include "app/look/Transition.h"
 #include "core/notes/DailyNotes.h"
 #include "core/text/CanonicalPath.h"
+#include "platform/ReduceMotion.h"
 #include "tests/app/look/ScopedLook.h"
 #include "tests/app/state/AppServicesFixture.h"
 
@@ -242,4 +244,34 @@ TEST_F(CaptureTest, Screenshots) {
       capture->hide();
     }
   }
+}
+
+// The today card fades in and slides down from above; closed, it leaves the same way before
+// it hides. With less motion both happen at once.
+TEST_F(CaptureTest, TheCardComesAndGoesWithATransitionUnlessMotionIsReduced) {
+  capture->show();
+  QWidget* card = capture->view()->padCard();
+  for (const bool reduced : {false, true}) {
+    ReduceMotion::shared().set(reduced);
+    capture->view()->padToggle()->click();
+    EXPECT_TRUE(card->isVisible());
+    const TransitionEffect* coming = Transition::running(card);
+    if (reduced) {
+      EXPECT_FALSE(coming);
+    } else {
+      ASSERT_TRUE(coming);
+      EXPECT_EQ(coming->shape(), TransitionEffect::Shape::slideFromTop);
+      EXPECT_LT(coming->progress(), 1.0);
+      QTRY_VERIFY(!Transition::running(card));
+    }
+    capture->view()->padToggle()->click();
+    if (reduced) {
+      EXPECT_FALSE(card->isVisible());
+    } else {
+      EXPECT_TRUE(card->isVisible());
+      ASSERT_TRUE(Transition::running(card));
+      QTRY_VERIFY(!card->isVisible());
+    }
+  }
+  ReduceMotion::shared().set(false);
 }

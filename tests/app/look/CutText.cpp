@@ -1,13 +1,16 @@
 #include "tests/app/look/CutText.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
 #include <QSet>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QThread>
 #include <QWidget>
 #include <cmath>
 #include <optional>
@@ -19,8 +22,8 @@ namespace CutText {
 namespace {
 
 struct Text {
-  QString text;       // the whole text the widget stands for
-  int needed = 0;     // the width that shows it whole
+  QString text;        // the whole text the widget stands for
+  int needed = 0;      // the width that shows it whole
   bool wraps = false;  // a word-wrapped label: checked by its height instead
 };
 
@@ -31,7 +34,8 @@ QString plain(const QString& text) {
 int advance(const QFont& font, const QString& text) {
   const QFontMetricsF fm(font);
   qreal widest = 0;
-  for (const QString& line : text.split(u'\n')) widest = std::max(widest, fm.horizontalAdvance(line));
+  for (const QString& line : text.split(u'\n'))
+    widest = std::max(widest, fm.horizontalAdvance(line));
   return int(std::ceil(widest));
 }
 
@@ -106,6 +110,21 @@ QSet<QWidget*> cutSet(QWidget* top) {
   return out;
 }
 
+// Waits until the window's own animations have run out (a panel sliding in is not yet at its
+// width); endless ones never end and are not waited for.
+void waitForMotion(QWidget* top) {
+  const auto moving = [top] {
+    for (QAbstractAnimation* a : top->findChildren<QAbstractAnimation*>())
+      if (a->state() == QAbstractAnimation::Running && a->loopCount() >= 0) return true;
+    return false;
+  };
+  QDeadlineTimer deadline(3000);
+  while (moving() && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+}
+
 void settle(QWidget* top) {
   for (int round = 0; round < 6; ++round) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -118,10 +137,18 @@ void settle(QWidget* top) {
 bool hasRoom(QWidget* w, int needed, const QSet<QWidget*>& before) {
   QWidget* top = w->window();
   const QSize topSize = top->size(), minSize = w->minimumSize(), maxSize = w->maximumSize();
+  // Widgets wholly in sight now: the room must not come from pushing one of them out.
+  QList<QPointer<QWidget>> whole;
+  for (QWidget* other : top->findChildren<QWidget*>())
+    if (other != w && !other->isAncestorOf(w) && !w->isAncestorOf(other) && shown(other, top) &&
+        other->width() > 0 && shownWidth(other) >= other->width())
+      whole.append(other);
   w->setMinimumWidth(needed);
   if (maxSize.width() < needed) w->setMaximumWidth(needed);
   settle(top);
   bool room = top->size() == topSize && shownWidth(w) + 1 >= needed;
+  for (const QPointer<QWidget>& other : whole)
+    if (room && other && other->width() > 0 && shownWidth(other) + 1 < other->width()) room = false;
   if (room) {
     for (QWidget* other : cutSet(top))
       if (other != w && !before.contains(other)) room = false;
@@ -150,6 +177,7 @@ QString pathOf(QWidget* w) {
 
 QStringList faults(QWidget* window) {
   QStringList out;
+  waitForMotion(window);
   settle(window);
   const QSet<QWidget*> before = cutSet(window);
   QList<QPointer<QWidget>> cut;

@@ -55,7 +55,7 @@ TEST(Typography, WeightConversionKeepsNamedWeightsOnly) {
 // Every face name of the table must resolve, after registration, to a font whose file
 // carries exactly that PostScript name.
 TEST(Typography, EveryBundledFaceLoadsUnderItsPostScriptName) {
-  EXPECT_EQ(Typography::registration(), 24);
+  EXPECT_EQ(Typography::registration(), 25);
   for (AppFont family : allCases<AppFont>()) {
     const auto faces = Typography::faces(family);
     if (!faces) continue;

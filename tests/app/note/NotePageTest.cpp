@@ -14,11 +14,12 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "app/editor/MarkdownTextView.h"
 #include "app/editor/MarkdownEditorView.h"
+#include "app/editor/MarkdownTextView.h"
 #include "app/editor/NoteFileEditor.h"
 #include "app/graph/GraphIconButton.h"
 #include "app/look/Theme.h"
+#include "app/look/Transition.h"
 #include "app/note/BacklinksSection.h"
 #include "app/note/NotePageLayouts.h"
 #include "app/note/NotePageParts.h"
@@ -54,7 +55,7 @@ class NotePageTest : public AppStateFixture {
     waitForIndex(*state);
   }
   std::unique_ptr<NotePage> page(const QString& path,
-                                   std::optional<QString> title = QString("Plan")) {
+                                 std::optional<QString> title = QString("Plan")) {
     NotePage::Inputs in;
     in.title = title;
     in.filePath = path;
@@ -149,7 +150,8 @@ TEST_F(NotePageTest, ALayoutChangeKeepsTheEditorAndItsUndo) {
   auto p = page(note);
   NoteFileEditor* editor = p->editor();
   typeAtEnd(*p, "xyz");
-  for (NotePageStyle kind : {NotePageStyle::paper, NotePageStyle::notebook, NotePageStyle::column}) {
+  for (NotePageStyle kind :
+       {NotePageStyle::paper, NotePageStyle::notebook, NotePageStyle::column}) {
     settings->setNotePageStyle(kind);
     EXPECT_EQ(p->layoutKind(), kind);
     EXPECT_EQ(p->body()->kind(), kind);
@@ -183,13 +185,12 @@ TEST_F(NotePageTest, SidePanelsAreSharedAndPlacedPerLayout) {
 }
 
 TEST_F(NotePageTest, TheGraphCardComesFromItsFactoryAboveTheOutline) {
-  NotePage::setLocalGraphCardFactory(
-      [](AppState&, const QString&, std::function<void()> onClose) {
-        auto* card = new QWidget;
-        card->setFixedSize(380, 320);
-        card->setProperty("onCloseSet", bool(onClose));
-        return card;
-      });
+  NotePage::setLocalGraphCardFactory([](AppState&, const QString&, std::function<void()> onClose) {
+    auto* card = new QWidget;
+    card->setFixedSize(380, 320);
+    card->setProperty("onCloseSet", bool(onClose));
+    return card;
+  });
   defaults->setValue("localGraphOpen", true);
   defaults->setValue("outlineOpen", true);
   auto p = page(note);
@@ -229,7 +230,8 @@ TEST_F(NotePageTest, TheAccessoryFollowsEveryLayoutAndCanBeReplaced) {
   auto* first = new QPushButton("A");
   p->setAccessory(first);
   QPointer<QPushButton> firstAlive = first;
-  for (NotePageStyle kind : {NotePageStyle::paper, NotePageStyle::notebook, NotePageStyle::column}) {
+  for (NotePageStyle kind :
+       {NotePageStyle::paper, NotePageStyle::notebook, NotePageStyle::column}) {
     settings->setNotePageStyle(kind);
     ASSERT_TRUE(first->isVisible());
     EXPECT_TRUE(p->body()->header()->isAncestorOf(first));
@@ -255,7 +257,8 @@ TEST_F(NotePageTest, Screenshots) {
     LookPalette look;
   };
   defaults->setValue("backlinksExpanded", true);
-  for (NotePageStyle kind : {NotePageStyle::column, NotePageStyle::paper, NotePageStyle::notebook}) {
+  for (NotePageStyle kind :
+       {NotePageStyle::column, NotePageStyle::paper, NotePageStyle::notebook}) {
     // A settings change applies the settings' look: the test's look comes after it.
     settings->setNotePageStyle(kind);
     for (const L& l : {L{"dark", ScopedLook::dark()}, L{"beige", ScopedLook::beige()},
@@ -318,7 +321,8 @@ TEST_F(NotePageTest, Screenshots) {
 
 TEST_F(NotePageTest, AClickOnThePageBelowAShortNoteWritesAtItsEnd) {
   const QString path = put("Kurz.md", "Eine Zeile");
-  for (NotePageStyle kind : {NotePageStyle::column, NotePageStyle::paper, NotePageStyle::notebook}) {
+  for (NotePageStyle kind :
+       {NotePageStyle::column, NotePageStyle::paper, NotePageStyle::notebook}) {
     settings->setNotePageStyle(kind);
     Files::writeText(path, "Eine Zeile", true);
     auto p = page(path);
@@ -342,20 +346,19 @@ TEST_F(NotePageTest, AClickOnThePageBelowAShortNoteWritesAtItsEnd) {
 // smallest width the properties and the editor keep clear of the panel, in every layout.
 TEST_F(NotePageTest, AnOpenPanelNeverCoversTheContent) {
   defaults->setValue("outlineOpen", true);
-  for (NotePageStyle style : {NotePageStyle::column, NotePageStyle::paper,
-                              NotePageStyle::notebook}) {
+  for (NotePageStyle style :
+       {NotePageStyle::column, NotePageStyle::paper, NotePageStyle::notebook}) {
     settings->setNotePageStyle(style);
     auto p = page(note);
     p->resize(760 - 230, 600);
     QApplication::processEvents();
     ASSERT_TRUE(p->outlinePanel());
     const QRect panel = p->overlay()->geometry();
-    for (QWidget* content : {static_cast<QWidget*>(p->propertiesBlock()),
-                             static_cast<QWidget*>(p->editor())}) {
+    for (QWidget* content :
+         {static_cast<QWidget*>(p->propertiesBlock()), static_cast<QWidget*>(p->editor())}) {
       const QRect r(content->mapTo(p.get(), QPoint(0, 0)), content->size());
-      EXPECT_FALSE(r.intersects(panel))
-          << int(style) << " " << content->metaObject()->className() << " right "
-          << r.right() << " panel left " << panel.left();
+      EXPECT_FALSE(r.intersects(panel)) << int(style) << " " << content->metaObject()->className()
+                                        << " right " << r.right() << " panel left " << panel.left();
     }
   }
 }
@@ -373,5 +376,38 @@ TEST_F(NotePageTest, AToggleGlidesToItsColourUnlessMotionIsReduced) {
   QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(14, 14));
   EXPECT_FALSE(toggle->isChecked());
   EXPECT_EQ(toggle->accentShare(), 0.0);
+  ReduceMotion::shared().set(false);
+}
+
+// The side panels grow from 96 % about their corner and fade in; closed, they fade out
+// before they go. With less motion both happen at once.
+TEST_F(NotePageTest, SidePanelsComeAndGoWithATransitionUnlessMotionIsReduced) {
+  auto p = page(note);
+  QApplication::processEvents();
+  for (const bool reduced : {false, true}) {
+    ReduceMotion::shared().set(reduced);
+    p->setOutlineOpen(true);
+    QPointer<QWidget> panel = p->outlinePanel();
+    ASSERT_TRUE(panel);
+    const TransitionEffect* coming = Transition::running(panel);
+    if (reduced) {
+      EXPECT_FALSE(coming);
+    } else {
+      ASSERT_TRUE(coming);
+      EXPECT_EQ(coming->shape(), TransitionEffect::Shape::scaleFromTopRight);
+      EXPECT_LT(coming->progress(), 1.0);
+      QTRY_VERIFY(!Transition::running(panel));
+    }
+    p->setOutlineOpen(false);
+    EXPECT_FALSE(p->outlinePanel());
+    if (reduced) {
+      EXPECT_FALSE(panel);
+    } else {
+      ASSERT_TRUE(panel);
+      EXPECT_TRUE(panel->isVisibleTo(p.get()));
+      ASSERT_TRUE(Transition::running(panel));
+      QTRY_VERIFY(!panel);
+    }
+  }
   ReduceMotion::shared().set(false);
 }

@@ -69,8 +69,10 @@ class ScreensTextTest : public AppServicesFixture {
 };
 
 TEST_F(ScreensTextTest, NoTextIsCutWhereTheWindowHasRoom) {
-  GTEST_SKIP() << "still finds cut texts: the start board's edit panel, card titles, the "
-                 "palette's footer and the note page's title and meta line";
+  GTEST_SKIP() << "still finds cut texts at the smallest window: the start board in edit mode "
+                  "(228 points beside the edit panel), the note page beside the local graph "
+                  "card, the notebook layout's title and meta line; and the conflict card's "
+                  "explanation at 530 points";
   AppServices& s = startServices(ShellPlugins::services());
   MainWindow window(s);
   ShellPlugins::installViews(window.view());
@@ -138,8 +140,8 @@ TEST_F(ScreensTextTest, NoTextIsCutWhereTheWindowHasRoom) {
     QWidget host;
     auto* column = new QVBoxLayout(&host);
     column->addWidget(new ConflictCard(
-        "P", "Testhandy",
-        {"vododi/kunde", "Kunde", "eins\nzwei\n", "eins\nZWEI\n", "", "", {}}, {}));
+        "P", "Testhandy", {"vododi/kunde", "Kunde", "eins\nzwei\n", "eins\nZWEI\n", "", "", {}},
+        {}));
     column->addStretch(1);
     host.resize(width, 500);
     host.show();

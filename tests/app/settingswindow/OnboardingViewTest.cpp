@@ -1,14 +1,19 @@
 #include <QCloseEvent>
 #include <QDir>
+#include <QGlyphRun>
 #include <QImage>
+#include <QLabel>
 #include <QStackedWidget>
+#include <QTextLayout>
 
 #include "app/look/BrandHeader.h"
 #include "app/look/Cards.h"
 #include "app/look/Controls.h"
 #include "app/look/Theme.h"
+#include "app/look/Transition.h"
 #include "app/settingswindow/OnboardingView.h"
 #include "app/shell/MainWindowView.h"
+#include "platform/ReduceMotion.h"
 #include "tests/app/settingswindow/SettingsWindowFixture.h"
 
 namespace {
@@ -243,3 +248,43 @@ TEST_F(OnboardingViewTest, EveryStepRendersInTheThreeLooks) {
 }
 
 }  // namespace
+
+// "Weiter" and "Zurück" fade the next page in; with less motion it is there at once.
+TEST_F(OnboardingViewTest, AStepFadesItsPageInUnlessMotionIsReduced) {
+  auto sheet = make(0);
+  auto* pages = sheet->findChild<QStackedWidget*>();
+  ASSERT_TRUE(pages);
+  for (const bool reduced : {false, true}) {
+    ReduceMotion::shared().set(reduced);
+    QTest::mouseClick(sheet->nextButton(), Qt::LeftButton);
+    const TransitionEffect* coming = Transition::running(pages->currentWidget());
+    if (reduced) {
+      EXPECT_FALSE(coming);
+    } else {
+      ASSERT_TRUE(coming);
+      EXPECT_EQ(coming->shape(), TransitionEffect::Shape::fade);
+      EXPECT_LT(coming->progress(), 1.0);
+      QTRY_VERIFY(!Transition::running(pages->currentWidget()));
+    }
+  }
+  ReduceMotion::shared().set(false);
+}
+
+// The projects page names the sidebar's button with a fullwidth plus: the font that draws
+// the page's text has a glyph for it, so it is never a missing-glyph box.
+TEST_F(OnboardingViewTest, TheFullwidthPlusIsDrawnWithARealGlyph) {
+  auto sheet = make(2);
+  QLabel* line = nullptr;
+  for (QLabel* label : sheet->findChildren<QLabel*>())
+    if (label->text().contains(QChar(0xFF0B))) line = label;
+  ASSERT_TRUE(line);
+  QTextLayout layout(line->text(), line->font());
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  const QList<QGlyphRun> runs = layout.glyphRuns();
+  ASSERT_FALSE(runs.isEmpty());
+  for (const QGlyphRun& run : runs)
+    for (const quint32 glyph : run.glyphIndexes())
+      EXPECT_NE(glyph, 0u) << run.rawFont().familyName().toStdString();
+}
