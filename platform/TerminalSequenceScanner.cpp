@@ -39,6 +39,22 @@ qsizetype TerminalSequenceScanner::next(const char* data, qsizetype size, qsizet
                                         Sequence& out) {
   for (qsizetype i = from; i < size; ++i) {
     const char c = data[i];
+    if (m_state == State::escape || m_state == State::csi) {
+      // These controls act alike inside an escape and a control sequence.
+      if (cancels(c)) {
+        m_state = State::ground;
+        continue;
+      }
+      if (c == kEsc) {
+        startEscape();
+        continue;
+      }
+      if (c == kShiftOut || c == kShiftIn) {
+        // Executed in the middle of a sequence, as libvterm does.
+        out = shiftControl(c);
+        return i;
+      }
+    }
     switch (m_state) {
       case State::ground:
         // Text is most of the output: skip it in a tight loop.
@@ -51,15 +67,7 @@ qsizetype TerminalSequenceScanner::next(const char* data, qsizetype size, qsizet
         out = shiftControl(data[i]);
         return i;
       case State::escape:
-        if (cancels(c)) {
-          m_state = State::ground;
-        } else if (c == kEsc) {
-          startEscape();
-        } else if (c == kShiftOut || c == kShiftIn) {
-          // Executed in the middle of a sequence, as libvterm does.
-          out = shiftControl(c);
-          return i;
-        } else if (c >= 0x20 && c <= 0x2f) {
+        if (c >= 0x20 && c <= 0x2f) {
           if (!m_building.intermediate) m_building.intermediate = c;
         } else if (c >= 0x30 && c <= 0x7e) {
           if (!m_building.intermediate && c == '[') {
@@ -77,14 +85,7 @@ qsizetype TerminalSequenceScanner::next(const char* data, qsizetype size, qsizet
         }
         break;
       case State::csi:
-        if (cancels(c)) {
-          m_state = State::ground;
-        } else if (c == kEsc) {
-          startEscape();
-        } else if (c == kShiftOut || c == kShiftIn) {
-          out = shiftControl(c);
-          return i;
-        } else if (c >= '0' && c <= '9') {
+        if (c >= '0' && c <= '9') {
           if (!m_argStarted) {
             appendArg(0);
             m_argStarted = true;
