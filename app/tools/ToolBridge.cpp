@@ -134,24 +134,25 @@ void ToolBridge::run(const ToolRequest& request, Reply reply) {
   if (!method)
     return fail(reply, BridgeError::badParams(QStringLiteral("unbekannte Methode ") + request.method));
   // The manifest's permissions are asked before anything of the call is looked at.
-  if (method->permission && !m_tool.manifest.permissions.contains(*method->permission))
-    return fail(reply, BridgeError::permission(*method->permission));
+  const std::optional<ToolPermission> needed = ToolPermissions::required(request.method);
+  if (needed && !m_tool.manifest.permissions.contains(*needed))
+    return fail(reply, BridgeError::permission(*needed));
   (this->*method->handler)(request, reply);
 }
 
 const QList<ToolBridge::Method>& ToolBridge::methods() {
   static const QList<Method> table{
-      {u"store.get", std::nullopt, &ToolBridge::storeGet},
-      {u"store.set", std::nullopt, &ToolBridge::storeSet},
-      {u"store.remove", std::nullopt, &ToolBridge::storeRemove},
-      {u"store.list", std::nullopt, &ToolBridge::storeList},
-      {u"notes.list", ToolPermission::notesRead, &ToolBridge::notesList},
-      {u"notes.read", ToolPermission::notesRead, &ToolBridge::notesRead},
-      {u"notes.open", ToolPermission::notesRead, &ToolBridge::notesOpen},
-      {u"notes.search", ToolPermission::notesRead, &ToolBridge::notesSearch},
-      {u"notes.append", ToolPermission::notesWrite, &ToolBridge::notesAppend},
-      {u"notes.toggle", ToolPermission::notesWrite, &ToolBridge::notesToggle},
-      {u"shell.run", ToolPermission::shell, &ToolBridge::shellRun},
+      {u"store.get", &ToolBridge::storeGet},
+      {u"store.set", &ToolBridge::storeSet},
+      {u"store.remove", &ToolBridge::storeRemove},
+      {u"store.list", &ToolBridge::storeList},
+      {u"notes.list", &ToolBridge::notesList},
+      {u"notes.read", &ToolBridge::notesRead},
+      {u"notes.open", &ToolBridge::notesOpen},
+      {u"notes.search", &ToolBridge::notesSearch},
+      {u"notes.append", &ToolBridge::notesAppend},
+      {u"notes.toggle", &ToolBridge::notesToggle},
+      {u"shell.run", &ToolBridge::shellRun},
   };
   return table;
 }

@@ -81,7 +81,6 @@ class ToolBridge : public QObject {
   // that answers it.
   struct Method {
     QStringView name;
-    std::optional<ToolPermission> permission;
     void (ToolBridge::*handler)(const ToolRequest& request, const Reply& reply);
   };
   static const QList<Method>& methods();
