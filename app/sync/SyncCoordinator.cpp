@@ -39,6 +39,7 @@ SyncCoordinator::SyncCoordinator(AppState& appState, Options options, QObject* p
     m_keychain = new SyncKeychain(options.tokenStore, this);
   }
   m_saving.setMaxThreadCount(1);
+  m_preparing.setMaxThreadCount(1);
   m_state = SyncStateStore::load(stateFilePath());
   m_state.syncVaultIdentity(m_appState.config().vaultRoot);
   m_state.save(stateFilePath());
@@ -47,6 +48,7 @@ SyncCoordinator::SyncCoordinator(AppState& appState, Options options, QObject* p
 
 SyncCoordinator::~SyncCoordinator() {
   delete m_server;
+  m_preparing.waitForDone();
   m_saving.waitForDone();
 }
 

@@ -153,8 +153,8 @@ class SyncCoordinator : public QObject {
 
   // ---- Commit and conflicts -----------------------------------------------------------
   // A commit's work that needs no state but a copy of the peer's baselines: the body
-  // decoded and the baselines it leaves. Made on a worker for commits that come over the
-  // network, so that the main thread only applies it.
+  // decoded and the baselines it leaves. Made on a thread of its own for commits that come
+  // over the network, so that the main thread only applies it.
   struct PreparedCommit {
     std::optional<SyncDTO::CommitRequest> commit;
     QMap<QString, QString> base;       // the baselines it started from
@@ -162,7 +162,7 @@ class SyncCoordinator : public QObject {
   };
   static PreparedCommit prepareCommit(const QByteArray& body,
                                       const QMap<QString, QString>& baselines);
-  // POST "/v1/commit": prepared on a worker, applied on the main thread in one step, saved
+  // POST "/v1/commit": prepared on its thread, applied on the main thread in one step, saved
   // on the saving thread, then answered.
   void commit(const HTTPRequest& request, const QString& peerId, Respond respond);
   // Applies a prepared commit to the state (one observed change), not yet saved; `changed`
@@ -276,5 +276,6 @@ class SyncCoordinator : public QObject {
   std::deque<std::pair<HTTPRequest, Respond>> m_queue;
   bool m_busy = false;
   bool m_pumping = false;
-  QThreadPool m_saving;  // one thread
+  QThreadPool m_saving;     // one thread
+  QThreadPool m_preparing;  // one thread, so a commit finds the memory of the last one at hand
 };

@@ -57,8 +57,10 @@ void SyncCoordinator::commit(const HTTPRequest& request, const QString& peerId, 
       respond(response);
     });
   });
+  // Always on the same thread, whose allocator still holds the memory of the last commit's
+  // maps: a large commit on fresh memory spends most of its time in page faults.
   watcher->setFuture(QtConcurrent::run(
-      [body = request.body, baselines] { return prepareCommit(body, baselines); }));
+      &m_preparing, [body = request.body, baselines] { return prepareCommit(body, baselines); }));
 }
 
 HTTPResponse SyncCoordinator::handleCommit(const HTTPRequest& request, const QString& peerId) {

@@ -13,24 +13,32 @@ QString key(const QString& id) {
 }
 
 BaselineIndex::BaselineIndex(QMap<QString, QString>& baselines) : m_baselines(baselines) {
-  m_stored.reserve(baselines.size());
-  for (auto it = baselines.keyBegin(); it != baselines.keyEnd(); ++it)
-    m_stored[key(*it)].append(*it);
+  for (auto it = baselines.keyBegin(); it != baselines.keyEnd(); ++it) {
+    const QString compared = key(*it);
+    if (compared != *it) m_otherForms[compared].append(*it);
+  }
+}
+
+void BaselineIndex::removeOtherForms(const QString& id, const QString& compared) {
+  if (compared != id) m_baselines.remove(compared);
+  const auto it = m_otherForms.find(compared);
+  if (it == m_otherForms.end()) return;
+  for (const QString& old : std::as_const(*it))
+    if (old != id) m_baselines.remove(old);
+  m_otherForms.erase(it);
 }
 
 void BaselineIndex::set(const QString& id, const QString& hash) {
-  QStringList& stored = m_stored[key(id)];
-  for (const QString& old : std::as_const(stored))
-    if (old != id) m_baselines.remove(old);
-  stored = QStringList{id};
+  const QString compared = key(id);
+  removeOtherForms(id, compared);
+  if (compared != id) m_otherForms.insert(compared, {id});
   m_baselines.insert(id, hash);
 }
 
 void BaselineIndex::remove(const QString& id) {
-  const auto it = m_stored.find(key(id));
-  if (it == m_stored.end()) return;
-  for (const QString& old : std::as_const(*it)) m_baselines.remove(old);
-  m_stored.erase(it);
+  const QString compared = key(id);
+  removeOtherForms(id, compared);
+  m_baselines.remove(id);
 }
 
 void removeBaseline(QMap<QString, QString>& baselines, const QString& id) {

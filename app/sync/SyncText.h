@@ -16,10 +16,11 @@ bool same(const QString& a, const QString& b);
 // The form ids are compared in: NFC (ASCII text, most ids, is its own form).
 QString key(const QString& id);
 
-// Baselines with an index from each id's compared form to the ids stored under it, so that
-// setting or removing an entry by an equivalent id is a lookup, not a scan of every key: a
-// commit of n entries costs n lookups. Each stored id is brought into its compared form once,
-// when the index is made. The ids stay stored as they were set.
+// Baselines with an index, so that setting or removing an entry by an equivalent id is a
+// lookup, not a scan of every key: a commit of n entries costs n lookups. An id equivalent to
+// `id` is stored either as the compared form itself (a plain lookup) or in another form; only
+// ids of that second kind, rare, are indexed, each brought into its compared form once. The
+// ids stay stored as they were set.
 class BaselineIndex {
  public:
   explicit BaselineIndex(QMap<QString, QString>& baselines);
@@ -28,8 +29,11 @@ class BaselineIndex {
   void remove(const QString& id);
 
  private:
+  // Removes the entries of ids equivalent to `id` but spelled otherwise.
+  void removeOtherForms(const QString& id, const QString& compared);
+
   QMap<QString, QString>& m_baselines;
-  QHash<QString, QStringList> m_stored;  // compared form → the ids stored in that form
+  QHash<QString, QStringList> m_otherForms;  // compared form → ids stored in another form
 };
 
 // Sets the id's baseline, replacing the entry of any equivalent id.

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "app/state/AppState.h"
 #include "core/terminal/TerminalShell.h"
@@ -101,8 +102,10 @@ void ToolShellRun::read(bool err) {
 
 namespace {
 
-QString decoded(const QByteArray& bytes, bool cut) {
+// Takes the bytes, which are let go as soon as they are decoded.
+QString decoded(QByteArray bytes, bool cut) {
   QString text = QString::fromUtf8(bytes);
+  bytes = {};
   if (cut) {
     if (!text.isEmpty() && !text.endsWith(u'\n')) text += u'\n';
     text += ToolShellRun::cutLine;
@@ -119,9 +122,16 @@ void ToolShellRun::finish(int code) {
   m_kill->stop();
   // Children left in the group (a background job) are not waited for; the pipes are
   // closed with the process object.
-  const QJsonObject result{{"code", code},
-                           {"stdout", decoded(m_out.kept, m_out.cut)},
-                           {"stderr", decoded(m_err.kept, m_err.cut)}};
+  // A full stream is a megabyte of bytes, two as text and two more in each JSON value made of
+  // it: one stream at a time, each form let go once the next is made, and the larger stream
+  // last, so no more than two forms of it are ever held at once.
+  QJsonObject result{{"code", code}};
+  const bool outFirst = m_out.kept.size() < m_err.kept.size();
+  for (bool out : {outFirst, !outFirst}) {
+    Stream& stream = out ? m_out : m_err;
+    const QJsonValue text = decoded(std::exchange(stream.kept, {}), stream.cut);
+    result.insert(out ? QLatin1String("stdout") : QLatin1String("stderr"), text);
+  }
   Done done = std::move(m_done);
   deleteLater();
   if (done) done(result);

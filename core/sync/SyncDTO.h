@@ -134,4 +134,13 @@ std::optional<Record> decode(const QByteArray& body) {
   return Record::fromJson(*object);
 }
 
+// A commit's body carries up to tens of thousands of baselines: it is read in one pass straight
+// into the record. The pass takes what the phone sends (the record's members, strings with
+// the usual escapes, valid UTF-8); anything else it leaves to the general reading above, so
+// every body reads exactly as it would there.
+template <>
+std::optional<CommitRequest> decode<CommitRequest>(const QByteArray& body);
+// That pass alone: nothing where it leaves the body to the general reading.
+std::optional<CommitRequest> readCommitInOnePass(const QByteArray& body);
+
 }  // namespace SyncDTO

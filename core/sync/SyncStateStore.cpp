@@ -79,16 +79,6 @@ std::optional<SyncConflict> conflictFromJson(const QJsonValue& value) {
                       *localHash, *remoteHash,  *detectedAt};
 }
 
-QJsonObject conflictToJson(const SyncConflict& c) {
-  return {{"noteId", c.noteId},
-          {"displayName", c.displayName},
-          {"localText", c.localText},
-          {"remoteText", c.remoteText},
-          {"localHash", c.localHash},
-          {"remoteHash", c.remoteHash},
-          {"detectedAt", SyncDates::toReference(c.detectedAt)}};
-}
-
 std::optional<SyncPeer> peerFromJson(const QJsonValue& value) {
   if (!value.isObject()) return std::nullopt;
   const QJsonObject o = value.toObject();
@@ -124,23 +114,185 @@ std::optional<SyncPeer> peerFromJson(const QJsonValue& value) {
   return peer;
 }
 
-QJsonObject peerToJson(const SyncPeer& peer) {
-  QJsonObject o{{"deviceId", peer.deviceId}, {"deviceName", peer.deviceName}};
-  if (peer.remoteVaultId) o.insert("remoteVaultId", *peer.remoteVaultId);
-  QJsonObject baselines;
-  for (auto it = peer.baselines.cbegin(); it != peer.baselines.cend(); ++it) {
-    baselines.insert(it.key(), it.value());
+// Compact JSON written straight into one buffer, byte for byte as QJsonDocument writes the
+// same values (members in key order, the same escapes and numbers): a state with tens of
+// thousands of baselines is not first built as a tree of JSON objects. The members of each
+// object are written in their sorted order by the functions below.
+class CompactJsonWriter {
+ public:
+  explicit CompactJsonWriter(qsizetype expectedBytes) { m_out.reserve(expectedBytes); }
+  QByteArray take() { return std::move(m_out); }
+
+  void open(char bracket) {
+    separate();
+    m_out += bracket;
+    m_first = true;
   }
-  o.insert("baselines", baselines);
-  QJsonArray conflicts;
-  for (const SyncConflict& c : peer.conflicts) conflicts.append(conflictToJson(c));
-  o.insert("conflicts", conflicts);
-  o.insert("forcePush", QJsonArray::fromStringList(peer.forcePush));
-  if (peer.lastSyncAt) o.insert("lastSyncAt", SyncDates::toReference(*peer.lastSyncAt));
-  if (peer.lastRoundId) o.insert("lastRoundId", *peer.lastRoundId);
-  return o;
+  void close(char bracket) {
+    m_out += bracket;
+    m_first = false;
+  }
+  // The key of the next member, after a comma unless it is the first.
+  void key(QStringView name) {
+    separate();
+    string(name);
+    m_out += ':';
+    m_first = true;  // the value that follows takes no comma
+  }
+  void text(QStringView value) {
+    separate();
+    string(value);
+  }
+  void number(double value) {
+    separate();
+    // Rare (dates only), so Qt's own number form is taken as it is.
+    const QByteArray one = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    m_out += QByteArrayView(one).sliced(1, one.size() - 2);
+  }
+
+ private:
+  void separate() {
+    if (!m_first) m_out += ',';
+    m_first = false;
+  }
+
+  // A JSON string: quote, backslash and control characters escaped, everything else as
+  // UTF-8; a lone surrogate, which has no UTF-8 form, as its "\u" escape.
+  void string(QStringView value) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const qsizetype start = m_out.size();
+    m_out.resize(start + 2 + 6 * value.size());  // room for every unit escaped
+    char* out = m_out.data() + start;
+    *out++ = '"';
+    const char16_t* unit = value.utf16();
+    const char16_t* const end = unit + value.size();
+    while (unit != end) {
+      const char16_t u = *unit++;
+      if (u >= 0x20 && u < 0x80 && u != '"' && u != '\\') {
+        *out++ = char(u);
+      } else if (u < 0x80) {
+        *out++ = '\\';
+        switch (u) {
+          case '"':
+            *out++ = '"';
+            break;
+          case '\\':
+            *out++ = '\\';
+            break;
+          case '\b':
+            *out++ = 'b';
+            break;
+          case '\f':
+            *out++ = 'f';
+            break;
+          case '\n':
+            *out++ = 'n';
+            break;
+          case '\r':
+            *out++ = 'r';
+            break;
+          case '\t':
+            *out++ = 't';
+            break;
+          default:
+            *out++ = 'u';
+            *out++ = '0';
+            *out++ = '0';
+            *out++ = kHex[u >> 4];
+            *out++ = kHex[u & 0xf];
+        }
+      } else if (u < 0x800) {
+        *out++ = char(0xc0 | (u >> 6));
+        *out++ = char(0x80 | (u & 0x3f));
+      } else if (QChar::isHighSurrogate(u) && unit != end && QChar::isLowSurrogate(*unit)) {
+        const char32_t c = QChar::surrogateToUcs4(u, *unit++);
+        *out++ = char(0xf0 | (c >> 18));
+        *out++ = char(0x80 | ((c >> 12) & 0x3f));
+        *out++ = char(0x80 | ((c >> 6) & 0x3f));
+        *out++ = char(0x80 | (c & 0x3f));
+      } else if (QChar::isSurrogate(u)) {
+        *out++ = '\\';
+        *out++ = 'u';
+        for (int shift = 12; shift >= 0; shift -= 4) *out++ = kHex[(u >> shift) & 0xf];
+      } else {
+        *out++ = char(0xe0 | (u >> 12));
+        *out++ = char(0x80 | ((u >> 6) & 0x3f));
+        *out++ = char(0x80 | (u & 0x3f));
+      }
+    }
+    *out++ = '"';
+    m_out.resize(out - m_out.constData());
+  }
+
+  QByteArray m_out;
+  bool m_first = true;
+};
+
+void writeConflict(CompactJsonWriter& w, const SyncConflict& c) {
+  w.open('{');
+  w.key(u"detectedAt");
+  w.number(SyncDates::toReference(c.detectedAt));
+  w.key(u"displayName");
+  w.text(c.displayName);
+  w.key(u"localHash");
+  w.text(c.localHash);
+  w.key(u"localText");
+  w.text(c.localText);
+  w.key(u"noteId");
+  w.text(c.noteId);
+  w.key(u"remoteHash");
+  w.text(c.remoteHash);
+  w.key(u"remoteText");
+  w.text(c.remoteText);
+  w.close('}');
 }
 
+void writePeer(CompactJsonWriter& w, const SyncPeer& peer) {
+  w.open('{');
+  w.key(u"baselines");
+  w.open('{');
+  for (auto it = peer.baselines.cbegin(); it != peer.baselines.cend(); ++it) {
+    w.key(it.key());
+    w.text(it.value());
+  }
+  w.close('}');
+  w.key(u"conflicts");
+  w.open('[');
+  for (const SyncConflict& c : peer.conflicts) writeConflict(w, c);
+  w.close(']');
+  w.key(u"deviceId");
+  w.text(peer.deviceId);
+  w.key(u"deviceName");
+  w.text(peer.deviceName);
+  w.key(u"forcePush");
+  w.open('[');
+  for (const QString& id : peer.forcePush) w.text(id);
+  w.close(']');
+  if (peer.lastRoundId) {
+    w.key(u"lastRoundId");
+    w.text(*peer.lastRoundId);
+  }
+  if (peer.lastSyncAt) {
+    w.key(u"lastSyncAt");
+    w.number(SyncDates::toReference(*peer.lastSyncAt));
+  }
+  if (peer.remoteVaultId) {
+    w.key(u"remoteVaultId");
+    w.text(*peer.remoteVaultId);
+  }
+  w.close('}');
+}
+
+// A first guess of the written size, so the buffer grows rarely.
+qsizetype expectedBytes(const SyncStateStore& state) {
+  qsizetype bytes = 256;
+  for (const SyncPeer& peer : state.peers) {
+    bytes += 256 + peer.baselines.size() * 112;
+    for (const SyncConflict& c : peer.conflicts)
+      bytes += 256 + 2 * (c.localText.size() + c.remoteText.size());
+  }
+  return bytes;
+}
 
 }  // namespace
 
@@ -246,14 +398,27 @@ QString SyncStateStore::deviceNameFromHost(const std::optional<QByteArray>& host
 }
 
 QByteArray SyncStateStore::toJson() const {
-  QJsonObject o{{"deviceId", deviceId}, {"deviceName", deviceName}, {"vaultId", vaultId}};
-  if (vaultRootPath) o.insert("vaultRootPath", *vaultRootPath);
-  QJsonObject peerObjects;
+  CompactJsonWriter w(expectedBytes(*this));
+  w.open('{');
+  w.key(u"deviceId");
+  w.text(deviceId);
+  w.key(u"deviceName");
+  w.text(deviceName);
+  w.key(u"peers");
+  w.open('{');
   for (auto it = peers.cbegin(); it != peers.cend(); ++it) {
-    peerObjects.insert(it.key(), peerToJson(it.value()));
+    w.key(it.key());
+    writePeer(w, it.value());
   }
-  o.insert("peers", peerObjects);
-  return QJsonDocument(o).toJson(QJsonDocument::Compact);
+  w.close('}');
+  w.key(u"vaultId");
+  w.text(vaultId);
+  if (vaultRootPath) {
+    w.key(u"vaultRootPath");
+    w.text(*vaultRootPath);
+  }
+  w.close('}');
+  return w.take();
 }
 
 std::optional<SyncStateStore> SyncStateStore::fromJson(const QByteArray& data) {

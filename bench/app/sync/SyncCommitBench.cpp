@@ -78,6 +78,7 @@ void BM_Commit40000Baselines(benchmark::State& state) {
     ticker.stop();
     if (answer->status != 200) state.SkipWithError("commit refused");
   }
+  state.SetLabel("goal: under 200 ms, longest turn under 50 ms");
   state.counters["longest turn ms"] = longestTurnMs;
   state.counters["body MiB"] = double(bodyBytes) / (1024 * 1024);
   state.counters["baselines"] = double(coordinator.state().peers.value("P").baselines.size());

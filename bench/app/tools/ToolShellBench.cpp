@@ -49,6 +49,7 @@ static void BM_ShellRun200MB(benchmark::State& state) {
     growthKb = std::max(growthKb, peak - before);
     benchmark::DoNotOptimize(result);
   }
+  state.SetLabel("goal: RSS growth under 10 MB");
   state.counters["RSS growth MB"] = double(growthKb) / 1024.0;
 }
 BENCHMARK(BM_ShellRun200MB)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);

@@ -75,3 +75,66 @@ TEST(SyncDTO, EmptyListsAndEmptyConflictTextsAreWritten) {
   EXPECT_EQ(decode<NotePayload>(encode(NotePayload{"i", "h", "t"})), (NotePayload{"i", "h", "t"}));
   EXPECT_EQ(decode<PutResponse>(encode(PutResponse{"h"})), PutResponse{"h"});
 }
+
+// A commit body is read in one pass where it can be; whatever that pass reads must equal the
+// general reading, and what it cannot read is left to that reading.
+TEST(SyncDTO, CommitBodiesReadInOnePassEqualTheGeneralReading) {
+  const QByteArray conflict =
+      R"({"id":"a","displayName":"A","senderText":"s","senderHash":"h","receiverText":"r","receiverHash":"g"})";
+  auto body = [&](const QByteArray& notes) {
+    return R"({"roundId":"r","notes":[)" + notes + R"(],"conflicts":[)" + conflict +
+           R"(],"resolved":["a"]})";
+  };
+  // What a phone sends: read by the pass.
+  const QList<QByteArray> direct{
+      body(R"({"id":"Projekte/Notiz 1","hash":"ab"},{"hash":"cd","id":"b"})"),
+      body(R"({"id":"\"\\\/\b\f\n\r\t\u00e4\u20AC\u0000","hash":"x"})"),
+      body("{\"id\":\"Gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80 "
+           "\xef\xbf\xbf\x7f\",\"hash\":\"x\"}"),
+      " \t\r\n{ \"resolved\" : [ ] , \"conflicts\":[],\"notes\" : [ ] ,\"roundId\":\"\" } \n",
+      body(""),
+  };
+  for (const QByteArray& b : direct) {
+    const auto general = CommitRequest::fromJson(*decodeObject(b));
+    ASSERT_TRUE(general) << b.toStdString();
+    EXPECT_EQ(readCommitInOnePass(b), general) << b.toStdString();
+    EXPECT_EQ(decode<CommitRequest>(b), general) << b.toStdString();
+  }
+  EXPECT_EQ(readCommitInOnePass(direct[1])->notes.value(0).id,
+            QString::fromUtf8("\"\\/\b\f\n\r\t\u00e4\u20ac") + QChar(0));
+
+  // Left to the general reading, which accepts some and rejects others.
+  const QList<QByteArray> left{
+      body(R"({"id":"a","hash":"h","x":1})"),       // another member
+      body(R"({"id":"a","id":"b","hash":"h"})"),    // a repeated one
+      body(R"({"id":"\ud83d\ude00","hash":"h"})"),  // surrogate escapes
+      body(R"({"id":"\ud83d","hash":"h"})"),
+      body(R"({"id":"\q","hash":"h"})"),  // an unknown escape
+      body(R"({"id":"\u00g0","hash":"h"})"),
+      body("{\"id\":\"\\u\x10"
+           "000\",\"hash\":\"h\"}"),
+      body("{\"id\":\"tab\there\",\"hash\":\"h\"}"),  // a raw control character
+      body("{\"id\":\"\xc0\x80\",\"hash\":\"h\"}"),   // overlong, surrogate, too high
+      body("{\"id\":\"\xed\xa0\x80\",\"hash\":\"h\"}"),
+      body("{\"id\":\"\xf4\x90\x80\x80\",\"hash\":\"h\"}"),
+      body("{\"id\":\"\xc3\",\"hash\":\"h\"}"),
+      body(R"({"id":"a","hash":null})"),
+      body(R"({"id":"a","hash":1})"),
+      body(R"({"id":"a"})"),
+      body("5"),
+      R"({"roundId":"r","notes":[],"conflicts":[],"resolved":[],"roundId":"s"})",
+      R"({"roundId":"r","notes":[],"conflicts":[]})",
+      R"({"roundId":"r","notes":[],"conflicts":[],"resolved":[]} x)",
+      R"({"roundId":"r","notes":[],"conflicts":[],"resolved":[],})",
+      R"({"roundId":"r","notes":[,],"conflicts":[],"resolved":[]})",
+      "\xef\xbb\xbf{\"roundId\":\"r\",\"notes\":[],\"conflicts\":[],\"resolved\":[]}",
+      R"({"roundId":"r","notes":[],"conflicts":[],"resolved":[)",
+      "",
+  };
+  for (const QByteArray& b : left) {
+    EXPECT_EQ(readCommitInOnePass(b), std::nullopt) << b.toStdString();
+    const auto object = decodeObject(b);
+    const auto general = object ? CommitRequest::fromJson(*object) : std::nullopt;
+    EXPECT_EQ(decode<CommitRequest>(b), general) << b.toStdString();
+  }
+}

@@ -88,6 +88,51 @@ TEST(SyncStateStore, WritesCompactlyAndReadsBackTheSameValue) {
       1234.25);
 }
 
+// The state is written by hand: its bytes must stay those files have always held, and every
+// kind of character must come back as it went in.
+TEST(SyncStateStore, WritesTheBytesOfEarlierFilesForEveryKindOfCharacter) {
+  SyncStateStore small{"D", "N", "V", std::nullopt, {}};
+  small.peers.insert("P", SyncPeer{"P",
+                                   "Tab\there \"Ä\"",
+                                   std::nullopt,
+                                   {{"a\\b", "h"}},
+                                   {},
+                                   {"x"},
+                                   SyncDates::fromReference(0.5),
+                                   std::nullopt});
+  EXPECT_EQ(small.toJson(),
+            QByteArray(R"({"deviceId":"D","deviceName":"N","peers":{"P":{"baselines":{"a\\b":"h"},)"
+                       R"("conflicts":[],"deviceId":"P","deviceName":"Tab\there \")"
+                       "\xc3\x84"
+                       R"(\"","forcePush":["x"],"lastSyncAt":0.5}},"vaultId":"V"})"));
+
+  // Every control character, quote and backslash, multi-byte text, a pair of surrogates, lone
+  // surrogates, and keys of every length of UTF-8.
+  QString every;
+  for (char16_t u = 0; u < 0x80; ++u) every += QChar(u);
+  every += QString::fromUtf8("ä é ß € \u2028 \uffff \U0001F600");
+  const QString loneHigh = QString(QChar(0xD83D)) + "x";
+  const QString loneLow = QString(QChar(0xDE00));
+  SyncStateStore s{every, "Ä/\"\\", "V\n", every, {}};
+  SyncPeer peer{every, loneHigh, loneLow, {}, {}, {every, loneLow}, {}, every};
+  for (const QString& key : {QString("Zebra"), QString::fromUtf8("Äpfel"),
+                             QString::fromUtf8("a\u0308"), QString::fromUtf8("\U0001F600"),
+                             QString::fromUtf8("\u00ff"), QString("a\"b"), QString("\x01"), every})
+    peer.baselines.insert(key, key + "#");
+  peer.conflicts = {SyncConflict{every, loneHigh, "line\r\nnext\t\b\f", "", "lh", every,
+                                 SyncDates::fromReference(-1234567.125)}};
+  peer.lastSyncAt = SyncDates::fromReference(788918400.5);
+  s.peers.insert(every, peer);
+  s.peers.insert("Q", SyncPeer{"Q", "q", {}, {}, {}, {}, {}, {}});
+
+  const QByteArray written = s.toJson();
+  EXPECT_EQ(SyncStateStore::fromJson(written), s);
+  QJsonParseError error;
+  const QJsonDocument parsed = QJsonDocument::fromJson(written, &error);
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+  EXPECT_EQ(parsed.toJson(QJsonDocument::Compact), written);
+}
+
 TEST(SyncStateStore, FileLocationFollowsTheEnvironment) {
   QProcessEnvironment env;
   EXPECT_EQ(SyncStateStore::fileLocation("/a/b/state.json", env), "/a/b/sync-state.json");
