@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -23,6 +24,8 @@
 #include "core/text/Parallel.h"
 #include "core/text/Text.h"
 #include "core/text/TextFold.h"
+#include "core/index/FolderChanges.h"
+#include "core/index/Utf8Text.h"
 #include "core/notes/WikiLinks.h"
 
 QString toRaw(NoteKind kind) {
@@ -65,8 +68,6 @@ struct NoteLines::Shared {
   bool mayHaveLinks = true;  // false when the text holds no "["
   std::once_flag listMade;
   QStringList list;
-  std::once_flag foldMade;
-  QByteArray folded;
 };
 
 namespace {
@@ -107,36 +108,6 @@ bool hasFenceRun(QByteArrayView text) {
 // the index keeps every text for as long as it stands.
 void fitCapacity(QByteArray& bytes) {
   if (bytes.capacity() > bytes.size() + bytes.size() / 16 + 16) bytes.squeeze();
-}
-
-bool isAscii(QByteArrayView text) {
-  const char* s = text.data();
-  const qsizetype n = text.size();
-  qsizetype i = 0;
-#ifdef __SSE2__
-  for (; i + 16 <= n; i += 16)
-    if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))) != 0)
-      return false;
-#endif
-  for (; i < n; ++i)
-    if (uchar(s[i]) >= 0x80) return false;
-  return true;
-}
-
-// The text folded for search, kept as UTF-8 like the text. ASCII folds to its lower case
-// byte by byte; other text goes through the UTF-16 folding once, whole.
-QByteArray foldUtf8(const QByteArray& text) {
-  if (!isAscii(text)) {
-    QByteArray out = TextFold::fold(QString::fromUtf8(text)).toUtf8();
-    fitCapacity(out);
-    return out;
-  }
-  const char* s = text.constData();
-  const qsizetype n = text.size();
-  QByteArray out(n, Qt::Uninitialized);
-  char* d = out.data();
-  for (qsizetype i = 0; i < n; ++i) d[i] = char(s[i] >= 'A' && s[i] <= 'Z' ? s[i] + 32 : s[i]);
-  return out;
 }
 
 // WikiLinks::mayHoldTag on the UTF-8 form: a byte beyond ASCII stands where a UTF-16
@@ -371,11 +342,6 @@ const QStringList& NoteLines::list() const {
   return m->list;
 }
 
-const QByteArray& NoteLines::folded() const {
-  std::call_once(m->foldMade, [this] { m->folded = foldUtf8(m->text); });
-  return m->folded;
-}
-
 bool NoteLines::operator==(const NoteLines& other) const {
   if (m == other.m) return true;
   if (size() != other.size() || m->text != other.m->text) return false;
@@ -387,13 +353,24 @@ size_t qHash(const NoteLines& lines, size_t seed) { return qHash(lines.utf8(), s
 namespace {
 
 // The lines of fenced code blocks. Only a line holding three backticks or tildes in a row
-// can open or close a block, so only those lines are copied for the scan; the others
-// stand in as empty lines, and the note's lines are never made into a list of their own.
+// can open or close a block, so only those lines are copied and scanned: their blocks are
+// the blocks of the whole note, as no other line opens or closes one. A block left open
+// runs to the note's last line.
 QSet<int> fencedLines(const NoteLines& lines) {
-  QStringList candidates(lines.size());
-  for (qsizetype i = 0; i < lines.size(); ++i)
-    if (hasFenceRun(lines.utf8Line(i))) candidates[i] = lines.line(i);
-  return MarkdownBlocks::fencedLineIndices(candidates);
+  QStringList candidates;
+  QList<int> at;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (!hasFenceRun(lines.utf8Line(i))) continue;
+    candidates.append(lines.line(i));
+    at.append(int(i));
+  }
+  QSet<int> fenced;
+  for (const MarkdownBlocks::CodeBlock& block : MarkdownBlocks::codeBlocks(candidates)) {
+    const int end = block.closed ? at[block.end] : int(lines.size()) - 1;
+    fenced.reserve(fenced.size() + end - at[block.start] + 1);
+    for (int i = at[block.start]; i <= end; ++i) fenced.insert(i);
+  }
+  return fenced;
 }
 
 }  // namespace
@@ -452,6 +429,12 @@ struct NoteIndex::Prepared {
   };
   struct TaggedParsed : Parsed {
     std::vector<Tag> tags;
+    // For a note read from its file: the point of the folders' change events after which
+    // the file was last found to hold this text (read, or checked, by a build that began
+    // there), 0 when never; and whether the file has other names, through which it may
+    // change unseen. Later builds share the parse and move the point on.
+    mutable std::atomic<quint64> checkedAt{0};
+    mutable std::atomic<bool> otherNames{false};
   };
 
   IndexedNote note;
@@ -509,13 +492,17 @@ std::vector<LinkRef> findLinkRefs(const QByteArray& text, const QList<qsizetype>
 // missing, unreadable or not UTF-8 (as Files::readText), an origin without size then. The
 // bytes are kept as they are, a leading byte order mark dropped.
 template <typename Origin>
-std::optional<QByteArray> readWithOrigin(const QString& path, Origin* origin) {
+std::optional<QByteArray> readWithOrigin(const QString& path, Origin* origin,
+                                         quint64* names = nullptr) {
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat st;
   std::optional<QByteArray> text;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+    // One byte more than the size said, so that the end of an unchanged file is seen
+    // without growing the buffer: a grown buffer costs a copy and fresh pages, for every
+    // note of the vault.
+    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
     qsizetype got = 0;
     bool failed = false;
     // The file may grow or shrink while it is read: read to its end, whatever the size said.
@@ -530,11 +517,12 @@ std::optional<QByteArray> readWithOrigin(const QString& path, Origin* origin) {
     bytes.truncate(got);
     if (!failed) {
       if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-      if (QByteArrayView(bytes).isValidUtf8()) text = std::move(bytes);
+      if (Utf8Text::isValid(bytes)) text = std::move(bytes);
       origin->size = qint64(st.st_size);
       origin->modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
       origin->inode = quint64(st.st_ino);
       origin->device = quint64(st.st_dev);
+      if (names) *names = quint64(st.st_nlink);
     }
   }
   ::close(fd);
@@ -567,8 +555,6 @@ NoteIndex::Prepared NoteIndex::prepare(IndexedNote note, TextOrigin origin) {
         parsed->tags.push_back({tag.name, nameKey(tag.name)});
     return true;
   });
-  // The folded text is made here, on a building thread, not by the first search.
-  note.lines.folded();
   p.parsed = std::move(parsed);
   p.note = std::move(note);
   return p;
@@ -761,6 +747,8 @@ NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
                                const QHash<QString, QString>& unsavedTexts,
                                const NoteIndex* previous) {
   std::vector<Prepared> prepared(size_t(sources.size()));
+  // The change events so far are taken in; every later one is seen by the next rebuild.
+  const quint64 mark = FolderChanges::mark();
   const qint64 settled = nowNs() - settleNs;
   // First, on this thread, which notes can keep what the previous index read: a look at
   // each file's record costs less than handing it to another thread.
@@ -785,12 +773,19 @@ NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
       keep = (*oldParsed)->origin.from == TextOrigin::From::unsaved &&
              old->lines.utf8() == unsaved->toUtf8();
     } else if (old && (*oldParsed)->origin.from == TextOrigin::From::file) {
-      const TextOrigin& kept = (*oldParsed)->origin;
+      // Unchanged when no change event came for the file since it was last found to hold
+      // this text; else (or where events are not trusted) when its record is the same.
+      const auto& parsed = static_cast<const Prepared::TaggedParsed&>(**oldParsed);
+      const TextOrigin& kept = parsed.origin;
+      const quint64 checked = parsed.checkedAt.load(std::memory_order_relaxed);
       struct stat st;
-      keep = ::stat(QFile::encodeName(source.url).constData(), &st) == 0 &&
-             S_ISREG(st.st_mode) && qint64(st.st_size) == kept.size &&
-             qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec == kept.modifiedNs &&
-             quint64(st.st_ino) == kept.inode && quint64(st.st_dev) == kept.device;
+      keep = (checked != 0 && !parsed.otherNames.load(std::memory_order_relaxed) &&
+              FolderChanges::unchangedSince(checked, source.url)) ||
+             (::stat(QFile::encodeName(source.url).constData(), &st) == 0 &&
+              S_ISREG(st.st_mode) && qint64(st.st_size) == kept.size &&
+              qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec == kept.modifiedNs &&
+              quint64(st.st_ino) == kept.inode && quint64(st.st_dev) == kept.device);
+      if (keep) parsed.checkedAt.store(mark, std::memory_order_relaxed);
     }
     if (keep)
       prepared[size_t(i)] = reuse(source, *old, *oldParsed);
@@ -812,11 +807,15 @@ NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
           prepared[size_t(i)] = prepare(IndexedNote::fromText(source, *unsaved), origin);
           return;
         }
-        std::optional<QByteArray> text = readWithOrigin(source.url, &origin);
+        quint64 names = 1;
+        std::optional<QByteArray> text = readWithOrigin(source.url, &origin, &names);
         // Only a file that has settled is trusted to show a later change in its record.
         if (origin.size >= 0 && origin.modifiedNs < settled) origin.from = TextOrigin::From::file;
         prepared[size_t(i)] = prepare(
             IndexedNote::fromUtf8(source, text ? std::move(*text) : QByteArray()), origin);
+        const auto& parsed = static_cast<const Prepared::TaggedParsed&>(*prepared[size_t(i)].parsed);
+        parsed.checkedAt.store(mark, std::memory_order_relaxed);
+        parsed.otherNames.store(names != 1, std::memory_order_relaxed);
       },
       noteBatch);
   NoteIndex index;
@@ -952,18 +951,21 @@ QList<NoteHit> NoteIndex::search(const QString& query, int limit) const {
   // within a single line.
   for (const QString& w : words)
     if (w.contains(u'\n')) return hits;
-  // The words are looked for in the folded UTF-8 form; a hit's range is found again in the
-  // line's UTF-16 form.
+  // The words are looked for in the folded UTF-8 form, made for each note as the search
+  // reads it (a kept folded copy would double the index's size); a hit's range is found
+  // again in the line's UTF-16 form.
   QList<QByteArray> needles;
   for (const QString& w : words) needles.append(w.toUtf8());
   std::vector<Finder> finders;
   for (const QByteArray& w : std::as_const(needles)) finders.emplace_back(w);
-  for (const IndexedNote& note : m_notes) {
+  // The hits of one note, at most `most`, in line order.
+  auto searchNote = [&](const IndexedNote& note, QByteArray& scratch, qsizetype most,
+                        QList<NoteHit>& found) {
     // Every word must occur somewhere; a common word is found early, so this costs about
     // one pass for the rarest one. The word found last leads the walk over the lines: it
     // jumps from one of its places to the next, and the other words are looked for only
     // on those lines.
-    const QByteArrayView folded(note.lines.folded());
+    const QByteArrayView folded = Utf8Text::fold(note.lines.utf8(), scratch);
     size_t lead = 0;
     qsizetype p = -1;
     bool all = true;
@@ -975,7 +977,7 @@ QList<NoteHit> NoteIndex::search(const QString& query, int limit) const {
         lead = k;
       }
     }
-    if (!all) continue;
+    if (!all) return;
     const char* f = folded.data();
     int i = 0;
     qsizetype lineStart = 0;  // where line i begins in the folded text
@@ -996,13 +998,39 @@ QList<NoteHit> NoteIndex::search(const QString& query, int limit) const {
         QList<qsizetype> origins;
         const qsizetype at = TextFold::fold(raw, &origins).indexOf(words.first());
         if (at >= 0) {
-          hits.append({note, i, raw, rawRange(origins, at, words.first().size())});
-          if (hits.size() >= limit) return hits;
+          found.append({note, i, raw, rawRange(origins, at, words.first().size())});
+          if (found.size() >= most) return;
         }
       }
       if (end >= folded.size()) break;
       p = finders[lead].find(folded, end + 1);
     }
+  };
+  // The notes are searched on several threads, in runs of growing length: a common word
+  // reaches the limit within the first run, a rare one is looked for in every note. The
+  // hits are taken in index order, so the result is the one a single pass gives.
+  const QList<IndexedNote>& notes = m_notes;
+  qsizetype from = 0, run = 64;
+  while (from < notes.size()) {
+    const qsizetype to = std::min(notes.size(), from + run);
+    const qsizetype most = limit - hits.size();
+    std::vector<QList<NoteHit>> found(size_t(to - from));
+    Parallel::forEach(
+        to - from,
+        [&](qsizetype k) {
+          thread_local QByteArray scratch;
+          searchNote(notes[from + k], scratch, most, found[size_t(k)]);
+          if (scratch.size() > (1 << 20)) scratch = QByteArray();  // one huge note keeps none
+        },
+        noteBatch);
+    for (QList<NoteHit>& list : found) {
+      for (NoteHit& hit : list) {
+        hits.append(std::move(hit));
+        if (hits.size() >= limit) return hits;
+      }
+    }
+    from = to;
+    run *= 4;
   }
   return hits;
 }

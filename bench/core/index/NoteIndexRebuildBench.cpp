@@ -9,6 +9,8 @@
 //                   (goal: 2)
 //   backlinks       of the popular note en/Settings (goal: 1 ms)
 //   graph           the note graph built from the index (goal: 100 ms)
+//   search          word search over every note, as the palette runs it (no goal; the
+//                   search folds each note as it reads it)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -247,6 +249,22 @@ void BM_BacklinksOfAPopularNote(benchmark::State& state) {
   state.counters["hits"] = hits;
 }
 BENCHMARK(BM_BacklinksOfAPopularNote)->Unit(benchmark::kMillisecond);
+
+// Word search over every note: a word no note holds, so each note is searched to its end,
+// and a common word, which ends at the limit.
+void BM_SearchEveryNote(benchmark::State& state) {
+  const NoteIndex& index = builtIndex();
+  for (auto _ : state) benchmark::DoNotOptimize(index.search(QStringLiteral("zahnarztin"), 200));
+}
+BENCHMARK(BM_SearchEveryNote)->Unit(benchmark::kMillisecond);
+
+void BM_SearchCommonWords(benchmark::State& state) {
+  const NoteIndex& index = builtIndex();
+  int hits = 0;
+  for (auto _ : state) hits = int(index.search(QString::fromUtf8("Größe über"), 200).size());
+  state.counters["hits"] = hits;
+}
+BENCHMARK(BM_SearchCommonWords)->Unit(benchmark::kMillisecond);
 
 void BM_GraphFromIndex(benchmark::State& state) {
   const NoteIndex& index = builtIndex();

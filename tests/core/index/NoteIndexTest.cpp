@@ -171,6 +171,26 @@ TEST(NoteIndex, WordSearchFindsAWordAtEveryOffsetOfLongLines) {
   EXPECT_EQ(index.search("zahnarztinz", 50).size(), 24 - 5);  // lines with a "z" after it
 }
 
+// Many notes are searched at once: the hits still come in index order, line by line, and
+// the limit takes the first of them.
+TEST(NoteIndex, WordSearchOverManyNotesKeepsIndexOrder) {
+  Pairs notes;
+  QStringList expected;
+  for (int n = 0; n < 700; ++n) {
+    const QString id = QStringLiteral("n%1").arg(n, 3, 10, QChar(u'0'));
+    QString text = "kein Treffer\n";
+    if (n % 7 == 3) {
+      text += QString::fromUtf8("eine GRÖSSE\nnichts\nnoch eine größe");
+      expected << id + QString::fromUtf8(":1@GRÖSSE") << id + QString::fromUtf8(":3@größe");
+    }
+    notes.append({source(id, id), text});
+  }
+  const NoteIndex index = NoteIndex::build(notes);
+  EXPECT_EQ(hitList(index.search("grosse", 1000)), expected);
+  EXPECT_EQ(hitList(index.search("grosse", 150)), expected.mid(0, 150));
+  EXPECT_EQ(hitList(index.search("grosse", 3)), expected.mid(0, 3));
+}
+
 TEST(NoteIndex, NotesAssembledFieldByFieldAreSearchedByTheirLines) {
   IndexedNote assembled;
   assembled.source = source("a", "A");
