@@ -47,6 +47,7 @@ class Tracker {
              bool listed) {
     const std::lock_guard<std::mutex> guard(m_lock);
     if (!open()) return;
+    changing();
     const auto it = m_folders.find(folder);
     if (it != m_folders.end()) {
       if (it->device == device && it->inode == inode) {
@@ -65,6 +66,7 @@ class Tracker {
 
   quint64 mark() {
     const std::lock_guard<std::mutex> guard(m_lock);
+    changing();
     read();
     return ++m_now;
   }
@@ -74,10 +76,15 @@ class Tracker {
     if (m_fd < 0 || m_overflow >= since) return false;
     const qsizetype slash = path.lastIndexOf(u'/');
     if (slash <= 0) return false;
-    const QString folder = path.left(slash);
-    const auto it = m_folders.constFind(folder);
-    if (it == m_folders.cend() || it->since >= since) return false;
-    if (!it->links.isEmpty() && it->links.contains(path.mid(slash + 1))) return false;
+    // Files come folder by folder: the folder of the last file is looked up once.
+    const QStringView folder = QStringView(path).left(slash);
+    if (folder != m_lastFolder) {
+      m_lastFolder = folder.toString();
+      const auto it = m_folders.constFind(m_lastFolder);
+      m_last = it == m_folders.cend() ? nullptr : &*it;
+    }
+    if (!m_last || m_last->since >= since) return false;
+    if (!m_last->links.isEmpty() && m_last->links.contains(path.mid(slash + 1))) return false;
     const auto event = m_changed.constFind(path);
     return event == m_changed.cend() || *event < since;
   }
@@ -90,6 +97,12 @@ class Tracker {
     quint64 inode;
     QSet<QString> links;
   };
+
+  // The folders change: the last one looked up is looked up anew.
+  void changing() {
+    m_lastFolder.clear();
+    m_last = nullptr;
+  }
 
   bool open() {
     if (m_fd < 0 && !m_failed) {
@@ -162,6 +175,8 @@ class Tracker {
   QHash<QString, Folder> m_folders;  // by the path it was watched under
   QHash<int, QStringList> m_paths;   // the paths of each watch
   QHash<QString, quint64> m_changed;  // by path: the point of its last event
+  QString m_lastFolder;
+  const Folder* m_last = nullptr;
 };
 
 Tracker& tracker() {

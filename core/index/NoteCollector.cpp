@@ -58,6 +58,7 @@ struct Listing {
   QString folderKey;
   QList<Files::Entry> entries;
   QStringList keys;
+  QList<bool> notes;  // whether each entry's name is a note's
   QStringList links;  // names of the entries that are symbolic links
   // The folder as it was when listed: any entry added, removed or renamed in it moves its
   // change time, which nothing can set back.
@@ -126,6 +127,7 @@ class ListingCache {
     made->keys.reserve(made->entries.size());
     for (const Files::Entry& e : std::as_const(made->entries)) {
       made->keys.append(e.isSymLink ? QString() : Files::join(folderKey, e.name));
+      made->notes.append(!e.isDir && SubPages::isNoteFileName(e.name));
       if (e.isSymLink) made->links.append(e.name);
     }
     made->changedNs = changed;
@@ -188,7 +190,7 @@ bool walk(const QString& root, bool recursive, Take take, bool* deepSkipped = nu
           continue;
         }
         queue.push_back({e.path, listing->keys[i], folder.depth + 1});
-      } else if (SubPages::isNoteFileName(e.name)) {
+      } else if (listing->notes[i]) {
         const QString key = e.isSymLink ? LibraryMigration::canonical(e.path) : listing->keys[i];
         if (!take(e.path, key, *listing, i)) return false;
       }
@@ -316,6 +318,7 @@ QList<Candidate> dailyCandidates(const VaultConfig& config) {
 QList<Candidate> walkCandidates(const VaultConfig& config, const QList<Project>& projects,
                                 Limits& limits, QStringList& leftOut) {
   QList<Candidate> found;
+  found.reserve(maxFiles);
   // Templates and tools are never notes of the walk, whichever root reaches them.
   const QString excludedTemplates = canonical(Templates::folder(config)) + u'/';
   const QString excludedTools =
@@ -326,6 +329,7 @@ QList<Candidate> walkCandidates(const VaultConfig& config, const QList<Project>&
   const QString baseKey = canonical(config.vaultRoot);
   // Past the cap the walk goes on listing, only to count what the index leaves out.
   QSet<QString> reached;
+  reached.reserve(maxFiles);
   QStringList deepFolders;
   int candidates = 0;
   for (const Root& root : scanRoots(config, projects)) {

@@ -958,9 +958,10 @@ QList<NoteHit> NoteIndex::search(const QString& query, int limit) const {
   for (const QString& w : words) needles.append(w.toUtf8());
   std::vector<Finder> finders;
   for (const QByteArray& w : std::as_const(needles)) finders.emplace_back(w);
-  // The hits of one note, at most `most`, in line order.
-  auto searchNote = [&](const IndexedNote& note, QByteArray& scratch, qsizetype most,
-                        QList<NoteHit>& found) {
+  // The lines of one note that hold every word, in line order: found on the folded form
+  // alone, so that the several threads do no more than the search needs. A hit's range
+  // is made only for the lines the result takes.
+  auto matchingLines = [&](const IndexedNote& note, QByteArray& scratch, std::vector<int>& found) {
     // Every word must occur somewhere; a common word is found early, so this costs about
     // one pass for the rarest one. The word found last leads the walk over the lines: it
     // jumps from one of its places to the next, and the other words are looked for only
@@ -993,15 +994,7 @@ QList<NoteHit> NoteIndex::search(const QString& query, int limit) const {
       const QByteArrayView line = folded.sliced(lineStart, end - lineStart);
       bool match = true;
       for (size_t k = 0; k < finders.size() && match; ++k) match = k == lead || finders[k].in(line);
-      if (match) {
-        const QString raw = note.lines.line(i);
-        QList<qsizetype> origins;
-        const qsizetype at = TextFold::fold(raw, &origins).indexOf(words.first());
-        if (at >= 0) {
-          found.append({note, i, raw, rawRange(origins, at, words.first().size())});
-          if (found.size() >= most) return;
-        }
-      }
+      if (match) found.push_back(i);
       if (end >= folded.size()) break;
       p = finders[lead].find(folded, end + 1);
     }
@@ -1010,22 +1003,26 @@ QList<NoteHit> NoteIndex::search(const QString& query, int limit) const {
   // reaches the limit within the first run, a rare one is looked for in every note. The
   // hits are taken in index order, so the result is the one a single pass gives.
   const QList<IndexedNote>& notes = m_notes;
-  qsizetype from = 0, run = 64;
+  qsizetype from = 0, run = 32;
   while (from < notes.size()) {
     const qsizetype to = std::min(notes.size(), from + run);
-    const qsizetype most = limit - hits.size();
-    std::vector<QList<NoteHit>> found(size_t(to - from));
+    std::vector<std::vector<int>> found(size_t(to - from));
     Parallel::forEach(
         to - from,
         [&](qsizetype k) {
           thread_local QByteArray scratch;
-          searchNote(notes[from + k], scratch, most, found[size_t(k)]);
+          matchingLines(notes[from + k], scratch, found[size_t(k)]);
           if (scratch.size() > (1 << 20)) scratch = QByteArray();  // one huge note keeps none
         },
         noteBatch);
-    for (QList<NoteHit>& list : found) {
-      for (NoteHit& hit : list) {
-        hits.append(std::move(hit));
+    for (qsizetype k = 0; k < to - from; ++k) {
+      const IndexedNote& note = notes[from + k];
+      for (const int i : found[size_t(k)]) {
+        const QString raw = note.lines.line(i);
+        QList<qsizetype> origins;
+        const qsizetype at = TextFold::fold(raw, &origins).indexOf(words.first());
+        if (at < 0) continue;
+        hits.append({note, i, raw, rawRange(origins, at, words.first().size())});
         if (hits.size() >= limit) return hits;
       }
     }

@@ -1,6 +1,7 @@
 #include "core/index/Utf8Text.h"
 
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -20,6 +21,7 @@ struct Entry {
   char bytes[7];
   quint8 len;
 };
+static_assert(sizeof(Entry) == 8);
 constexpr quint8 slow = 0xff;
 
 using Chunk = std::array<Entry, 256>;
@@ -66,9 +68,16 @@ bool isValid(QByteArrayView text) {
   qsizetype i = 0;
   while (i < n) {
 #ifdef __SSE2__
-    while (i + 16 <= n &&
-           _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))) == 0)
+    // Past the ASCII bytes sixteen at a time, to the first byte beyond ASCII.
+    while (i + 16 <= n) {
+      const unsigned high =
+          unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))));
+      if (high) {
+        i += __builtin_ctz(high);
+        break;
+      }
       i += 16;
+    }
     if (i >= n) break;
 #endif
     const uchar b = s[i];
@@ -104,71 +113,80 @@ bool isValid(QByteArrayView text) {
 QByteArrayView fold(QByteArrayView text, QByteArray& out) {
   const char* s = text.data();
   const qsizetype n = text.size();
-  // Room for the text and a few expansions; grown when they are many.
-  if (out.size() < n + 32) out.resize(n + n / 8 + 32);
-  char* d = out.data();
-  qsizetype cap = out.size();
-  qsizetype i = 0, w = 0;
-  auto reserve = [&](qsizetype more) {
-    if (w + more + 16 <= cap) return;
-    out.resize(std::max(cap * 2, w + more + (n - i) + 32));
+  char* d = nullptr;
+  qsizetype cap = 0, i = 0, w = 0;
+  // Kept true at every step: the rest of the text fits with sixteen bytes to spare, one
+  // folded byte for each byte left (as ASCII folds), so runs of ASCII check no room.
+  auto keepRoom = [&] {
+    if (cap - w >= (n - i) + 16) return;
+    out.resize(std::max(cap + cap / 2, w + (n - i) + n / 8 + 32));
     d = out.data();
     cap = out.size();
   };
+  keepRoom();
   while (i < n) {
+    if (uchar(s[i]) < 0x80) {
 #ifdef __SSE2__
-    // Sixteen bytes at a time while they are ASCII, which most of a note is.
-    if (i + 16 <= n) {
-      reserve(16);
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
-                                          _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + w),
-                       _mm_add_epi8(v, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
-      const unsigned high = unsigned(_mm_movemask_epi8(v));
-      const int kept = high ? __builtin_ctz(high) : 16;
-      i += kept;
-      w += kept;
-      if (kept == 16) continue;
-    }
+      // Sixteen bytes at a time while they are ASCII, which most of a note is; the lanes
+      // up to the first other byte are kept.
+      while (i + 16 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
+                                            _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + w),
+                         _mm_add_epi8(v, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
+        const unsigned high = unsigned(_mm_movemask_epi8(v));
+        const int kept = high ? __builtin_ctz(high) : 16;
+        i += kept;
+        w += kept;
+        if (kept < 16) break;
+      }
 #endif
-    const uchar b = uchar(s[i]);
-    if (b < 0x80) {
-      reserve(1);
-      d[w++] = char(b >= 'A' && b <= 'Z' ? b + 32 : b);
-      ++i;
+      while (i < n && uchar(s[i]) < 0x80) {
+        const char c = s[i++];
+        d[w++] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      }
       continue;
     }
-    char32_t c = 0;
-    qsizetype len = 0;
-    if ((b & 0xe0) == 0xc0 && i + 1 < n) {
-      c = char32_t(b & 0x1f) << 6 | (uchar(s[i + 1]) & 0x3f);
-      len = 2;
-    } else if ((b & 0xf0) == 0xe0 && i + 2 < n) {
-      c = char32_t(b & 0x0f) << 12 | char32_t(uchar(s[i + 1]) & 0x3f) << 6 |
-          (uchar(s[i + 2]) & 0x3f);
-      len = 3;
-    }
-    if (len > 0) {
-      const Entry& e = entry(c);
-      if (e.len != slow) {
-        reserve(e.len);
-        std::memcpy(d + w, e.bytes, e.len);
-        w += e.len;
-        i += len;
-        continue;
+    // Characters beyond ASCII one after the other, as long as they come.
+    while (i < n && uchar(s[i]) >= 0x80) {
+      const uchar b = uchar(s[i]);
+      char32_t c = 0;
+      qsizetype len = 0;
+      if ((b & 0xe0) == 0xc0 && i + 1 < n) {
+        c = char32_t(b & 0x1f) << 6 | (uchar(s[i + 1]) & 0x3f);
+        len = 2;
+      } else if ((b & 0xf0) == 0xe0 && i + 2 < n) {
+        c = char32_t(b & 0x0f) << 12 | char32_t(uchar(s[i + 1]) & 0x3f) << 6 |
+            (uchar(s[i + 2]) & 0x3f);
+        len = 3;
       }
+      if (len > 0) {
+        const Entry& e = entry(c);
+        if (e.len != slow) {
+          // The whole entry in one store (room for it is kept); the length says what counts.
+          std::memcpy(d + w, &e, sizeof e);
+          w += e.len;
+          i += len;
+          keepRoom();
+          continue;
+        }
+      }
+      // Beyond the plane, a long fold, or not UTF-8 as it should be: one character the
+      // slow way, through UTF-16.
+      qsizetype end = i + 1;
+      while (end < n && (uchar(s[end]) & 0xc0) == 0x80 && end - i < 4) ++end;
+      const QByteArray folded =
+          TextFold::fold(QString::fromUtf8(text.sliced(i, end - i))).toUtf8();
+      i = end;
+      if (cap - w < folded.size() + (n - i) + 16) {
+        out.resize(w + folded.size() + (n - i) + n / 8 + 32);
+        d = out.data();
+        cap = out.size();
+      }
+      std::memcpy(d + w, folded.constData(), size_t(folded.size()));
+      w += folded.size();
     }
-    // Beyond the plane, a long fold, or not UTF-8 as it should be: one character the slow
-    // way, through UTF-16.
-    qsizetype end = i + 1;
-    while (end < n && (uchar(s[end]) & 0xc0) == 0x80 && end - i < 4) ++end;
-    const QByteArray folded =
-        TextFold::fold(QString::fromUtf8(text.sliced(i, end - i))).toUtf8();
-    reserve(folded.size());
-    std::memcpy(d + w, folded.constData(), size_t(folded.size()));
-    w += folded.size();
-    i = end;
   }
   return QByteArrayView(d, w);
 }
