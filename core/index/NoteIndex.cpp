@@ -26,6 +26,7 @@
 #include "core/text/TextFold.h"
 #include "core/index/FolderChanges.h"
 #include "core/index/Utf8Text.h"
+#include "core/notes/WikiLinkScan.h"
 #include "core/notes/WikiLinks.h"
 
 QString toRaw(NoteKind kind) {
@@ -704,9 +705,10 @@ NoteIndex::LinkSpots NoteIndex::resolveRefs(int n) const {
       continue;
     }
     const QString line = withoutInlineCode(note.lines.line(ref.line));
-    if (!line.contains(QLatin1String("[["))) continue;
-    for (const WikiLinks::Link& link : WikiLinks::links(line))
-      add(ref.line, resolvePosition(link.target));
+    WikiLinkScan::forEachLink(line, [&](TextRange, QStringView target) {
+      add(ref.line, resolvePosition(target));
+      return true;
+    });
   }
   return made;
 }
@@ -889,18 +891,16 @@ QList<NoteHit> NoteIndex::backlinks(const IndexedNote& target) const {
     if (i > 0 && lines[i - 1].note == at.note && lines[i - 1].line == at.line) continue;
     const IndexedNote& note = m_notes[at.note];
     if (note.source.id == targetId) continue;  // links of a note to itself are no backlinks
-    // The table says where links may lead; the link parser says which link of the line is
-    // the first to lead there, and whether the line truly holds one.
+    // The table says where links may lead; the line's links, as the link parser reads
+    // them, say which is the first to lead there, and whether the line truly holds one.
     const QString raw = note.lines.line(at.line);
     const QString text = withoutInlineCode(raw);
-    if (!text.contains(QLatin1String("[["))) continue;
-    for (const WikiLinks::Link& link : WikiLinks::links(text)) {
-      const int pos = resolvePosition(link.target);
-      if (pos >= 0 && m_notes[pos].source.id == targetId) {
-        hits.append({note, at.line, raw, link.range});
-        break;
-      }
-    }
+    WikiLinkScan::forEachLink(text, [&](TextRange range, QStringView linked) {
+      const int pos = resolvePosition(linked);
+      if (pos < 0 || m_notes[pos].source.id != targetId) return true;
+      hits.append({note, at.line, raw, range});
+      return false;
+    });
   }
   return hits;
 }
