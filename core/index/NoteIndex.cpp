@@ -1,6 +1,7 @@
 #include "core/index/NoteIndex.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -63,6 +64,9 @@ size_t qHash(const NoteSource& s, size_t seed) {
 
 struct NoteLines::Shared {
   QByteArray text;           // UTF-8
+  // What holds the bytes of `text` when it does not own them: a block of texts read
+  // together. `text` is never handed out to outlive this.
+  std::shared_ptr<const void> keep;
   QList<qsizetype> starts;   // where each line begins in `text`
   bool exact = true;         // `text` split at line feeds gives exactly these lines
   bool mayHaveFence = true;  // false when the text holds no "`" or "~"
@@ -492,9 +496,66 @@ std::vector<LinkRef> findLinkRefs(const QByteArray& text, const QList<qsizetype>
 // The file's text and what its file was when it was read: nullopt for the text when it is
 // missing, unreadable or not UTF-8 (as Files::readText), an origin without size then. The
 // bytes are kept as they are, a leading byte order mark dropped.
+// The texts of the notes a build reads, packed into blocks of 2 MiB: texts taken one by one
+// from a fresh heap cost a page fault for every 4 KiB and make the heap grow step by step,
+// both dear where page faults are (as on many virtual machines); a block is aligned so that
+// the kernel may back it with one huge page. A block lives while a note's text lies in it.
+class TextBlocks {
+ public:
+  struct Piece {
+    char* data = nullptr;
+    std::shared_ptr<const void> keep;
+  };
+
+  // Room for `size` bytes, or none (then the text goes to the heap).
+  Piece take(qsizetype size) {
+    if (size > maxPiece) return {};
+    const std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_block || m_used + size > blockSize) {
+      m_block = newBlock();
+      m_used = 0;
+      if (!m_block) return {};
+    }
+    Piece piece{static_cast<char*>(const_cast<void*>(m_block.get())) + m_used, m_block};
+    m_used += (size + 15) & ~qsizetype(15);
+    return piece;
+  }
+
+ private:
+  static constexpr qsizetype blockSize = qsizetype(2) << 20;
+  static constexpr qsizetype maxPiece = blockSize / 8;
+
+  static std::shared_ptr<const void> newBlock() {
+    void* raw = ::mmap(nullptr, size_t(2 * blockSize), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + uintptr_t(blockSize) - 1) & ~(uintptr_t(blockSize) - 1);
+    if (aligned > start) ::munmap(raw, aligned - start);
+    const uintptr_t end = start + uintptr_t(2 * blockSize);
+    if (end > aligned + uintptr_t(blockSize))
+      ::munmap(reinterpret_cast<void*>(aligned + uintptr_t(blockSize)),
+               end - aligned - uintptr_t(blockSize));
+    void* block = reinterpret_cast<void*>(aligned);
+    ::madvise(block, size_t(blockSize), MADV_HUGEPAGE);
+    return std::shared_ptr<const void>(block, [](const void* p) {
+      ::munmap(const_cast<void*>(p), size_t(blockSize));
+    });
+  }
+
+  std::mutex m_lock;
+  std::shared_ptr<const void> m_block;
+  qsizetype m_used = 0;
+};
+
+// The file's text and what its file was when it was read: nullopt for the text when it is
+// missing, unreadable or not UTF-8 (as Files::readText), an origin without size then. The
+// bytes are kept as they are, a leading byte order mark dropped. With `blocks`, the text
+// may lie in one of them, held by `keep`.
 template <typename Origin>
 std::optional<QByteArray> readWithOrigin(const QString& path, Origin* origin,
-                                         quint64* names = nullptr) {
+                                         quint64* names = nullptr, TextBlocks* blocks = nullptr,
+                                         std::shared_ptr<const void>* keep = nullptr) {
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat st;
@@ -503,22 +564,42 @@ std::optional<QByteArray> readWithOrigin(const QString& path, Origin* origin,
     // One byte more than the size said, so that the end of an unchanged file is seen
     // without growing the buffer: a grown buffer costs a copy and fresh pages, for every
     // note of the vault.
-    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
-    qsizetype got = 0;
+    const qsizetype size = qsizetype(st.st_size) + 1;
+    TextBlocks::Piece piece = blocks && keep ? blocks->take(size) : TextBlocks::Piece{};
+    QByteArray bytes;
+    if (!piece.data) bytes = QByteArray(size, Qt::Uninitialized);
+    char* buffer = piece.data ? piece.data : bytes.data();
+    qsizetype capacity = size, got = 0;
     bool failed = false;
     // The file may grow or shrink while it is read: read to its end, whatever the size said.
     for (;;) {
-      if (got == bytes.size()) bytes.resize(std::max<qsizetype>(4096, bytes.size() * 2));
-      const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+      if (got == capacity) {
+        if (piece.data) {  // grown past its room: on to the heap
+          bytes = QByteArray(piece.data, got);
+          piece = {};
+        }
+        bytes.resize(std::max<qsizetype>(4096, capacity * 2));
+        buffer = bytes.data();
+        capacity = bytes.size();
+      }
+      const ssize_t n = ::read(fd, buffer + got, size_t(capacity - got));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) failed = true;
       if (n <= 0) break;
       got += n;
     }
-    bytes.truncate(got);
     if (!failed) {
-      if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-      if (Utf8Text::isValid(bytes)) text = std::move(bytes);
+      const qsizetype skip = got >= 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+      if (Utf8Text::isValid(QByteArrayView(buffer + skip, got - skip))) {
+        if (piece.data) {
+          text = QByteArray::fromRawData(buffer + skip, got - skip);
+          *keep = std::move(piece.keep);
+        } else {
+          bytes.truncate(got);
+          if (skip) bytes.remove(0, skip);
+          text = std::move(bytes);
+        }
+      }
       origin->size = qint64(st.st_size);
       origin->modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
       origin->inode = quint64(st.st_ino);
@@ -794,7 +875,9 @@ NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
     else
       toRead.push_back(i);
   }
-  // Then the rest is read and parsed on several threads.
+  // Then the rest is read and parsed on several threads; many texts are packed into blocks.
+  const std::unique_ptr<TextBlocks> blocks =
+      toRead.size() >= 64 ? std::make_unique<TextBlocks>() : nullptr;
   Parallel::forEach(
       qsizetype(toRead.size()),
       [&](qsizetype k) {
@@ -810,11 +893,14 @@ NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
           return;
         }
         quint64 names = 1;
-        std::optional<QByteArray> text = readWithOrigin(source.url, &origin, &names);
+        std::shared_ptr<const void> keep;
+        std::optional<QByteArray> text =
+            readWithOrigin(source.url, &origin, &names, blocks.get(), &keep);
         // Only a file that has settled is trusted to show a later change in its record.
         if (origin.size >= 0 && origin.modifiedNs < settled) origin.from = TextOrigin::From::file;
-        prepared[size_t(i)] = prepare(
-            IndexedNote::fromUtf8(source, text ? std::move(*text) : QByteArray()), origin);
+        IndexedNote note = IndexedNote::fromUtf8(source, text ? std::move(*text) : QByteArray());
+        if (text) note.lines.m->keep = std::move(keep);
+        prepared[size_t(i)] = prepare(std::move(note), origin);
         const auto& parsed = static_cast<const Prepared::TaggedParsed&>(*prepared[size_t(i)].parsed);
         parsed.checkedAt.store(mark, std::memory_order_relaxed);
         parsed.otherNames.store(names != 1, std::memory_order_relaxed);

@@ -243,7 +243,9 @@ TEST(NoteIndex, IndexFromFilesEqualsNoteByNoteBuild) {
       if (l == 5 && i % 6 == 0) text += QStringLiteral("\n```\n[[%1]]\n```").arg(titles[i / 2]);
       text += u'\n';
     }
-    if (i % 11 != 0) vault.write(QStringLiteral("n%1.md").arg(i), text);  // the rest: unreadable
+    // Some start with a byte order mark, which is not part of the text.
+    const QByteArray mark = i % 9 == 1 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+    if (i % 11 != 0) vault.write(QStringLiteral("n%1.md").arg(i), mark + text.toUtf8());  // the rest: unreadable
     texts.insert(sources[i].url, i % 11 != 0 ? text : QString());
   }
   // An unsaved editor text stands for its file.
