@@ -67,7 +67,8 @@ struct NoteLines::Shared {
   // What holds the bytes of `text` when it does not own them: a block of texts read
   // together. `text` is never handed out to outlive this.
   std::shared_ptr<const void> keep;
-  QList<qsizetype> starts;   // where each line begins in `text`
+  // Where each line begins in `text`, in 32 bits: a line's place costs half the room.
+  std::vector<quint32> starts;
   bool exact = true;         // `text` split at line feeds gives exactly these lines
   bool mayHaveFence = true;  // false when the text holds no "`" or "~"
   bool mayHaveLinks = true;  // false when the text holds no "["
@@ -204,37 +205,42 @@ struct Marks {
   bool link = false;   // "["
 };
 
-// Where each line begins: 0 and the place after every line feed, sixteen bytes at a time,
-// noting the marks in the same pass.
-QList<qsizetype> lineStarts(QByteArrayView text, Marks* marks = nullptr) {
-  QList<qsizetype> starts;
-  starts.reserve(text.size() / 48 + 2);
-  starts.append(0);
+// Texts the index splits into lines are at most this long, so that a line's place fits in
+// 32 bits; a longer one is indexed as empty.
+constexpr qsizetype maxText = std::numeric_limits<quint32>::max() - 1;
+
+// Where each line begins: 0 and the place after every line feed. The line feeds are counted
+// first, sixteen bytes at a time and noting the marks in the same pass, so that the list
+// is made at its size once.
+std::vector<quint32> lineStarts(QByteArrayView text, Marks* marks = nullptr) {
   const char* s = text.data();
   const qsizetype n = text.size();
-  qsizetype i = 0;
+  qsizetype feeds = 0;
   bool fence = false, link = false;
+  qsizetype i = 0;
 #ifdef __SSE2__
   const __m128i lf = _mm_set1_epi8('\n'), tick = _mm_set1_epi8('`'), tilde = _mm_set1_epi8('~'),
                 bracket = _mm_set1_epi8('[');
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))); mask; mask &= mask - 1)
-      starts.append(i + __builtin_ctz(mask) + 1);
-    if (marks) {
-      fence = fence || _mm_movemask_epi8(
-                           _mm_or_si128(_mm_cmpeq_epi8(v, tick), _mm_cmpeq_epi8(v, tilde))) != 0;
-      link = link || _mm_movemask_epi8(_mm_cmpeq_epi8(v, bracket)) != 0;
-    }
+    feeds += __builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))));
+    fence = fence || _mm_movemask_epi8(
+                         _mm_or_si128(_mm_cmpeq_epi8(v, tick), _mm_cmpeq_epi8(v, tilde))) != 0;
+    link = link || _mm_movemask_epi8(_mm_cmpeq_epi8(v, bracket)) != 0;
   }
 #endif
   for (; i < n; ++i) {
-    if (s[i] == '\n') starts.append(i + 1);
+    feeds += s[i] == '\n';
     fence = fence || s[i] == '`' || s[i] == '~';
     link = link || s[i] == '[';
   }
   if (marks) *marks = {fence, link};
-  if (starts.capacity() > starts.size() + starts.size() / 8 + 8) starts.squeeze();
+  std::vector<quint32> starts;
+  starts.reserve(size_t(feeds) + 1);
+  starts.push_back(0);
+  for (const char* p = s; feeds > 0 && (p = static_cast<const char*>(
+                                           std::memchr(p, '\n', size_t(s + n - p))));)
+    starts.push_back(quint32(++p - s));
   return starts;
 }
 
@@ -298,12 +304,18 @@ NoteLines::NoteLines() {
 }
 
 NoteLines::NoteLines(QStringList lines) : m(std::make_shared<Shared>()) {
-  m->starts.reserve(lines.size());
+  m->starts.reserve(size_t(lines.size()));
   for (qsizetype k = 0; k < lines.size(); ++k) {
     if (k > 0) m->text.append('\n');
-    m->starts.append(m->text.size());
+    if (m->text.size() > maxText) break;  // the rest could not be placed
+    m->starts.push_back(quint32(m->text.size()));
     m->text.append(lines[k].toUtf8());
     m->exact = m->exact && !lines[k].contains(u'\n');
+  }
+  if (m->text.size() > maxText) {
+    m->text.clear();
+    m->starts.assign(1, 0);
+    lines = {QString()};
   }
   fitCapacity(m->text);
   m->list = std::move(lines);
@@ -316,6 +328,7 @@ NoteLines NoteLines::fromUtf8(QByteArray text) {
   NoteLines lines;
   lines.m = std::make_shared<Shared>();
   fitCapacity(text);
+  if (text.size() > maxText) text.clear();
   lines.m->text = std::move(text);
   Marks marks;
   lines.m->starts = lineStarts(lines.m->text, &marks);
@@ -324,7 +337,7 @@ NoteLines NoteLines::fromUtf8(QByteArray text) {
   return lines;
 }
 
-qsizetype NoteLines::size() const { return m->starts.size(); }
+qsizetype NoteLines::size() const { return qsizetype(m->starts.size()); }
 
 QString NoteLines::text() const { return QString::fromUtf8(m->text); }
 
@@ -332,8 +345,8 @@ const QByteArray& NoteLines::utf8() const { return m->text; }
 
 QByteArrayView NoteLines::utf8Line(qsizetype i) const {
   if (i < 0 || i >= size()) return {};
-  const qsizetype start = m->starts[i];
-  const qsizetype end = i + 1 < size() ? m->starts[i + 1] - 1 : m->text.size();
+  const qsizetype start = m->starts[size_t(i)];
+  const qsizetype end = i + 1 < size() ? qsizetype(m->starts[size_t(i) + 1]) - 1 : m->text.size();
   return QByteArrayView(m->text).sliced(start, end - start);
 }
 
@@ -457,7 +470,7 @@ namespace {
 // trimmed where it is resolved. Lines with inline code are left to the parser, since
 // blanking the code can change a target. Lines of fenced code name none.
 template <typename LinkRef>
-std::vector<LinkRef> findLinkRefs(const QByteArray& text, const QList<qsizetype>& starts,
+std::vector<LinkRef> findLinkRefs(const QByteArray& text, const std::vector<quint32>& starts,
                                   const QSet<int>& code) {
   std::vector<LinkRef> refs;
   const int lineCount = int(starts.size());
@@ -467,11 +480,12 @@ std::vector<LinkRef> findLinkRefs(const QByteArray& text, const QList<qsizetype>
   bool tick = false;  // the line holds a backtick
   int tickLine = -1;  // the line `tick` was found for
   for (qsizetype p = findRun(text, '[', 2); p >= 0; p = findRun(text, '[', 2, p + 1)) {
-    while (line + 1 < lineCount && starts[line + 1] <= p) ++line;
+    while (line + 1 < lineCount && starts[size_t(line) + 1] <= p) ++line;
     if (!code.isEmpty() && code.contains(line)) continue;
     if (tickLine != line) {
-      const qsizetype end = line + 1 < lineCount ? starts[line + 1] - 1 : n;
-      tick = QByteArrayView(text).sliced(starts[line], end - starts[line]).contains('`');
+      const qsizetype begin = starts[size_t(line)];
+      const qsizetype end = line + 1 < lineCount ? qsizetype(starts[size_t(line) + 1]) - 1 : n;
+      tick = QByteArrayView(text).sliced(begin, end - begin).contains('`');
       tickLine = line;
     }
     if (tick) {
