@@ -16,9 +16,9 @@ namespace FolderChanges {
 
 namespace {
 
-constexpr uint32_t watchedEvents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE |
-                                   IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
-                                   IN_MOVE_SELF | IN_ONLYDIR;
+constexpr uint32_t watchedEvents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
+                                   IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
+                                   IN_ONLYDIR;
 
 // File systems whose every change passes through this kernel, so that it reports them. A
 // network or user-space file system may change under us unseen.
@@ -60,7 +60,8 @@ class Tracker {
     if (!isLocal(native)) return;
     const int wd = ::inotify_add_watch(m_fd, native.constData(), watchedEvents);
     if (wd < 0) return;  // out of watches: the files are looked at one by one
-    m_folders.insert(folder, {wd, ++m_now, device, inode, QSet<QString>(links.begin(), links.end())});
+    m_folders.insert(folder,
+                     {wd, ++m_now, device, inode, QSet<QString>(links.begin(), links.end())});
     m_paths[wd].append(folder);
   }
 
@@ -172,8 +173,8 @@ class Tracker {
   bool m_failed = false;
   quint64 m_now = 0;
   quint64 m_overflow = 0;
-  QHash<QString, Folder> m_folders;  // by the path it was watched under
-  QHash<int, QStringList> m_paths;   // the paths of each watch
+  QHash<QString, Folder> m_folders;   // by the path it was watched under
+  QHash<int, QStringList> m_paths;    // the paths of each watch
   QHash<QString, quint64> m_changed;  // by path: the point of its last event
   QString m_lastFolder;
   const Folder* m_last = nullptr;

@@ -13,14 +13,14 @@
 #include <mutex>
 
 #include "core/index/FolderChanges.h"
-#include "core/text/CanonicalPath.h"
 #include "core/notes/DailyNotes.h"
-#include "core/text/Files.h"
-#include "core/vault/FolderProjectLoader.h"
-#include "core/text/Parallel.h"
-#include "core/vault/SubPages.h"
 #include "core/notes/Templates.h"
+#include "core/text/CanonicalPath.h"
+#include "core/text/Files.h"
+#include "core/text/Parallel.h"
 #include "core/text/Text.h"
+#include "core/vault/FolderProjectLoader.h"
+#include "core/vault/SubPages.h"
 
 namespace NoteCollector {
 
@@ -393,7 +393,8 @@ QStringList folders(const VaultConfig& config, const QList<Project>& projects) {
     walk(
         root.folder, root.recursive,
         [](const QString&, const QString&, const Listing&, qsizetype) { return true; }, nullptr,
-        nullptr, [&](const QString& folder) {
+        nullptr,
+        [&](const QString& folder) {
           if (!seen.contains(folder)) {
             seen.insert(folder);
             out.append(folder);

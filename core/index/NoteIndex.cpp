@@ -18,17 +18,17 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/text/CanonicalPath.h"
-#include "core/text/Files.h"
+#include "core/index/FolderChanges.h"
+#include "core/index/Utf8Text.h"
 #include "core/notes/Frontmatter.h"
 #include "core/notes/MarkdownBlocks.h"
+#include "core/notes/WikiLinkScan.h"
+#include "core/notes/WikiLinks.h"
+#include "core/text/CanonicalPath.h"
+#include "core/text/Files.h"
 #include "core/text/Parallel.h"
 #include "core/text/Text.h"
 #include "core/text/TextFold.h"
-#include "core/index/FolderChanges.h"
-#include "core/index/Utf8Text.h"
-#include "core/notes/WikiLinkScan.h"
-#include "core/notes/WikiLinks.h"
 
 QString toRaw(NoteKind kind) {
   switch (kind) {
@@ -63,7 +63,7 @@ size_t qHash(const NoteSource& s, size_t seed) {
 }
 
 struct NoteLines::Shared {
-  QByteArray text;           // UTF-8
+  QByteArray text;  // UTF-8
   // What holds the bytes of `text` when it does not own them: a block of texts read
   // together. `text` is never handed out to outlive this.
   std::shared_ptr<const void> keep;
@@ -80,7 +80,6 @@ namespace {
 
 // The notes are handed out sixteen at a time: fewer hand-outs, each still small.
 constexpr qsizetype noteBatch = 16;
-
 
 // The note-name key, as WikiLinks::key gives it. ASCII names, and names whose every
 // character folds on its own, skip the full Unicode fold, which gives the same for them.
@@ -224,8 +223,8 @@ std::vector<quint32> lineStarts(QByteArrayView text, Marks* marks = nullptr) {
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
     feeds += __builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))));
-    fence = fence || _mm_movemask_epi8(
-                         _mm_or_si128(_mm_cmpeq_epi8(v, tick), _mm_cmpeq_epi8(v, tilde))) != 0;
+    fence = fence ||
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, tick), _mm_cmpeq_epi8(v, tilde))) != 0;
     link = link || _mm_movemask_epi8(_mm_cmpeq_epi8(v, bracket)) != 0;
   }
 #endif
@@ -238,8 +237,8 @@ std::vector<quint32> lineStarts(QByteArrayView text, Marks* marks = nullptr) {
   std::vector<quint32> starts;
   starts.reserve(size_t(feeds) + 1);
   starts.push_back(0);
-  for (const char* p = s; feeds > 0 && (p = static_cast<const char*>(
-                                           std::memchr(p, '\n', size_t(s + n - p))));)
+  for (const char* p = s;
+       feeds > 0 && (p = static_cast<const char*>(std::memchr(p, '\n', size_t(s + n - p))));)
     starts.push_back(quint32(++p - s));
   return starts;
 }
@@ -552,9 +551,8 @@ class TextBlocks {
                end - aligned - uintptr_t(blockSize));
     void* block = reinterpret_cast<void*>(aligned);
     ::madvise(block, size_t(blockSize), MADV_HUGEPAGE);
-    return std::shared_ptr<const void>(block, [](const void* p) {
-      ::munmap(const_cast<void*>(p), size_t(blockSize));
-    });
+    return std::shared_ptr<const void>(
+        block, [](const void* p) { ::munmap(const_cast<void*>(p), size_t(blockSize)); });
   }
 
   std::mutex m_lock;
@@ -680,8 +678,7 @@ NoteIndex::NoteIndex(QList<IndexedNote> notes) {
 // same places: its name, path and id tables are then this index's too, and so is where
 // every unchanged note links.
 bool NoteIndex::sameNamesAndPlaces(const std::vector<Prepared>& prepared,
-                                   const std::vector<int>& order,
-                                   const NoteIndex& previous) const {
+                                   const std::vector<int>& order, const NoteIndex& previous) const {
   if (previous.m_notes.size() != qsizetype(order.size()) ||
       previous.m_parsed.size() != order.size())
     return false;
@@ -831,8 +828,7 @@ NoteIndex NoteIndex::build(const QList<std::pair<NoteSource, QString>>& notes) {
   Parallel::forEach(
       notes.size(),
       [&](qsizetype i) {
-        prepared[size_t(i)] =
-            prepare(IndexedNote::fromText(notes[i].first, notes[i].second), {});
+        prepared[size_t(i)] = prepare(IndexedNote::fromText(notes[i].first, notes[i].second), {});
       },
       noteBatch);
   NoteIndex index;
@@ -878,8 +874,8 @@ NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
       struct stat st;
       keep = (checked != 0 && !parsed.otherNames.load(std::memory_order_relaxed) &&
               FolderChanges::unchangedSince(checked, source.url)) ||
-             (::stat(QFile::encodeName(source.url).constData(), &st) == 0 &&
-              S_ISREG(st.st_mode) && qint64(st.st_size) == kept.size &&
+             (::stat(QFile::encodeName(source.url).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+              qint64(st.st_size) == kept.size &&
               qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec == kept.modifiedNs &&
               quint64(st.st_ino) == kept.inode && quint64(st.st_dev) == kept.device);
       if (keep) parsed.checkedAt.store(mark, std::memory_order_relaxed);
@@ -915,7 +911,8 @@ NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
         IndexedNote note = IndexedNote::fromUtf8(source, text ? std::move(*text) : QByteArray());
         if (text) note.lines.m->keep = std::move(keep);
         prepared[size_t(i)] = prepare(std::move(note), origin);
-        const auto& parsed = static_cast<const Prepared::TaggedParsed&>(*prepared[size_t(i)].parsed);
+        const auto& parsed =
+            static_cast<const Prepared::TaggedParsed&>(*prepared[size_t(i)].parsed);
         parsed.checkedAt.store(mark, std::memory_order_relaxed);
         parsed.otherNames.store(names != 1, std::memory_order_relaxed);
       },

@@ -176,8 +176,7 @@ QByteArrayView fold(QByteArrayView text, QByteArray& out) {
       // slow way, through UTF-16.
       qsizetype end = i + 1;
       while (end < n && (uchar(s[end]) & 0xc0) == 0x80 && end - i < 4) ++end;
-      const QByteArray folded =
-          TextFold::fold(QString::fromUtf8(text.sliced(i, end - i))).toUtf8();
+      const QByteArray folded = TextFold::fold(QString::fromUtf8(text.sliced(i, end - i))).toUtf8();
       i = end;
       if (cap - w < folded.size() + (n - i) + 16) {
         out.resize(w + folded.size() + (n - i) + n / 8 + 32);

@@ -208,8 +208,8 @@ void BM_RebuildAfterSave(benchmark::State& state) {
     const QList<NoteSource> sources = NoteCollector::collect(v.config, {}, pageNames, {});
     const double cpuCollected = cpuSeconds();
     auto rebuilt = std::make_unique<NoteIndex>(NoteIndex::fromFiles(sources, {}, index.get()));
-    wall += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
+    wall +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const double cpuEnd = cpuSeconds();
     cpu += (cpuEnd - cpuStart) * 1e3;
     collectCpu += (cpuCollected - cpuStart) * 1e3;
@@ -265,7 +265,10 @@ void BM_SearchEveryNote(benchmark::State& state) {
   const NoteIndex& index = builtIndex();
   for (auto _ : state) benchmark::DoNotOptimize(index.search(QStringLiteral("zahnarztin"), 200));
 }
-BENCHMARK(BM_SearchEveryNote)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SearchEveryNote)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_SearchCommonWords(benchmark::State& state) {
   const NoteIndex& index = builtIndex();
@@ -273,7 +276,10 @@ void BM_SearchCommonWords(benchmark::State& state) {
   for (auto _ : state) hits = int(index.search(QString::fromUtf8("Größe über"), 200).size());
   state.counters["hits"] = hits;
 }
-BENCHMARK(BM_SearchCommonWords)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SearchCommonWords)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_GraphFromIndex(benchmark::State& state) {
   const NoteIndex& index = builtIndex();

@@ -68,9 +68,7 @@ struct Library {
     vault.write(relative, text);
     setModified(path(relative), 1'600'000'000 + qHash(relative) % 100000);
   }
-  QList<NoteSource> collect() const {
-    return NoteCollector::collect(config, {}, pageNames, {});
-  }
+  QList<NoteSource> collect() const { return NoteCollector::collect(config, {}, pageNames, {}); }
   NoteIndex build(const QHash<QString, QString>& unsaved, const NoteIndex* previous) const {
     return NoteIndex::fromFiles(collect(), unsaved, previous);
   }
@@ -107,9 +105,7 @@ TEST(NoteIndexRebuild, EqualsAFullBuildAfterEachKindOfChange) {
       {"add", [](Library& l) { l.write("Notizen/Neu.md", "Neu wort [[Beta]] #thema/neu\n"); }},
       {"remove", [](Library& l) { QFile::remove(l.path("Notizen/Delta.md")); }},
       {"rename",
-       [](Library& l) {
-         QFile::rename(l.path("Notizen/Delta.md"), l.path("Notizen/Neu.md"));
-       }},
+       [](Library& l) { QFile::rename(l.path("Notizen/Delta.md"), l.path("Notizen/Neu.md")); }},
       {"same size and time, new inode",
        [](Library& l) {
          // Replaced the way an atomic save does: a new file moved over the old one, here
@@ -130,15 +126,15 @@ TEST(NoteIndexRebuild, EqualsAFullBuildAfterEachKindOfChange) {
          ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
          ASSERT_NE(after.st_ino, before.st_ino);
        }},
-      {"unsaved editor text", [](Library&) {}, {}, {"Notizen/Alpha.md", "Alpha [[Delta]] #thema\n"}},
+      {"unsaved editor text",
+       [](Library&) {},
+       {},
+       {"Notizen/Alpha.md", "Alpha [[Delta]] #thema\n"}},
       {"unsaved text changed",
        [](Library&) {},
        {"Notizen/Alpha.md", "Alpha [[Delta]]\n"},
        {"Notizen/Alpha.md", "Alpha [[Gamma]] wort\n"}},
-      {"unsaved text closed",
-       [](Library&) {},
-       {"Notizen/Alpha.md", "Alpha [[Delta]]\n"},
-       {}},
+      {"unsaved text closed", [](Library&) {}, {"Notizen/Alpha.md", "Alpha [[Delta]]\n"}, {}},
       {"folder replaced",
        [](Library& l) {
          // The old folder moves away and a new one takes its name, with a note of the same
@@ -194,9 +190,10 @@ TEST(NoteIndexRebuild, AFileChangedJustBeforeTheBuildIsReadAgain) {
   }
   setModified(library.path("Notizen/Delta.md"), before.st_mtim.tv_sec, before.st_mtim.tv_nsec);
   const NoteIndex rebuilt = library.build({}, &previous);
-  EXPECT_EQ(rebuilt.noteWithId("file:" + NoteCollector::canonical(library.path("Notizen/Delta.md")))
-                ->lines.text(),
-            "Delta [[Alpha]]\n");
+  EXPECT_EQ(
+      rebuilt.noteWithId("file:" + NoteCollector::canonical(library.path("Notizen/Delta.md")))
+          ->lines.text(),
+      "Delta [[Alpha]]\n");
 }
 
 // A rebuild trusts the folders' change events only for what they show: a change made

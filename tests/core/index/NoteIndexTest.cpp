@@ -4,8 +4,8 @@
 
 #include "core/index/NoteCollector.h"
 #include "core/index/NoteIndex.h"
-#include "core/text/Text.h"
 #include "core/notes/WikiLinks.h"
+#include "core/text/Text.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -245,7 +245,8 @@ TEST(NoteIndex, IndexFromFilesEqualsNoteByNoteBuild) {
     }
     // Some start with a byte order mark, which is not part of the text.
     const QByteArray mark = i % 9 == 1 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
-    if (i % 11 != 0) vault.write(QStringLiteral("n%1.md").arg(i), mark + text.toUtf8());  // the rest: unreadable
+    if (i % 11 != 0)
+      vault.write(QStringLiteral("n%1.md").arg(i), mark + text.toUtf8());  // the rest: unreadable
     texts.insert(sources[i].url, i % 11 != 0 ? text : QString());
   }
   // An unsaved editor text stands for its file.
@@ -301,14 +302,30 @@ TEST(NoteIndex, LinksAndHitsInTextBeyondAscii) {
   testing_support::TempVault vault;
   const QString line = QString::fromUtf8("設定の説明 𝄞 [[\u3000Größe\u00a0]] und [[שלום|Gruß]]");
   const QList<NoteSource> sources{
-      NoteSource{"a", vault.write("a.md", QByteArray("\xEF\xBB\xBF") + line.toUtf8()), "A",
-                 NoteKind::file, {}, {}},
-      NoteSource{"g", vault.write("g.md", QString("Größe")), QString::fromUtf8("Größe"),
-                 NoteKind::file, {}, {}},
-      NoteSource{"s", vault.write("s.md", QByteArray("x")), QString::fromUtf8("שלום"),
-                 NoteKind::file, {}, {}},
-      NoteSource{"bad", vault.write("bad.md", QByteArray("[[Größe]] \xFF")), "Bad",
-                 NoteKind::file, {}, {}},
+      NoteSource{"a",
+                 vault.write("a.md", QByteArray("\xEF\xBB\xBF") + line.toUtf8()),
+                 "A",
+                 NoteKind::file,
+                 {},
+                 {}},
+      NoteSource{"g",
+                 vault.write("g.md", QString("Größe")),
+                 QString::fromUtf8("Größe"),
+                 NoteKind::file,
+                 {},
+                 {}},
+      NoteSource{"s",
+                 vault.write("s.md", QByteArray("x")),
+                 QString::fromUtf8("שלום"),
+                 NoteKind::file,
+                 {},
+                 {}},
+      NoteSource{"bad",
+                 vault.write("bad.md", QByteArray("[[Größe]] \xFF")),
+                 "Bad",
+                 NoteKind::file,
+                 {},
+                 {}},
   };
   const NoteIndex index = NoteIndex::fromFiles(sources);
   EXPECT_EQ(index.noteWithId("a")->lines.text(), line);

@@ -18,8 +18,8 @@ TEST(Utf8Text, EqualsTheFoldOfTheUtf16Form) {
       QString::fromUtf8("設定 ノート ｶﾀｶﾅ ＡＢＣ ﬃ İstanbul ǅ"),
       QString::fromUtf8("𝄞 𝐀𝐁 😀 한국어 שָׁלוֹם الإعدادات"),
       // A character beyond ASCII at each place of a sixteen-byte block.
-      longAscii.left(15) + QString::fromUtf8("Ü") + longAscii.mid(15, 1) +
-          QString::fromUtf8("É") + longAscii.mid(16),
+      longAscii.left(15) + QString::fromUtf8("Ü") + longAscii.mid(15, 1) + QString::fromUtf8("É") +
+          longAscii.mid(16),
       QString::fromUtf8("ÄÖÜ\nZeile Zwei\r\nΩ"),
   };
   for (const QString& text : texts) {
@@ -45,8 +45,10 @@ TEST(Utf8Text, ManyLongFoldsGrowTheBuffer) {
 TEST(Utf8Text, BrokenBytesAreFoldedWithoutReadingPastTheEnd) {
   // Texts the index holds are checked UTF-8; anything else must still not go astray.
   for (const QByteArray& bytes :
-       {QByteArray("ab\xFF" "C"), QByteArray("\xE3\x81"), QByteArray("X\xC3"),
-        QByteArray("\xF0\x9F\x98"), QByteArray("\xED\xA0\x80z"), QByteArray("\x80\x80\x80")}) {
+       {QByteArray("ab\xFF"
+                   "C"),
+        QByteArray("\xE3\x81"), QByteArray("X\xC3"), QByteArray("\xF0\x9F\x98"),
+        QByteArray("\xED\xA0\x80z"), QByteArray("\x80\x80\x80")}) {
     const QByteArray folded = Utf8Text::fold(bytes);
     EXPECT_FALSE(folded.isEmpty());
   }
@@ -55,11 +57,30 @@ TEST(Utf8Text, BrokenBytesAreFoldedWithoutReadingPastTheEnd) {
 // The index drops a file that is not UTF-8; its check must say what Qt's says, for every
 // sequence near the edges of the well-formed ranges and at every place of a block.
 TEST(Utf8Text, ValidityIsQtsOwn) {
-  const QList<QByteArray> pieces{
-      "a", "\x7f", "\x80", "\xbf", "\xc0\x80", "\xc1\xbf", "\xc2\x80", "\xdf\xbf", "\xe0\x80\x80",
-      "\xe0\x9f\xbf", "\xe0\xa0\x80", "\xed\x9f\xbf", "\xed\xa0\x80", "\xee\x80\x80",
-      "\xef\xbf\xbf", "\xf0\x8f\xbf\xbf", "\xf0\x90\x80\x80", "\xf4\x8f\xbf\xbf",
-      "\xf4\x90\x80\x80", "\xf5\x80\x80\x80", "\xff", "\xe3\x81", "\xe3\x81\x41", "\xc3"};
+  const QList<QByteArray> pieces{"a",
+                                 "\x7f",
+                                 "\x80",
+                                 "\xbf",
+                                 "\xc0\x80",
+                                 "\xc1\xbf",
+                                 "\xc2\x80",
+                                 "\xdf\xbf",
+                                 "\xe0\x80\x80",
+                                 "\xe0\x9f\xbf",
+                                 "\xe0\xa0\x80",
+                                 "\xed\x9f\xbf",
+                                 "\xed\xa0\x80",
+                                 "\xee\x80\x80",
+                                 "\xef\xbf\xbf",
+                                 "\xf0\x8f\xbf\xbf",
+                                 "\xf0\x90\x80\x80",
+                                 "\xf4\x8f\xbf\xbf",
+                                 "\xf4\x90\x80\x80",
+                                 "\xf5\x80\x80\x80",
+                                 "\xff",
+                                 "\xe3\x81",
+                                 "\xe3\x81\x41",
+                                 "\xc3"};
   for (const QByteArray& piece : pieces) {
     for (int offset : {0, 1, 14, 15, 16, 17, 31}) {
       for (const QByteArray& tail : {QByteArray(), QByteArray("b"), QByteArray(20, 'c')}) {
