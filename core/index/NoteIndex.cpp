@@ -219,14 +219,25 @@ std::vector<quint32> lineStarts(QByteArrayView text, Marks* marks = nullptr) {
   qsizetype i = 0;
 #ifdef __SSE2__
   const __m128i lf = _mm_set1_epi8('\n'), tick = _mm_set1_epi8('`'), tilde = _mm_set1_epi8('~'),
-                bracket = _mm_set1_epi8('[');
+                bracket = _mm_set1_epi8('['), zero = _mm_setzero_si128();
+  // Line feeds are counted per lane (the count only sizes the list), summed up before a
+  // lane could overflow.
+  __m128i lanes = zero, sums = zero;
+  int rounds = 0;
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    feeds += __builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))));
-    fence = fence ||
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, tick), _mm_cmpeq_epi8(v, tilde))) != 0;
+    lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, lf));
+    if (++rounds == 255) {
+      sums = _mm_add_epi64(sums, _mm_sad_epu8(lanes, zero));
+      lanes = zero;
+      rounds = 0;
+    }
+    fence = fence || _mm_movemask_epi8(
+                         _mm_or_si128(_mm_cmpeq_epi8(v, tick), _mm_cmpeq_epi8(v, tilde))) != 0;
     link = link || _mm_movemask_epi8(_mm_cmpeq_epi8(v, bracket)) != 0;
   }
+  sums = _mm_add_epi64(sums, _mm_sad_epu8(lanes, zero));
+  feeds = _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
 #endif
   for (; i < n; ++i) {
     feeds += s[i] == '\n';
@@ -238,7 +249,7 @@ std::vector<quint32> lineStarts(QByteArrayView text, Marks* marks = nullptr) {
   starts.reserve(size_t(feeds) + 1);
   starts.push_back(0);
   for (const char* p = s;
-       feeds > 0 && (p = static_cast<const char*>(std::memchr(p, '\n', size_t(s + n - p))));)
+       n > 0 && (p = static_cast<const char*>(std::memchr(p, '\n', size_t(s + n - p))));)
     starts.push_back(quint32(++p - s));
   return starts;
 }

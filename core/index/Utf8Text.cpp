@@ -79,33 +79,38 @@ bool isValid(QByteArrayView text) {
       i += 16;
     }
     if (i >= n) break;
+    const bool bytewise = i + 16 > n;
+#else
+    const bool bytewise = true;
 #endif
-    const uchar b = s[i];
-    if (b < 0x80) {
-      ++i;
-      continue;
+    // The short rest (without vectors, all of it) byte by byte.
+    if (bytewise)
+      while (i < n && s[i] < 0x80) ++i;
+    // Sequences beyond ASCII one after the other, as long as they come.
+    while (i < n && s[i] >= 0x80) {
+      const uchar b = s[i];
+      // The well-formed sequences: the second byte's range depends on the first, to rule
+      // out overlong forms, surrogates and code points beyond U+10FFFF.
+      qsizetype len = 0;
+      uchar low = 0x80, high = 0xbf;
+      if (b >= 0xc2 && b <= 0xdf) {
+        len = 2;
+      } else if (b >= 0xe0 && b <= 0xef) {
+        len = 3;
+        if (b == 0xe0) low = 0xa0;
+        if (b == 0xed) high = 0x9f;
+      } else if (b >= 0xf0 && b <= 0xf4) {
+        len = 4;
+        if (b == 0xf0) low = 0x90;
+        if (b == 0xf4) high = 0x8f;
+      } else {
+        return false;
+      }
+      if (i + len > n || s[i + 1] < low || s[i + 1] > high) return false;
+      for (qsizetype k = 2; k < len; ++k)
+        if ((s[i + k] & 0xc0) != 0x80) return false;
+      i += len;
     }
-    // The well-formed sequences: the second byte's range depends on the first, to rule
-    // out overlong forms, surrogates and code points beyond U+10FFFF.
-    qsizetype len = 0;
-    uchar low = 0x80, high = 0xbf;
-    if (b >= 0xc2 && b <= 0xdf) {
-      len = 2;
-    } else if (b >= 0xe0 && b <= 0xef) {
-      len = 3;
-      if (b == 0xe0) low = 0xa0;
-      if (b == 0xed) high = 0x9f;
-    } else if (b >= 0xf0 && b <= 0xf4) {
-      len = 4;
-      if (b == 0xf0) low = 0x90;
-      if (b == 0xf4) high = 0x8f;
-    } else {
-      return false;
-    }
-    if (i + len > n || s[i + 1] < low || s[i + 1] > high) return false;
-    for (qsizetype k = 2; k < len; ++k)
-      if ((s[i + k] & 0xc0) != 0x80) return false;
-    i += len;
   }
   return true;
 }
