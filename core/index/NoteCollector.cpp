@@ -1,19 +1,26 @@
 #include "core/index/NoteCollector.h"
 
+#include <sys/stat.h>
+#include <time.h>
+
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 
-#include "core/text/CanonicalPath.h"
+#include "core/index/FolderChanges.h"
 #include "core/notes/DailyNotes.h"
-#include "core/text/Files.h"
-#include "core/vault/FolderProjectLoader.h"
-#include "core/text/Parallel.h"
-#include "core/vault/SubPages.h"
 #include "core/notes/Templates.h"
+#include "core/text/CanonicalPath.h"
+#include "core/text/Files.h"
+#include "core/text/Parallel.h"
 #include "core/text/Text.h"
+#include "core/vault/FolderProjectLoader.h"
+#include "core/vault/SubPages.h"
 
 namespace NoteCollector {
 
@@ -45,8 +52,111 @@ bool lessByScalars(const QString& a, const QString& b) {
   return a.size() < b.size();
 }
 
-// The breadth-first walk. `take(url, key)` gets each Markdown file in walk order with its
-// canonical key and returns false to end the walk. Entries that are not links get their
+// A folder's entries in walk order, with the canonical key of each entry that is not a
+// link (links are resolved on every walk: their targets may change on their own).
+struct Listing {
+  QString folderKey;
+  QList<Files::Entry> entries;
+  QStringList keys;
+  QList<bool> notes;  // whether each entry's name is a note's
+  QStringList links;  // names of the entries that are symbolic links
+  // The folder as it was when listed: any entry added, removed or renamed in it moves its
+  // change time, which nothing can set back.
+  qint64 changedNs = 0;
+  quint64 inode = 0;
+  quint64 device = 0;
+
+  // The note of entry i as `make()` gives it for a base key, made once per listing: the
+  // sources of an unchanged folder are the ones of the walk before.
+  template <typename Make>
+  NoteSource source(qsizetype i, const QString& base, Make make) const {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    if (m_sources.isEmpty() || base != m_base) {
+      m_base = base;
+      m_sources = QList<std::optional<NoteSource>>(entries.size());
+    }
+    std::optional<NoteSource>& kept = m_sources[i];
+    if (!kept) kept = make();
+    return *kept;
+  }
+
+ private:
+  mutable std::mutex m_lock;
+  mutable QString m_base;
+  mutable QList<std::optional<NoteSource>> m_sources;
+};
+using ListingPtr = std::shared_ptr<const Listing>;
+
+// A folder changed within this span before it was listed may change again within the same
+// tick of the file system's clock; its listing is not kept.
+constexpr qint64 settleNs = 2'000'000'000;
+
+qint64 nowNs() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// The listings of the folders walked before. The index is rebuilt after every save and
+// walks the same folders each time; a folder that did not change costs a look at its
+// record instead of a listing, a sort and a key for every entry.
+class ListingCache {
+ public:
+  ListingPtr listing(const QString& folder, const QString& folderKey) {
+    struct stat st = {};
+    const bool known = ::stat(QFile::encodeName(folder).constData(), &st) == 0;
+    const qint64 changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    if (known) {
+      const std::lock_guard<std::mutex> guard(m_lock);
+      const auto it = m_listings.constFind(folder);
+      if (it != m_listings.cend()) {
+        const Listing& kept = **it;
+        if (kept.changedNs == changed && kept.inode == quint64(st.st_ino) &&
+            kept.device == quint64(st.st_dev) && kept.folderKey == folderKey) {
+          FolderChanges::watch(folder, kept.device, kept.inode, kept.links, false);
+          return *it;
+        }
+      }
+    }
+    const qint64 listedAt = nowNs();
+    auto made = std::make_shared<Listing>();
+    made->folderKey = folderKey;
+    made->entries = Files::list(folder);
+    std::stable_sort(made->entries.begin(), made->entries.end(),
+                     [](const auto& a, const auto& b) { return lessByScalars(a.name, b.name); });
+    made->keys.reserve(made->entries.size());
+    for (const Files::Entry& e : std::as_const(made->entries)) {
+      made->keys.append(e.isSymLink ? QString() : Files::join(folderKey, e.name));
+      made->notes.append(!e.isDir && SubPages::isNoteFileName(e.name));
+      if (e.isSymLink) made->links.append(e.name);
+    }
+    made->changedNs = changed;
+    made->inode = quint64(st.st_ino);
+    made->device = quint64(st.st_dev);
+    if (known) FolderChanges::watch(folder, made->device, made->inode, made->links, true);
+    if (known && changed < listedAt - settleNs) {
+      const std::lock_guard<std::mutex> guard(m_lock);
+      // Folders no longer walked are not tracked: past a bound the cache starts afresh.
+      if (m_listings.size() >= maxFolders) m_listings.clear();
+      m_listings.insert(folder, made);
+    }
+    return made;
+  }
+
+ private:
+  static constexpr qsizetype maxFolders = 20000;
+  std::mutex m_lock;
+  QHash<QString, ListingPtr> m_listings;
+};
+
+ListingCache& listingCache() {
+  static ListingCache cache;
+  return cache;
+}
+
+// The breadth-first walk. `take(url, key, listing, i)` gets each Markdown file in walk
+// order with its canonical key and its place in its folder's listing, and returns false to
+// end the walk. Entries that are not links get their
 // key from their folder's key, which saves resolving every path anew. `deepSkipped` is
 // set when a folder the walk would enter lies below the depth limit; `deepFolders` gets
 // those folders; `entered`, when given, gets each folder the walk lists.
@@ -66,11 +176,10 @@ bool walk(const QString& root, bool recursive, Take take, bool* deepSkipped = nu
     const Folder folder = std::move(queue.front());
     queue.pop_front();
     if (entered) entered(folder.path);
-    QList<Files::Entry> entries = Files::list(folder.path);
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& a, const auto& b) { return lessByScalars(a.name, b.name); });
+    const ListingPtr listing = listingCache().listing(folder.path, folder.key);
     const bool descend = recursive && folder.depth < maxDepth;
-    for (const Files::Entry& e : entries) {
+    for (qsizetype i = 0; i < listing->entries.size(); ++i) {
+      const Files::Entry& e = listing->entries[i];
       if (e.isDir) {
         if (!recursive || e.name.startsWith(u'.') || e.name.startsWith(u'_') ||
             ignored.contains(Text::lower(e.name)))
@@ -80,11 +189,10 @@ bool walk(const QString& root, bool recursive, Take take, bool* deepSkipped = nu
           if (deepFolders) deepFolders->append(e.path);
           continue;
         }
-        queue.push_back({e.path, Files::join(folder.key, e.name), folder.depth + 1});
-      } else if (SubPages::isNoteFileName(e.name)) {
-        const QString key =
-            e.isSymLink ? LibraryMigration::canonical(e.path) : Files::join(folder.key, e.name);
-        if (!take(e.path, key)) return false;
+        queue.push_back({e.path, listing->keys[i], folder.depth + 1});
+      } else if (listing->notes[i]) {
+        const QString key = e.isSymLink ? LibraryMigration::canonical(e.path) : listing->keys[i];
+        if (!take(e.path, key, *listing, i)) return false;
       }
     }
   }
@@ -210,6 +318,7 @@ QList<Candidate> dailyCandidates(const VaultConfig& config) {
 QList<Candidate> walkCandidates(const VaultConfig& config, const QList<Project>& projects,
                                 Limits& limits, QStringList& leftOut) {
   QList<Candidate> found;
+  found.reserve(maxFiles);
   // Templates and tools are never notes of the walk, whichever root reaches them.
   const QString excludedTemplates = canonical(Templates::folder(config)) + u'/';
   const QString excludedTools =
@@ -220,12 +329,13 @@ QList<Candidate> walkCandidates(const VaultConfig& config, const QList<Project>&
   const QString baseKey = canonical(config.vaultRoot);
   // Past the cap the walk goes on listing, only to count what the index leaves out.
   QSet<QString> reached;
+  reached.reserve(maxFiles);
   QStringList deepFolders;
   int candidates = 0;
   for (const Root& root : scanRoots(config, projects)) {
     walk(
         root.folder, root.recursive,
-        [&](const QString& url, const QString& key) {
+        [&](const QString& url, const QString& key, const Listing& listing, qsizetype i) {
           if (excluded(key)) return true;
           const bool first = !reached.contains(key);
           if (first) reached.insert(key);
@@ -234,14 +344,19 @@ QList<Candidate> walkCandidates(const VaultConfig& config, const QList<Project>&
             if (first) leftOut.append(key);
             return true;
           }
-          found.append({fileSourceWithKeys(url, key, baseKey), key});
+          // A link's key is resolved on every walk, so its source is made anew.
+          found.append({listing.entries[i].isSymLink
+                            ? fileSourceWithKeys(url, key, baseKey)
+                            : listing.source(i, baseKey,
+                                             [&] { return fileSourceWithKeys(url, key, baseKey); }),
+                        key});
           ++candidates;
           return true;
         },
         &limits.deepFoldersSkipped, &deepFolders);
   }
   for (const QString& folder : std::as_const(deepFolders))
-    walk(folder, true, [&](const QString&, const QString& key) {
+    walk(folder, true, [&](const QString&, const QString& key, const Listing&, qsizetype) {
       if (!excluded(key) && !reached.contains(key)) {
         reached.insert(key);
         leftOut.append(key);
@@ -264,7 +379,7 @@ NoteSource fileSource(const QString& url, const std::optional<QString>& base) {
 
 QStringList markdownFiles(const QString& folder, bool recursive) {
   QStringList files;
-  walk(folder, recursive, [&](const QString& url, const QString&) {
+  walk(folder, recursive, [&](const QString& url, const QString&, const Listing&, qsizetype) {
     files.append(url);
     return true;
   });
@@ -276,8 +391,10 @@ QStringList folders(const VaultConfig& config, const QList<Project>& projects) {
   QSet<QString> seen;
   for (const Root& root : scanRoots(config, projects))
     walk(
-        root.folder, root.recursive, [](const QString&, const QString&) { return true; }, nullptr,
-        nullptr, [&](const QString& folder) {
+        root.folder, root.recursive,
+        [](const QString&, const QString&, const Listing&, qsizetype) { return true; }, nullptr,
+        nullptr,
+        [&](const QString& folder) {
           if (!seen.contains(folder)) {
             seen.insert(folder);
             out.append(folder);

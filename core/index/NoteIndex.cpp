@@ -1,6 +1,7 @@
 #include "core/index/NoteIndex.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -16,14 +18,17 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/text/CanonicalPath.h"
-#include "core/text/Files.h"
+#include "core/index/FolderChanges.h"
+#include "core/index/Utf8Text.h"
 #include "core/notes/Frontmatter.h"
 #include "core/notes/MarkdownBlocks.h"
+#include "core/notes/WikiLinkScan.h"
+#include "core/notes/WikiLinks.h"
+#include "core/text/CanonicalPath.h"
+#include "core/text/Files.h"
 #include "core/text/Parallel.h"
 #include "core/text/Text.h"
 #include "core/text/TextFold.h"
-#include "core/notes/WikiLinks.h"
 
 QString toRaw(NoteKind kind) {
   switch (kind) {
@@ -58,22 +63,23 @@ size_t qHash(const NoteSource& s, size_t seed) {
 }
 
 struct NoteLines::Shared {
-  QByteArray text;           // UTF-8
-  QList<qsizetype> starts;   // where each line begins in `text`
+  QByteArray text;  // UTF-8
+  // What holds the bytes of `text` when it does not own them: a block of texts read
+  // together. `text` is never handed out to outlive this.
+  std::shared_ptr<const void> keep;
+  // Where each line begins in `text`, in 32 bits: a line's place costs half the room.
+  std::vector<quint32> starts;
   bool exact = true;         // `text` split at line feeds gives exactly these lines
   bool mayHaveFence = true;  // false when the text holds no "`" or "~"
   bool mayHaveLinks = true;  // false when the text holds no "["
   std::once_flag listMade;
   QStringList list;
-  std::once_flag foldMade;
-  QByteArray folded;
 };
 
 namespace {
 
 // The notes are handed out sixteen at a time: fewer hand-outs, each still small.
 constexpr qsizetype noteBatch = 16;
-
 
 // The note-name key, as WikiLinks::key gives it. ASCII names, and names whose every
 // character folds on its own, skip the full Unicode fold, which gives the same for them.
@@ -107,36 +113,6 @@ bool hasFenceRun(QByteArrayView text) {
 // the index keeps every text for as long as it stands.
 void fitCapacity(QByteArray& bytes) {
   if (bytes.capacity() > bytes.size() + bytes.size() / 16 + 16) bytes.squeeze();
-}
-
-bool isAscii(QByteArrayView text) {
-  const char* s = text.data();
-  const qsizetype n = text.size();
-  qsizetype i = 0;
-#ifdef __SSE2__
-  for (; i + 16 <= n; i += 16)
-    if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))) != 0)
-      return false;
-#endif
-  for (; i < n; ++i)
-    if (uchar(s[i]) >= 0x80) return false;
-  return true;
-}
-
-// The text folded for search, kept as UTF-8 like the text. ASCII folds to its lower case
-// byte by byte; other text goes through the UTF-16 folding once, whole.
-QByteArray foldUtf8(const QByteArray& text) {
-  if (!isAscii(text)) {
-    QByteArray out = TextFold::fold(QString::fromUtf8(text)).toUtf8();
-    fitCapacity(out);
-    return out;
-  }
-  const char* s = text.constData();
-  const qsizetype n = text.size();
-  QByteArray out(n, Qt::Uninitialized);
-  char* d = out.data();
-  for (qsizetype i = 0; i < n; ++i) d[i] = char(s[i] >= 'A' && s[i] <= 'Z' ? s[i] + 32 : s[i]);
-  return out;
 }
 
 // WikiLinks::mayHoldTag on the UTF-8 form: a byte beyond ASCII stands where a UTF-16
@@ -228,37 +204,53 @@ struct Marks {
   bool link = false;   // "["
 };
 
-// Where each line begins: 0 and the place after every line feed, sixteen bytes at a time,
-// noting the marks in the same pass.
-QList<qsizetype> lineStarts(QByteArrayView text, Marks* marks = nullptr) {
-  QList<qsizetype> starts;
-  starts.reserve(text.size() / 48 + 2);
-  starts.append(0);
+// Texts the index splits into lines are at most this long, so that a line's place fits in
+// 32 bits; a longer one is indexed as empty.
+constexpr qsizetype maxText = std::numeric_limits<quint32>::max() - 1;
+
+// Where each line begins: 0 and the place after every line feed. The line feeds are counted
+// first, sixteen bytes at a time and noting the marks in the same pass, so that the list
+// is made at its size once.
+std::vector<quint32> lineStarts(QByteArrayView text, Marks* marks = nullptr) {
   const char* s = text.data();
   const qsizetype n = text.size();
-  qsizetype i = 0;
+  qsizetype feeds = 0;
   bool fence = false, link = false;
+  qsizetype i = 0;
 #ifdef __SSE2__
   const __m128i lf = _mm_set1_epi8('\n'), tick = _mm_set1_epi8('`'), tilde = _mm_set1_epi8('~'),
-                bracket = _mm_set1_epi8('[');
+                bracket = _mm_set1_epi8('['), zero = _mm_setzero_si128();
+  // Line feeds are counted per lane (the count only sizes the list), summed up before a
+  // lane could overflow.
+  __m128i lanes = zero, sums = zero;
+  int rounds = 0;
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))); mask; mask &= mask - 1)
-      starts.append(i + __builtin_ctz(mask) + 1);
-    if (marks) {
-      fence = fence || _mm_movemask_epi8(
-                           _mm_or_si128(_mm_cmpeq_epi8(v, tick), _mm_cmpeq_epi8(v, tilde))) != 0;
-      link = link || _mm_movemask_epi8(_mm_cmpeq_epi8(v, bracket)) != 0;
+    lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, lf));
+    if (++rounds == 255) {
+      sums = _mm_add_epi64(sums, _mm_sad_epu8(lanes, zero));
+      lanes = zero;
+      rounds = 0;
     }
+    fence = fence || _mm_movemask_epi8(
+                         _mm_or_si128(_mm_cmpeq_epi8(v, tick), _mm_cmpeq_epi8(v, tilde))) != 0;
+    link = link || _mm_movemask_epi8(_mm_cmpeq_epi8(v, bracket)) != 0;
   }
+  sums = _mm_add_epi64(sums, _mm_sad_epu8(lanes, zero));
+  feeds = _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
 #endif
   for (; i < n; ++i) {
-    if (s[i] == '\n') starts.append(i + 1);
+    feeds += s[i] == '\n';
     fence = fence || s[i] == '`' || s[i] == '~';
     link = link || s[i] == '[';
   }
   if (marks) *marks = {fence, link};
-  if (starts.capacity() > starts.size() + starts.size() / 8 + 8) starts.squeeze();
+  std::vector<quint32> starts;
+  starts.reserve(size_t(feeds) + 1);
+  starts.push_back(0);
+  for (const char* p = s;
+       n > 0 && (p = static_cast<const char*>(std::memchr(p, '\n', size_t(s + n - p))));)
+    starts.push_back(quint32(++p - s));
   return starts;
 }
 
@@ -322,12 +314,18 @@ NoteLines::NoteLines() {
 }
 
 NoteLines::NoteLines(QStringList lines) : m(std::make_shared<Shared>()) {
-  m->starts.reserve(lines.size());
+  m->starts.reserve(size_t(lines.size()));
   for (qsizetype k = 0; k < lines.size(); ++k) {
     if (k > 0) m->text.append('\n');
-    m->starts.append(m->text.size());
+    if (m->text.size() > maxText) break;  // the rest could not be placed
+    m->starts.push_back(quint32(m->text.size()));
     m->text.append(lines[k].toUtf8());
     m->exact = m->exact && !lines[k].contains(u'\n');
+  }
+  if (m->text.size() > maxText) {
+    m->text.clear();
+    m->starts.assign(1, 0);
+    lines = {QString()};
   }
   fitCapacity(m->text);
   m->list = std::move(lines);
@@ -340,6 +338,7 @@ NoteLines NoteLines::fromUtf8(QByteArray text) {
   NoteLines lines;
   lines.m = std::make_shared<Shared>();
   fitCapacity(text);
+  if (text.size() > maxText) text.clear();
   lines.m->text = std::move(text);
   Marks marks;
   lines.m->starts = lineStarts(lines.m->text, &marks);
@@ -348,7 +347,7 @@ NoteLines NoteLines::fromUtf8(QByteArray text) {
   return lines;
 }
 
-qsizetype NoteLines::size() const { return m->starts.size(); }
+qsizetype NoteLines::size() const { return qsizetype(m->starts.size()); }
 
 QString NoteLines::text() const { return QString::fromUtf8(m->text); }
 
@@ -356,8 +355,8 @@ const QByteArray& NoteLines::utf8() const { return m->text; }
 
 QByteArrayView NoteLines::utf8Line(qsizetype i) const {
   if (i < 0 || i >= size()) return {};
-  const qsizetype start = m->starts[i];
-  const qsizetype end = i + 1 < size() ? m->starts[i + 1] - 1 : m->text.size();
+  const qsizetype start = m->starts[size_t(i)];
+  const qsizetype end = i + 1 < size() ? qsizetype(m->starts[size_t(i) + 1]) - 1 : m->text.size();
   return QByteArrayView(m->text).sliced(start, end - start);
 }
 
@@ -371,11 +370,6 @@ const QStringList& NoteLines::list() const {
   return m->list;
 }
 
-const QByteArray& NoteLines::folded() const {
-  std::call_once(m->foldMade, [this] { m->folded = foldUtf8(m->text); });
-  return m->folded;
-}
-
 bool NoteLines::operator==(const NoteLines& other) const {
   if (m == other.m) return true;
   if (size() != other.size() || m->text != other.m->text) return false;
@@ -387,13 +381,24 @@ size_t qHash(const NoteLines& lines, size_t seed) { return qHash(lines.utf8(), s
 namespace {
 
 // The lines of fenced code blocks. Only a line holding three backticks or tildes in a row
-// can open or close a block, so only those lines are copied for the scan; the others
-// stand in as empty lines, and the note's lines are never made into a list of their own.
+// can open or close a block, so only those lines are copied and scanned: their blocks are
+// the blocks of the whole note, as no other line opens or closes one. A block left open
+// runs to the note's last line.
 QSet<int> fencedLines(const NoteLines& lines) {
-  QStringList candidates(lines.size());
-  for (qsizetype i = 0; i < lines.size(); ++i)
-    if (hasFenceRun(lines.utf8Line(i))) candidates[i] = lines.line(i);
-  return MarkdownBlocks::fencedLineIndices(candidates);
+  QStringList candidates;
+  QList<int> at;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (!hasFenceRun(lines.utf8Line(i))) continue;
+    candidates.append(lines.line(i));
+    at.append(int(i));
+  }
+  QSet<int> fenced;
+  for (const MarkdownBlocks::CodeBlock& block : MarkdownBlocks::codeBlocks(candidates)) {
+    const int end = block.closed ? at[block.end] : int(lines.size()) - 1;
+    fenced.reserve(fenced.size() + end - at[block.start] + 1);
+    for (int i = at[block.start]; i <= end; ++i) fenced.insert(i);
+  }
+  return fenced;
 }
 
 }  // namespace
@@ -452,6 +457,12 @@ struct NoteIndex::Prepared {
   };
   struct TaggedParsed : Parsed {
     std::vector<Tag> tags;
+    // For a note read from its file: the point of the folders' change events after which
+    // the file was last found to hold this text (read, or checked, by a build that began
+    // there), 0 when never; and whether the file has other names, through which it may
+    // change unseen. Later builds share the parse and move the point on.
+    mutable std::atomic<quint64> checkedAt{0};
+    mutable std::atomic<bool> otherNames{false};
   };
 
   IndexedNote note;
@@ -469,7 +480,7 @@ namespace {
 // trimmed where it is resolved. Lines with inline code are left to the parser, since
 // blanking the code can change a target. Lines of fenced code name none.
 template <typename LinkRef>
-std::vector<LinkRef> findLinkRefs(const QByteArray& text, const QList<qsizetype>& starts,
+std::vector<LinkRef> findLinkRefs(const QByteArray& text, const std::vector<quint32>& starts,
                                   const QSet<int>& code) {
   std::vector<LinkRef> refs;
   const int lineCount = int(starts.size());
@@ -479,11 +490,12 @@ std::vector<LinkRef> findLinkRefs(const QByteArray& text, const QList<qsizetype>
   bool tick = false;  // the line holds a backtick
   int tickLine = -1;  // the line `tick` was found for
   for (qsizetype p = findRun(text, '[', 2); p >= 0; p = findRun(text, '[', 2, p + 1)) {
-    while (line + 1 < lineCount && starts[line + 1] <= p) ++line;
+    while (line + 1 < lineCount && starts[size_t(line) + 1] <= p) ++line;
     if (!code.isEmpty() && code.contains(line)) continue;
     if (tickLine != line) {
-      const qsizetype end = line + 1 < lineCount ? starts[line + 1] - 1 : n;
-      tick = QByteArrayView(text).sliced(starts[line], end - starts[line]).contains('`');
+      const qsizetype begin = starts[size_t(line)];
+      const qsizetype end = line + 1 < lineCount ? qsizetype(starts[size_t(line) + 1]) - 1 : n;
+      tick = QByteArrayView(text).sliced(begin, end - begin).contains('`');
       tickLine = line;
     }
     if (tick) {
@@ -508,33 +520,114 @@ std::vector<LinkRef> findLinkRefs(const QByteArray& text, const QList<qsizetype>
 // The file's text and what its file was when it was read: nullopt for the text when it is
 // missing, unreadable or not UTF-8 (as Files::readText), an origin without size then. The
 // bytes are kept as they are, a leading byte order mark dropped.
+// The texts of the notes a build reads, packed into blocks of 2 MiB: texts taken one by one
+// from a fresh heap cost a page fault for every 4 KiB and make the heap grow step by step,
+// both dear where page faults are (as on many virtual machines); a block is aligned so that
+// the kernel may back it with one huge page. A block lives while a note's text lies in it.
+class TextBlocks {
+ public:
+  struct Piece {
+    char* data = nullptr;
+    std::shared_ptr<const void> keep;
+  };
+
+  // Room for `size` bytes, or none (then the text goes to the heap).
+  Piece take(qsizetype size) {
+    if (size > maxPiece) return {};
+    const std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_block || m_used + size > blockSize) {
+      m_block = newBlock();
+      m_used = 0;
+      if (!m_block) return {};
+    }
+    Piece piece{static_cast<char*>(const_cast<void*>(m_block.get())) + m_used, m_block};
+    m_used += (size + 15) & ~qsizetype(15);
+    return piece;
+  }
+
+ private:
+  static constexpr qsizetype blockSize = qsizetype(2) << 20;
+  static constexpr qsizetype maxPiece = blockSize / 8;
+
+  static std::shared_ptr<const void> newBlock() {
+    void* raw = ::mmap(nullptr, size_t(2 * blockSize), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + uintptr_t(blockSize) - 1) & ~(uintptr_t(blockSize) - 1);
+    if (aligned > start) ::munmap(raw, aligned - start);
+    const uintptr_t end = start + uintptr_t(2 * blockSize);
+    if (end > aligned + uintptr_t(blockSize))
+      ::munmap(reinterpret_cast<void*>(aligned + uintptr_t(blockSize)),
+               end - aligned - uintptr_t(blockSize));
+    void* block = reinterpret_cast<void*>(aligned);
+    ::madvise(block, size_t(blockSize), MADV_HUGEPAGE);
+    return std::shared_ptr<const void>(
+        block, [](const void* p) { ::munmap(const_cast<void*>(p), size_t(blockSize)); });
+  }
+
+  std::mutex m_lock;
+  std::shared_ptr<const void> m_block;
+  qsizetype m_used = 0;
+};
+
+// The file's text and what its file was when it was read: nullopt for the text when it is
+// missing, unreadable or not UTF-8 (as Files::readText), an origin without size then. The
+// bytes are kept as they are, a leading byte order mark dropped. With `blocks`, the text
+// may lie in one of them, held by `keep`.
 template <typename Origin>
-std::optional<QByteArray> readWithOrigin(const QString& path, Origin* origin) {
+std::optional<QByteArray> readWithOrigin(const QString& path, Origin* origin,
+                                         quint64* names = nullptr, TextBlocks* blocks = nullptr,
+                                         std::shared_ptr<const void>* keep = nullptr) {
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat st;
   std::optional<QByteArray> text;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
-    qsizetype got = 0;
+    // One byte more than the size said, so that the end of an unchanged file is seen
+    // without growing the buffer: a grown buffer costs a copy and fresh pages, for every
+    // note of the vault.
+    const qsizetype size = qsizetype(st.st_size) + 1;
+    TextBlocks::Piece piece = blocks && keep ? blocks->take(size) : TextBlocks::Piece{};
+    QByteArray bytes;
+    if (!piece.data) bytes = QByteArray(size, Qt::Uninitialized);
+    char* buffer = piece.data ? piece.data : bytes.data();
+    qsizetype capacity = size, got = 0;
     bool failed = false;
     // The file may grow or shrink while it is read: read to its end, whatever the size said.
     for (;;) {
-      if (got == bytes.size()) bytes.resize(std::max<qsizetype>(4096, bytes.size() * 2));
-      const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+      if (got == capacity) {
+        if (piece.data) {  // grown past its room: on to the heap
+          bytes = QByteArray(piece.data, got);
+          piece = {};
+        }
+        bytes.resize(std::max<qsizetype>(4096, capacity * 2));
+        buffer = bytes.data();
+        capacity = bytes.size();
+      }
+      const ssize_t n = ::read(fd, buffer + got, size_t(capacity - got));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) failed = true;
       if (n <= 0) break;
       got += n;
     }
-    bytes.truncate(got);
     if (!failed) {
-      if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-      if (QByteArrayView(bytes).isValidUtf8()) text = std::move(bytes);
+      const qsizetype skip = got >= 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+      if (Utf8Text::isValid(QByteArrayView(buffer + skip, got - skip))) {
+        if (piece.data) {
+          text = QByteArray::fromRawData(buffer + skip, got - skip);
+          *keep = std::move(piece.keep);
+        } else {
+          bytes.truncate(got);
+          if (skip) bytes.remove(0, skip);
+          text = std::move(bytes);
+        }
+      }
       origin->size = qint64(st.st_size);
       origin->modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
       origin->inode = quint64(st.st_ino);
       origin->device = quint64(st.st_dev);
+      if (names) *names = quint64(st.st_nlink);
     }
   }
   ::close(fd);
@@ -567,8 +660,6 @@ NoteIndex::Prepared NoteIndex::prepare(IndexedNote note, TextOrigin origin) {
         parsed->tags.push_back({tag.name, nameKey(tag.name)});
     return true;
   });
-  // The folded text is made here, on a building thread, not by the first search.
-  note.lines.folded();
   p.parsed = std::move(parsed);
   p.note = std::move(note);
   return p;
@@ -598,8 +689,7 @@ NoteIndex::NoteIndex(QList<IndexedNote> notes) {
 // same places: its name, path and id tables are then this index's too, and so is where
 // every unchanged note links.
 bool NoteIndex::sameNamesAndPlaces(const std::vector<Prepared>& prepared,
-                                   const std::vector<int>& order,
-                                   const NoteIndex& previous) const {
+                                   const std::vector<int>& order, const NoteIndex& previous) const {
   if (previous.m_notes.size() != qsizetype(order.size()) ||
       previous.m_parsed.size() != order.size())
     return false;
@@ -718,9 +808,10 @@ NoteIndex::LinkSpots NoteIndex::resolveRefs(int n) const {
       continue;
     }
     const QString line = withoutInlineCode(note.lines.line(ref.line));
-    if (!line.contains(QLatin1String("[["))) continue;
-    for (const WikiLinks::Link& link : WikiLinks::links(line))
-      add(ref.line, resolvePosition(link.target));
+    WikiLinkScan::forEachLink(line, [&](TextRange, QStringView target) {
+      add(ref.line, resolvePosition(target));
+      return true;
+    });
   }
   return made;
 }
@@ -748,8 +839,7 @@ NoteIndex NoteIndex::build(const QList<std::pair<NoteSource, QString>>& notes) {
   Parallel::forEach(
       notes.size(),
       [&](qsizetype i) {
-        prepared[size_t(i)] =
-            prepare(IndexedNote::fromText(notes[i].first, notes[i].second), {});
+        prepared[size_t(i)] = prepare(IndexedNote::fromText(notes[i].first, notes[i].second), {});
       },
       noteBatch);
   NoteIndex index;
@@ -761,6 +851,8 @@ NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
                                const QHash<QString, QString>& unsavedTexts,
                                const NoteIndex* previous) {
   std::vector<Prepared> prepared(size_t(sources.size()));
+  // The change events so far are taken in; every later one is seen by the next rebuild.
+  const quint64 mark = FolderChanges::mark();
   const qint64 settled = nowNs() - settleNs;
   // First, on this thread, which notes can keep what the previous index read: a look at
   // each file's record costs less than handing it to another thread.
@@ -785,19 +877,28 @@ NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
       keep = (*oldParsed)->origin.from == TextOrigin::From::unsaved &&
              old->lines.utf8() == unsaved->toUtf8();
     } else if (old && (*oldParsed)->origin.from == TextOrigin::From::file) {
-      const TextOrigin& kept = (*oldParsed)->origin;
+      // Unchanged when no change event came for the file since it was last found to hold
+      // this text; else (or where events are not trusted) when its record is the same.
+      const auto& parsed = static_cast<const Prepared::TaggedParsed&>(**oldParsed);
+      const TextOrigin& kept = parsed.origin;
+      const quint64 checked = parsed.checkedAt.load(std::memory_order_relaxed);
       struct stat st;
-      keep = ::stat(QFile::encodeName(source.url).constData(), &st) == 0 &&
-             S_ISREG(st.st_mode) && qint64(st.st_size) == kept.size &&
-             qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec == kept.modifiedNs &&
-             quint64(st.st_ino) == kept.inode && quint64(st.st_dev) == kept.device;
+      keep = (checked != 0 && !parsed.otherNames.load(std::memory_order_relaxed) &&
+              FolderChanges::unchangedSince(checked, source.url)) ||
+             (::stat(QFile::encodeName(source.url).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+              qint64(st.st_size) == kept.size &&
+              qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec == kept.modifiedNs &&
+              quint64(st.st_ino) == kept.inode && quint64(st.st_dev) == kept.device);
+      if (keep) parsed.checkedAt.store(mark, std::memory_order_relaxed);
     }
     if (keep)
       prepared[size_t(i)] = reuse(source, *old, *oldParsed);
     else
       toRead.push_back(i);
   }
-  // Then the rest is read and parsed on several threads.
+  // Then the rest is read and parsed on several threads; many texts are packed into blocks.
+  const std::unique_ptr<TextBlocks> blocks =
+      toRead.size() >= 64 ? std::make_unique<TextBlocks>() : nullptr;
   Parallel::forEach(
       qsizetype(toRead.size()),
       [&](qsizetype k) {
@@ -812,11 +913,19 @@ NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
           prepared[size_t(i)] = prepare(IndexedNote::fromText(source, *unsaved), origin);
           return;
         }
-        std::optional<QByteArray> text = readWithOrigin(source.url, &origin);
+        quint64 names = 1;
+        std::shared_ptr<const void> keep;
+        std::optional<QByteArray> text =
+            readWithOrigin(source.url, &origin, &names, blocks.get(), &keep);
         // Only a file that has settled is trusted to show a later change in its record.
         if (origin.size >= 0 && origin.modifiedNs < settled) origin.from = TextOrigin::From::file;
-        prepared[size_t(i)] = prepare(
-            IndexedNote::fromUtf8(source, text ? std::move(*text) : QByteArray()), origin);
+        IndexedNote note = IndexedNote::fromUtf8(source, text ? std::move(*text) : QByteArray());
+        if (text) note.lines.m->keep = std::move(keep);
+        prepared[size_t(i)] = prepare(std::move(note), origin);
+        const auto& parsed =
+            static_cast<const Prepared::TaggedParsed&>(*prepared[size_t(i)].parsed);
+        parsed.checkedAt.store(mark, std::memory_order_relaxed);
+        parsed.otherNames.store(names != 1, std::memory_order_relaxed);
       },
       noteBatch);
   NoteIndex index;
@@ -890,18 +999,16 @@ QList<NoteHit> NoteIndex::backlinks(const IndexedNote& target) const {
     if (i > 0 && lines[i - 1].note == at.note && lines[i - 1].line == at.line) continue;
     const IndexedNote& note = m_notes[at.note];
     if (note.source.id == targetId) continue;  // links of a note to itself are no backlinks
-    // The table says where links may lead; the link parser says which link of the line is
-    // the first to lead there, and whether the line truly holds one.
+    // The table says where links may lead; the line's links, as the link parser reads
+    // them, say which is the first to lead there, and whether the line truly holds one.
     const QString raw = note.lines.line(at.line);
     const QString text = withoutInlineCode(raw);
-    if (!text.contains(QLatin1String("[["))) continue;
-    for (const WikiLinks::Link& link : WikiLinks::links(text)) {
-      const int pos = resolvePosition(link.target);
-      if (pos >= 0 && m_notes[pos].source.id == targetId) {
-        hits.append({note, at.line, raw, link.range});
-        break;
-      }
-    }
+    WikiLinkScan::forEachLink(text, [&](TextRange range, QStringView linked) {
+      const int pos = resolvePosition(linked);
+      if (pos < 0 || m_notes[pos].source.id != targetId) return true;
+      hits.append({note, at.line, raw, range});
+      return false;
+    });
   }
   return hits;
 }
@@ -952,18 +1059,22 @@ QList<NoteHit> NoteIndex::search(const QString& query, int limit) const {
   // within a single line.
   for (const QString& w : words)
     if (w.contains(u'\n')) return hits;
-  // The words are looked for in the folded UTF-8 form; a hit's range is found again in the
-  // line's UTF-16 form.
+  // The words are looked for in the folded UTF-8 form, made for each note as the search
+  // reads it (a kept folded copy would double the index's size); a hit's range is found
+  // again in the line's UTF-16 form.
   QList<QByteArray> needles;
   for (const QString& w : words) needles.append(w.toUtf8());
   std::vector<Finder> finders;
   for (const QByteArray& w : std::as_const(needles)) finders.emplace_back(w);
-  for (const IndexedNote& note : m_notes) {
+  // The lines of one note that hold every word, in line order: found on the folded form
+  // alone, so that the several threads do no more than the search needs. A hit's range
+  // is made only for the lines the result takes.
+  auto matchingLines = [&](const IndexedNote& note, QByteArray& scratch, std::vector<int>& found) {
     // Every word must occur somewhere; a common word is found early, so this costs about
     // one pass for the rarest one. The word found last leads the walk over the lines: it
     // jumps from one of its places to the next, and the other words are looked for only
     // on those lines.
-    const QByteArrayView folded(note.lines.folded());
+    const QByteArrayView folded = Utf8Text::fold(note.lines.utf8(), scratch);
     size_t lead = 0;
     qsizetype p = -1;
     bool all = true;
@@ -975,7 +1086,7 @@ QList<NoteHit> NoteIndex::search(const QString& query, int limit) const {
         lead = k;
       }
     }
-    if (!all) continue;
+    if (!all) return;
     const char* f = folded.data();
     int i = 0;
     qsizetype lineStart = 0;  // where line i begins in the folded text
@@ -991,18 +1102,40 @@ QList<NoteHit> NoteIndex::search(const QString& query, int limit) const {
       const QByteArrayView line = folded.sliced(lineStart, end - lineStart);
       bool match = true;
       for (size_t k = 0; k < finders.size() && match; ++k) match = k == lead || finders[k].in(line);
-      if (match) {
-        const QString raw = note.lines.line(i);
-        QList<qsizetype> origins;
-        const qsizetype at = TextFold::fold(raw, &origins).indexOf(words.first());
-        if (at >= 0) {
-          hits.append({note, i, raw, rawRange(origins, at, words.first().size())});
-          if (hits.size() >= limit) return hits;
-        }
-      }
+      if (match) found.push_back(i);
       if (end >= folded.size()) break;
       p = finders[lead].find(folded, end + 1);
     }
+  };
+  // The notes are searched on several threads, in runs of growing length: a common word
+  // reaches the limit within the first run, a rare one is looked for in every note. The
+  // hits are taken in index order, so the result is the one a single pass gives.
+  const QList<IndexedNote>& notes = m_notes;
+  qsizetype from = 0, run = 32;
+  while (from < notes.size()) {
+    const qsizetype to = std::min(notes.size(), from + run);
+    std::vector<std::vector<int>> found(size_t(to - from));
+    Parallel::forEach(
+        to - from,
+        [&](qsizetype k) {
+          thread_local QByteArray scratch;
+          matchingLines(notes[from + k], scratch, found[size_t(k)]);
+          if (scratch.size() > (1 << 20)) scratch = QByteArray();  // one huge note keeps none
+        },
+        noteBatch);
+    for (qsizetype k = 0; k < to - from; ++k) {
+      const IndexedNote& note = notes[from + k];
+      for (const int i : found[size_t(k)]) {
+        const QString raw = note.lines.line(i);
+        QList<qsizetype> origins;
+        const qsizetype at = TextFold::fold(raw, &origins).indexOf(words.first());
+        if (at < 0) continue;
+        hits.append({note, i, raw, rawRange(origins, at, words.first().size())});
+        if (hits.size() >= limit) return hits;
+      }
+    }
+    from = to;
+    run *= 4;
   }
   return hits;
 }

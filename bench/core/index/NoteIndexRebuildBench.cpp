@@ -9,6 +9,8 @@
 //                   (goal: 2)
 //   backlinks       of the popular note en/Settings (goal: 1 ms)
 //   graph           the note graph built from the index (goal: 100 ms)
+//   search          word search over every note, as the palette runs it (no goal; the
+//                   search folds each note as it reads it)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <optional>
+#include <thread>
 
 #include "bench/core/index/HelpVault.h"
 #include "core/graph/NoteGraph.h"
@@ -47,6 +50,9 @@ struct Vault {
     root = QDir(kept.isEmpty() ? dir.path() : kept).canonicalPath();
     config = VaultConfig{root, root + "/Main.md", root + "/state.json", StorageLayout::library};
     files = bench::writeHelpVault(root);
+    // Folders changed in the last two seconds are listed on every walk (their next change
+    // might keep their time); a real library's folders have settled long before.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   }
 };
 
@@ -191,7 +197,7 @@ void BM_RebuildAfterSave(benchmark::State& state) {
   const QString saved = v.root + "/de/Links.md";
   const QByteArray original = Files::read(saved).value_or(QByteArray());
   auto index = std::make_unique<NoteIndex>(collectAndBuild());
-  double cpu = 0, wall = 0;
+  double cpu = 0, wall = 0, collectCpu = 0;
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -199,16 +205,21 @@ void BM_RebuildAfterSave(benchmark::State& state) {
     state.ResumeTiming();
     const double cpuStart = cpuSeconds();
     const auto start = std::chrono::steady_clock::now();
-    auto rebuilt = std::make_unique<NoteIndex>(collectAndBuild(index.get()));
-    wall += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
-    cpu += (cpuSeconds() - cpuStart) * 1e3;
+    const QList<NoteSource> sources = NoteCollector::collect(v.config, {}, pageNames, {});
+    const double cpuCollected = cpuSeconds();
+    auto rebuilt = std::make_unique<NoteIndex>(NoteIndex::fromFiles(sources, {}, index.get()));
+    wall +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double cpuEnd = cpuSeconds();
+    cpu += (cpuEnd - cpuStart) * 1e3;
+    collectCpu += (cpuCollected - cpuStart) * 1e3;
     state.PauseTiming();
     index = std::move(rebuilt);
     state.ResumeTiming();
   }
   Files::writeAtomic(saved, original);
   state.counters["cpu_ms"] = cpu / double(state.iterations());  // goal: at most 5
+  state.counters["collect_cpu_ms"] = collectCpu / double(state.iterations());
   state.counters["wall_ms"] = wall / double(state.iterations());
 }
 BENCHMARK(BM_RebuildAfterSave)->Unit(benchmark::kMillisecond);
@@ -247,6 +258,28 @@ void BM_BacklinksOfAPopularNote(benchmark::State& state) {
   state.counters["hits"] = hits;
 }
 BENCHMARK(BM_BacklinksOfAPopularNote)->Unit(benchmark::kMillisecond);
+
+// Word search over every note: a word no note holds, so each note is searched to its end,
+// and a common word, which ends at the limit.
+void BM_SearchEveryNote(benchmark::State& state) {
+  const NoteIndex& index = builtIndex();
+  for (auto _ : state) benchmark::DoNotOptimize(index.search(QStringLiteral("zahnarztin"), 200));
+}
+BENCHMARK(BM_SearchEveryNote)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+void BM_SearchCommonWords(benchmark::State& state) {
+  const NoteIndex& index = builtIndex();
+  int hits = 0;
+  for (auto _ : state) hits = int(index.search(QString::fromUtf8("Größe über"), 200).size());
+  state.counters["hits"] = hits;
+}
+BENCHMARK(BM_SearchCommonWords)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_GraphFromIndex(benchmark::State& state) {
   const NoteIndex& index = builtIndex();

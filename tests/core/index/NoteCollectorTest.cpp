@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include "core/index/NoteCollector.h"
 #include "tests/support/TestSupport.h"
@@ -239,4 +240,34 @@ TEST(NoteCollector, VaultMapRootsDailyNotesKeepTheirIds) {
           QByteArray(R"({"folder": "Projects/Haus/Journal", "format": "YYYY/MM/DD"})"));
   for (const NoteSource& s : NoteCollector::collect(config, projects, pageNames, {}))
     EXPECT_NE(s.kind, NoteKind::daily);
+}
+
+// A folder that has not changed for a while is not listed again on the next walk; any
+// file added, removed or renamed in it, or a file turned into a link, shows on the next
+// walk all the same.
+TEST(NoteCollector, AWalkAfterAChangeInASettledFolderSeesIt) {
+  TempVault v;
+  const QString root = QDir(v.root()).canonicalPath();
+  v.write("Notizen/A.md", QString("a"));
+  v.write("Notizen/B.md", QString("b"));
+  v.write("Ziel.md", QString("z"));
+  // Folders changed within the last two seconds are listed on every walk.
+  QThread::msleep(2100);
+  const VaultConfig config = v.config(StorageLayout::library);
+  auto walked = [&] {
+    QStringList out;
+    for (const NoteSource& s : NoteCollector::collect(config, {}, pageNames, {}))
+      if (s.kind == NoteKind::file) out.append(s.id.mid(s.id.indexOf(root) + root.size()));
+    return out;
+  };
+  EXPECT_EQ(walked(), QStringList({"/Ziel.md", "/Notizen/A.md", "/Notizen/B.md"}));
+  EXPECT_EQ(walked(), QStringList({"/Ziel.md", "/Notizen/A.md", "/Notizen/B.md"}));
+  v.write("Notizen/C.md", QString("c"));
+  EXPECT_EQ(walked(), QStringList({"/Ziel.md", "/Notizen/A.md", "/Notizen/B.md", "/Notizen/C.md"}));
+  QFile::remove(v.path("Notizen/A.md"));
+  ASSERT_TRUE(QFile::rename(v.path("Notizen/B.md"), v.path("Notizen/D.md")));
+  EXPECT_EQ(walked(), QStringList({"/Ziel.md", "/Notizen/C.md", "/Notizen/D.md"}));
+  QFile::remove(v.path("Notizen/C.md"));
+  ASSERT_TRUE(QFile::link(v.path("Ziel.md"), v.path("Notizen/C.md")));
+  EXPECT_EQ(walked(), QStringList({"/Ziel.md", "/Notizen/D.md"}));  // the link's file is known
 }

@@ -68,9 +68,7 @@ struct Library {
     vault.write(relative, text);
     setModified(path(relative), 1'600'000'000 + qHash(relative) % 100000);
   }
-  QList<NoteSource> collect() const {
-    return NoteCollector::collect(config, {}, pageNames, {});
-  }
+  QList<NoteSource> collect() const { return NoteCollector::collect(config, {}, pageNames, {}); }
   NoteIndex build(const QHash<QString, QString>& unsaved, const NoteIndex* previous) const {
     return NoteIndex::fromFiles(collect(), unsaved, previous);
   }
@@ -107,9 +105,7 @@ TEST(NoteIndexRebuild, EqualsAFullBuildAfterEachKindOfChange) {
       {"add", [](Library& l) { l.write("Notizen/Neu.md", "Neu wort [[Beta]] #thema/neu\n"); }},
       {"remove", [](Library& l) { QFile::remove(l.path("Notizen/Delta.md")); }},
       {"rename",
-       [](Library& l) {
-         QFile::rename(l.path("Notizen/Delta.md"), l.path("Notizen/Neu.md"));
-       }},
+       [](Library& l) { QFile::rename(l.path("Notizen/Delta.md"), l.path("Notizen/Neu.md")); }},
       {"same size and time, new inode",
        [](Library& l) {
          // Replaced the way an atomic save does: a new file moved over the old one, here
@@ -130,15 +126,29 @@ TEST(NoteIndexRebuild, EqualsAFullBuildAfterEachKindOfChange) {
          ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
          ASSERT_NE(after.st_ino, before.st_ino);
        }},
-      {"unsaved editor text", [](Library&) {}, {}, {"Notizen/Alpha.md", "Alpha [[Delta]] #thema\n"}},
+      {"unsaved editor text",
+       [](Library&) {},
+       {},
+       {"Notizen/Alpha.md", "Alpha [[Delta]] #thema\n"}},
       {"unsaved text changed",
        [](Library&) {},
        {"Notizen/Alpha.md", "Alpha [[Delta]]\n"},
        {"Notizen/Alpha.md", "Alpha [[Gamma]] wort\n"}},
-      {"unsaved text closed",
-       [](Library&) {},
-       {"Notizen/Alpha.md", "Alpha [[Delta]]\n"},
-       {}},
+      {"unsaved text closed", [](Library&) {}, {"Notizen/Alpha.md", "Alpha [[Delta]]\n"}, {}},
+      {"folder replaced",
+       [](Library& l) {
+         // The old folder moves away and a new one takes its name, with a note of the same
+         // name, size and time: only the inode tells them apart.
+         const QString beta = l.path("Notizen/Beta.md");
+         struct stat before;
+         ASSERT_EQ(::stat(QFile::encodeName(beta).constData(), &before), 0);
+         const QByteArray old = l.vault.read("Notizen/Beta.md");
+         ASSERT_TRUE(QDir().rename(l.path("Notizen"), l.path("Alt")));
+         QByteArray now = old;
+         now.replace("Alpha", "Gamma");
+         l.vault.write("Notizen/Beta.md", now);
+         setModified(beta, before.st_mtim.tv_sec, before.st_mtim.tv_nsec);
+       }},
       {"nothing", [](Library&) {}},
   };
   for (const Change& change : changes) {
@@ -180,7 +190,49 @@ TEST(NoteIndexRebuild, AFileChangedJustBeforeTheBuildIsReadAgain) {
   }
   setModified(library.path("Notizen/Delta.md"), before.st_mtim.tv_sec, before.st_mtim.tv_nsec);
   const NoteIndex rebuilt = library.build({}, &previous);
-  EXPECT_EQ(rebuilt.noteWithId("file:" + NoteCollector::canonical(library.path("Notizen/Delta.md")))
-                ->lines.text(),
-            "Delta [[Alpha]]\n");
+  EXPECT_EQ(
+      rebuilt.noteWithId("file:" + NoteCollector::canonical(library.path("Notizen/Delta.md")))
+          ->lines.text(),
+      "Delta [[Alpha]]\n");
+}
+
+// A rebuild trusts the folders' change events only for what they show: a change made
+// through another name of a file, in a folder the walk does not enter, or in the file a
+// link leads to, is found by a look at the file's record.
+TEST(NoteIndexRebuild, ChangesTheWalkedFoldersDoNotShowAreSeen) {
+  struct Case {
+    const char* name;
+    std::function<void(Library&)> prepare;
+    std::function<void(Library&)> change;
+  };
+  const Case cases[] = {
+      {"another name of the file",
+       [](Library& l) {
+         l.vault.mkdir(".andere");
+         ASSERT_EQ(::link(QFile::encodeName(l.path("Notizen/Beta.md")).constData(),
+                          QFile::encodeName(l.path(".andere/Beta.md")).constData()),
+                   0);
+       },
+       [](Library& l) { l.write(".andere/Beta.md", "Beta, anders verlinkt: [[Gamma]]\n"); }},
+      {"the file a link leads to",
+       [](Library& l) {
+         l.write(".andere/Ziel.md", "Ziel [[Alpha]]\n");
+         QFile::remove(l.path("Notizen/Delta.md"));
+         ASSERT_TRUE(QFile::link(l.path(".andere/Ziel.md"), l.path("Notizen/Delta.md")));
+       },
+       [](Library& l) { l.write(".andere/Ziel.md", "Ziel, jetzt mit [[Beta]] #thema\n"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Library library;
+    c.prepare(library);
+    const NoteIndex first = library.build({}, nullptr);
+    // Built again from the first, so that every folder was watched before it.
+    const NoteIndex second = library.build({}, &first);
+    c.change(library);
+    const NoteIndex rebuilt = library.build({}, &second);
+    const NoteIndex full = library.build({}, nullptr);
+    EXPECT_EQ(picture(rebuilt), picture(full));
+    EXPECT_NE(picture(rebuilt), picture(second));
+  }
 }

@@ -4,8 +4,8 @@
 
 #include "core/index/NoteCollector.h"
 #include "core/index/NoteIndex.h"
-#include "core/text/Text.h"
 #include "core/notes/WikiLinks.h"
+#include "core/text/Text.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -171,6 +171,26 @@ TEST(NoteIndex, WordSearchFindsAWordAtEveryOffsetOfLongLines) {
   EXPECT_EQ(index.search("zahnarztinz", 50).size(), 24 - 5);  // lines with a "z" after it
 }
 
+// Many notes are searched at once: the hits still come in index order, line by line, and
+// the limit takes the first of them.
+TEST(NoteIndex, WordSearchOverManyNotesKeepsIndexOrder) {
+  Pairs notes;
+  QStringList expected;
+  for (int n = 0; n < 700; ++n) {
+    const QString id = QStringLiteral("n%1").arg(n, 3, 10, QChar(u'0'));
+    QString text = "kein Treffer\n";
+    if (n % 7 == 3) {
+      text += QString::fromUtf8("eine GRÖSSE\nnichts\nnoch eine größe");
+      expected << id + QString::fromUtf8(":1@GRÖSSE") << id + QString::fromUtf8(":3@größe");
+    }
+    notes.append({source(id, id), text});
+  }
+  const NoteIndex index = NoteIndex::build(notes);
+  EXPECT_EQ(hitList(index.search("grosse", 1000)), expected);
+  EXPECT_EQ(hitList(index.search("grosse", 150)), expected.mid(0, 150));
+  EXPECT_EQ(hitList(index.search("grosse", 3)), expected.mid(0, 3));
+}
+
 TEST(NoteIndex, NotesAssembledFieldByFieldAreSearchedByTheirLines) {
   IndexedNote assembled;
   assembled.source = source("a", "A");
@@ -223,7 +243,10 @@ TEST(NoteIndex, IndexFromFilesEqualsNoteByNoteBuild) {
       if (l == 5 && i % 6 == 0) text += QStringLiteral("\n```\n[[%1]]\n```").arg(titles[i / 2]);
       text += u'\n';
     }
-    if (i % 11 != 0) vault.write(QStringLiteral("n%1.md").arg(i), text);  // the rest: unreadable
+    // Some start with a byte order mark, which is not part of the text.
+    const QByteArray mark = i % 9 == 1 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+    if (i % 11 != 0)
+      vault.write(QStringLiteral("n%1.md").arg(i), mark + text.toUtf8());  // the rest: unreadable
     texts.insert(sources[i].url, i % 11 != 0 ? text : QString());
   }
   // An unsaved editor text stands for its file.
@@ -279,14 +302,30 @@ TEST(NoteIndex, LinksAndHitsInTextBeyondAscii) {
   testing_support::TempVault vault;
   const QString line = QString::fromUtf8("設定の説明 𝄞 [[\u3000Größe\u00a0]] und [[שלום|Gruß]]");
   const QList<NoteSource> sources{
-      NoteSource{"a", vault.write("a.md", QByteArray("\xEF\xBB\xBF") + line.toUtf8()), "A",
-                 NoteKind::file, {}, {}},
-      NoteSource{"g", vault.write("g.md", QString("Größe")), QString::fromUtf8("Größe"),
-                 NoteKind::file, {}, {}},
-      NoteSource{"s", vault.write("s.md", QByteArray("x")), QString::fromUtf8("שלום"),
-                 NoteKind::file, {}, {}},
-      NoteSource{"bad", vault.write("bad.md", QByteArray("[[Größe]] \xFF")), "Bad",
-                 NoteKind::file, {}, {}},
+      NoteSource{"a",
+                 vault.write("a.md", QByteArray("\xEF\xBB\xBF") + line.toUtf8()),
+                 "A",
+                 NoteKind::file,
+                 {},
+                 {}},
+      NoteSource{"g",
+                 vault.write("g.md", QString("Größe")),
+                 QString::fromUtf8("Größe"),
+                 NoteKind::file,
+                 {},
+                 {}},
+      NoteSource{"s",
+                 vault.write("s.md", QByteArray("x")),
+                 QString::fromUtf8("שלום"),
+                 NoteKind::file,
+                 {},
+                 {}},
+      NoteSource{"bad",
+                 vault.write("bad.md", QByteArray("[[Größe]] \xFF")),
+                 "Bad",
+                 NoteKind::file,
+                 {},
+                 {}},
   };
   const NoteIndex index = NoteIndex::fromFiles(sources);
   EXPECT_EQ(index.noteWithId("a")->lines.text(), line);

@@ -43,9 +43,10 @@ int main(int argc, char** argv) {
   if (argc > 2) {  // what the heap holds, for looking into the figure
     const struct mallinfo2 m = mallinfo2();
     qint64 text = 0;
-    for (const IndexedNote& n : index.notes()) text += n.lines.utf8().capacity();
-    std::printf("heap in use %zu KB, of it the notes' texts %lld KB\n",
-                (m.uordblks + m.hblkhd) / 1024, text / 1024);
+    for (const IndexedNote& n : index.notes()) text += n.lines.utf8().size();
+    // Texts read together lie in blocks of their own, outside the heap.
+    std::printf("heap in use %zu KB; the notes' texts %lld KB\n", (m.uordblks + m.hblkhd) / 1024,
+                text / 1024);
   }
   std::fflush(stdout);
   // Ends without freeing: a process that only builds has nothing to tidy.

@@ -1,0 +1,205 @@
+#include "core/index/Utf8Text.h"
+
+#include <QString>
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "core/text/TextFold.h"
+
+namespace Utf8Text {
+
+namespace {
+
+// The folded UTF-8 form of one code point of the Basic Multilingual Plane, or `slow` when it
+// does not fit (then it is folded at run time).
+struct Entry {
+  char bytes[7];
+  quint8 len;
+};
+static_assert(sizeof(Entry) == 8);
+constexpr quint8 slow = 0xff;
+
+using Chunk = std::array<Entry, 256>;
+
+// Filled from TextFold itself, one character at a time, so both agree by construction:
+// TextFold folds a text character by character.
+const Chunk* buildChunk(int high) {
+  auto* chunk = new Chunk;
+  for (int low = 0; low < 256; ++low) {
+    const char16_t c = char16_t((high << 8) | low);
+    Entry& e = (*chunk)[low];
+    e.len = slow;
+    if (QChar::isSurrogate(c)) continue;  // never a code point of valid UTF-8
+    const QByteArray folded = TextFold::fold(QStringView(&c, 1)).toUtf8();
+    if (folded.size() > qsizetype(sizeof e.bytes)) continue;
+    std::memcpy(e.bytes, folded.constData(), size_t(folded.size()));
+    e.len = quint8(folded.size());
+  }
+  return chunk;
+}
+
+// Chunks of 256 code points, built on first use. Two threads may build the same chunk at
+// once; the loser drops its copy, so readers never need a lock.
+const Entry& entry(char32_t c) {
+  static std::atomic<const Chunk*> chunks[256] = {};
+  std::atomic<const Chunk*>& slot = chunks[c >> 8];
+  const Chunk* chunk = slot.load(std::memory_order_acquire);
+  if (!chunk) {
+    const Chunk* built = buildChunk(int(c >> 8));
+    if (slot.compare_exchange_strong(chunk, built, std::memory_order_acq_rel)) {
+      chunk = built;
+    } else {
+      delete built;
+    }
+  }
+  return (*chunk)[c & 0xff];
+}
+
+}  // namespace
+
+bool isValid(QByteArrayView text) {
+  const uchar* s = reinterpret_cast<const uchar*>(text.data());
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+  while (i < n) {
+#ifdef __SSE2__
+    // Past the ASCII bytes sixteen at a time, to the first byte beyond ASCII.
+    while (i + 16 <= n) {
+      const unsigned high =
+          unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))));
+      if (high) {
+        i += __builtin_ctz(high);
+        break;
+      }
+      i += 16;
+    }
+    if (i >= n) break;
+    const bool bytewise = i + 16 > n;
+#else
+    const bool bytewise = true;
+#endif
+    // The short rest (without vectors, all of it) byte by byte.
+    if (bytewise)
+      while (i < n && s[i] < 0x80) ++i;
+    // Sequences beyond ASCII one after the other, as long as they come.
+    while (i < n && s[i] >= 0x80) {
+      const uchar b = s[i];
+      // The well-formed sequences: the second byte's range depends on the first, to rule
+      // out overlong forms, surrogates and code points beyond U+10FFFF.
+      qsizetype len = 0;
+      uchar low = 0x80, high = 0xbf;
+      if (b >= 0xc2 && b <= 0xdf) {
+        len = 2;
+      } else if (b >= 0xe0 && b <= 0xef) {
+        len = 3;
+        if (b == 0xe0) low = 0xa0;
+        if (b == 0xed) high = 0x9f;
+      } else if (b >= 0xf0 && b <= 0xf4) {
+        len = 4;
+        if (b == 0xf0) low = 0x90;
+        if (b == 0xf4) high = 0x8f;
+      } else {
+        return false;
+      }
+      if (i + len > n || s[i + 1] < low || s[i + 1] > high) return false;
+      for (qsizetype k = 2; k < len; ++k)
+        if ((s[i + k] & 0xc0) != 0x80) return false;
+      i += len;
+    }
+  }
+  return true;
+}
+
+QByteArrayView fold(QByteArrayView text, QByteArray& out) {
+  const char* s = text.data();
+  const qsizetype n = text.size();
+  char* d = nullptr;
+  qsizetype cap = 0, i = 0, w = 0;
+  // Kept true at every step: the rest of the text fits with sixteen bytes to spare, one
+  // folded byte for each byte left (as ASCII folds), so runs of ASCII check no room.
+  auto keepRoom = [&] {
+    if (cap - w >= (n - i) + 16) return;
+    out.resize(std::max(cap + cap / 2, w + (n - i) + n / 8 + 32));
+    d = out.data();
+    cap = out.size();
+  };
+  keepRoom();
+  while (i < n) {
+    if (uchar(s[i]) < 0x80) {
+#ifdef __SSE2__
+      // Sixteen bytes at a time while they are ASCII, which most of a note is; the lanes
+      // up to the first other byte are kept.
+      while (i + 16 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
+                                            _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + w),
+                         _mm_add_epi8(v, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
+        const unsigned high = unsigned(_mm_movemask_epi8(v));
+        const int kept = high ? __builtin_ctz(high) : 16;
+        i += kept;
+        w += kept;
+        if (kept < 16) break;
+      }
+#endif
+      while (i < n && uchar(s[i]) < 0x80) {
+        const char c = s[i++];
+        d[w++] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      }
+      continue;
+    }
+    // Characters beyond ASCII one after the other, as long as they come.
+    while (i < n && uchar(s[i]) >= 0x80) {
+      const uchar b = uchar(s[i]);
+      char32_t c = 0;
+      qsizetype len = 0;
+      if ((b & 0xe0) == 0xc0 && i + 1 < n) {
+        c = char32_t(b & 0x1f) << 6 | (uchar(s[i + 1]) & 0x3f);
+        len = 2;
+      } else if ((b & 0xf0) == 0xe0 && i + 2 < n) {
+        c = char32_t(b & 0x0f) << 12 | char32_t(uchar(s[i + 1]) & 0x3f) << 6 |
+            (uchar(s[i + 2]) & 0x3f);
+        len = 3;
+      }
+      if (len > 0) {
+        const Entry& e = entry(c);
+        if (e.len != slow) {
+          // The whole entry in one store (room for it is kept); the length says what counts.
+          std::memcpy(d + w, &e, sizeof e);
+          w += e.len;
+          i += len;
+          keepRoom();
+          continue;
+        }
+      }
+      // Beyond the plane, a long fold, or not UTF-8 as it should be: one character the
+      // slow way, through UTF-16.
+      qsizetype end = i + 1;
+      while (end < n && (uchar(s[end]) & 0xc0) == 0x80 && end - i < 4) ++end;
+      const QByteArray folded = TextFold::fold(QString::fromUtf8(text.sliced(i, end - i))).toUtf8();
+      i = end;
+      if (cap - w < folded.size() + (n - i) + 16) {
+        out.resize(w + folded.size() + (n - i) + n / 8 + 32);
+        d = out.data();
+        cap = out.size();
+      }
+      std::memcpy(d + w, folded.constData(), size_t(folded.size()));
+      w += folded.size();
+    }
+  }
+  return QByteArrayView(d, w);
+}
+
+QByteArray fold(QByteArrayView text) {
+  QByteArray out;
+  const qsizetype size = fold(text, out).size();
+  out.truncate(size);
+  return out;
+}
+
+}  // namespace Utf8Text
