@@ -100,9 +100,6 @@ class NoteLines {
   friend struct IndexedNote;
   struct Shared;
   std::shared_ptr<Shared> m;
-  // The text folded for search, as UTF-8, a line feed staying a line feed; made once, by
-  // the index build.
-  const QByteArray& folded() const;
 };
 size_t qHash(const NoteLines& lines, size_t seed = 0);
 
