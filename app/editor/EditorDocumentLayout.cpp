@@ -91,6 +91,12 @@ void EditorDocumentLayout::setSuspended(bool suspended) {
 
 void EditorDocumentLayout::documentChanged(int from, int /*charsRemoved*/, int charsAdded) {
   if (m_suspended) return;
+  // A change restyled while it is being reported (the highlighter does so on every key) is
+  // reported twice: within, with the whole range, and once more after, from -1. The report
+  // within has laid it out already.
+  if (from < 0 && !m_heights.empty() &&
+      static_cast<int>(m_heights.size()) == document()->blockCount())
+    return;
   QTextDocument* doc = document();
   const int count = doc->blockCount();
   const double before = m_heights.empty() ? -1 : m_total;
@@ -129,21 +135,32 @@ void EditorDocumentLayout::documentChanged(int from, int /*charsRemoved*/, int c
   const int l = last.blockNumber();
   if (m_deferDepth > 0 || l - f + 1 > syncBlocks) {
     markDirty(f, l);
-  } else {
-    for (QTextBlock block = first; block.isValid(); block = block.next()) {
-      const int n = block.blockNumber();
-      const double height = layoutBlock(block);
-      m_total += height - m_heights[n];
-      m_heights[n] = height;
-      if (m_dirty[n]) {
-        m_dirty[n] = 0;
-        --m_dirtyCount;
-      }
-      if (block == last) break;
+    if (m_total != before) emit documentSizeChanged(documentSize());
+    emit update();
+    return;
+  }
+  bool moved = delta != 0;  // whether the blocks below the change moved
+  for (QTextBlock block = first; block.isValid(); block = block.next()) {
+    const int n = block.blockNumber();
+    const double height = layoutBlock(block);
+    if (height != m_heights[n]) moved = true;
+    m_total += height - m_heights[n];
+    m_heights[n] = height;
+    if (m_dirty[n]) {
+      m_dirty[n] = 0;
+      --m_dirtyCount;
     }
+    if (block == last) break;
   }
   if (m_total != before) emit documentSizeChanged(documentSize());
-  emit update();
+  // Only what changed is painted again: the changed blocks, and everything below them when
+  // they moved it. Overlays reach a little beyond their block (marker dots, the rounded
+  // backgrounds of code and callouts), hence the margin.
+  constexpr double margin = 32;
+  constexpr double far = 1e9;
+  const double top = blockTop(f) - margin;
+  const double bottom = moved ? far : blockTop(l) + m_heights[l] + margin;
+  emit update(QRectF(-far, top, 2 * far, bottom - top));
 }
 
 void EditorDocumentLayout::markDirty(int first, int last) {

@@ -415,7 +415,21 @@ void MarkdownTextView::selectionChanged_() {
   m_layout->endDeferral();
   updateCommandSuggestions();
   updateFormatPill();
-  viewport()->update();
+  // A caret that stays in its line without a selection, before and after, changes what is
+  // drawn in that line alone (typing does this on every key); any other move may change the
+  // overlays of the lines it left and entered.
+  const QTextCursor c = textCursor();
+  const int block = c.hasSelection() ? -1 : c.blockNumber();
+  if (block >= 0 && std::exchange(m_lastCaretBlock, block) == block) {
+    constexpr int margin = 32;
+    const QRectF bounds = m_layout->blockBoundingRect(c.block());
+    const int top = static_cast<int>(std::floor(bounds.top())) - verticalScrollBar()->value();
+    viewport()->update(QRect(0, top - margin, viewport()->width(),
+                             static_cast<int>(std::ceil(bounds.height())) + 2 * margin));
+  } else {
+    m_lastCaretBlock = block;
+    viewport()->update();
+  }
 }
 
 bool MarkdownTextView::keepCaretBeforeHiddenReturn() {

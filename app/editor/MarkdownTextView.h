@@ -354,6 +354,7 @@ class MarkdownTextView : public QTextEdit {
   int m_batchDepth = 0;
   bool m_selectionPending = false;
   int m_lastCaret = 0;  // the caret at the last handled selection change
+  int m_lastCaretBlock = -1;  // its line, or -1 with a selection
   qint64 m_ungatedChanges = 0;
   std::optional<TextRange> m_flashed;
   QTimer* m_flashTimer = nullptr;

@@ -143,10 +143,28 @@ const QStringList& allGlyphs() {
   return glyphs;
 }
 
+namespace {
+// The first code unit of every glyph: most lines start with none of them, and are done with
+// after one look instead of a comparison with each glyph.
+const QString& glyphStarts() {
+  static const QString starts = [] {
+    QString result;
+    for (const QString& glyph : allGlyphs()) {
+      if (glyph.isEmpty()) return QString();  // would match anything: no shortcut
+      if (!result.contains(glyph.front())) result += glyph.front();
+    }
+    return result;
+  }();
+  return starts;
+}
+}  // namespace
+
 std::optional<Marker> marker(const QString& line) {
   const qsizetype indent = Text::leadingBlankCount(line);
   if (indent == line.size()) return std::nullopt;
   const QStringView rest = QStringView(line).mid(indent);
+  const QString& starts = glyphStarts();
+  if (!starts.isEmpty() && !starts.contains(rest.front())) return std::nullopt;
   for (const QString& glyph : allGlyphs()) {
     if (!rest.startsWith(glyph)) continue;
     if (rest.size() == glyph.size() || rest.at(glyph.size()) == u' ') {

@@ -1262,6 +1262,81 @@ def flow_outside_append(s):
         raise Failure("quit with a failure code")
 
 
+def flow_link_tag_clicks(s):
+    """On a line whose link brackets are hidden, clicks on the right-hand part of a tag's and
+    a link's drawn text (as far right as their last column of ink) open the search for the
+    tag and the linked note; a click just past the tag only places the caret."""
+    s.home.project("Hafen", "# Hafen\n\nText mit [[Werft]] und #tag\n\nEnde\n")
+    write(os.path.join(s.home.library, "Werft", "Vododi.md"), b"# Werft\n")
+    app = s.start()
+
+    def words(shot):
+        """Each word OCR reads in a window shot with its box (x, y, width, height)."""
+        plain = shot[:-4] + "-boxes.png"
+        s.x("convert", shot, "-colorspace", "gray", "-resize", "200%", "-threshold", "45%",
+            "-negate", plain)
+        found = []
+        for row in s.x("tesseract", plain, "-", "--psm", "11", "tsv").stdout.splitlines()[1:]:
+            cells = row.split("\t")
+            if len(cells) == 12 and cells[11].strip():
+                found.append((cells[11], tuple(int(v) // 2 for v in cells[6:10])))
+        return found
+
+    def line_shown():
+        found = words(app.shot("link-tag-line", app.window))
+        boxes = {word: box for word, box in found if box[0] > 300}  # right of the sidebar
+        return found if all(w in boxes for w in ("mit", "und", "#tag", "Ende")) else None
+    found = wait_for("the line with the link and the tag", line_shown)
+    boxes = {word: box for word, box in found if box[0] > 300}
+    sidebar_hafen = next(box for word, box in found if word == "Hafen" and box[0] < 300)
+    tag, ende = boxes["#tag"], boxes["Ende"]
+    y = tag[1] + tag[3] // 2
+    tag_right = tag[0] + tag[2]  # just past the tag's last column of ink
+    # The link's ink is red: its columns between "mit" and "und".
+    left, right = boxes["mit"][0] + boxes["mit"][2], boxes["und"][0]
+    band = s.x("convert", s.last_shot, "-crop", "%dx%d+%d+%d" % (right - left, tag[3], left, tag[1]),
+               "+repage", "txt:-").stdout
+    red = [int(m.group(1)) + left for m in re.finditer(
+        r"^(\d+),\d+: \((\d+),(\d+),(\d+)", band, re.M)
+        if int(m.group(2)) > 150 and int(m.group(3)) < 90 and int(m.group(4)) < 90]
+    if not red:
+        raise Failure("no red link between 'mit' and 'und'")
+    link_right = max(red) + 1
+
+    def away_from_the_line():
+        # With the caret on the line its syntax is shown and a click there edits it.
+        app.click(ende[0] + ende[2] // 2, ende[1] + ende[3] // 2)
+        app.key("ctrl+End")
+        time.sleep(0.3)
+
+    def search_open():
+        shot = app.shot("link-tag-search", app.window)
+        return any("zeile" in s.text(shot, level) for level in (45, 60))
+
+    for x in (tag_right - 1, tag_right - 3, tag_right - 6):
+        away_from_the_line()
+        app.click(x, y)
+        wait_for("the search for #tag after a click %d px left of its end" % (tag_right - x),
+                 search_open, timeout=10)
+        app.key("Escape")
+        wait_for("the search closed", lambda: not search_open(), timeout=10)
+    away_from_the_line()
+    app.click(tag_right + 5, y)
+    time.sleep(1.0)
+    if search_open():
+        raise Failure("a click past the tag opened the search")
+    for x in (link_right - 1, link_right - 4):
+        away_from_the_line()
+        app.click(x, y)
+        wait_for("the linked note after a click %d px left of the link's end" % (link_right - x),
+                 lambda: s.home.selection() == "p:werft", timeout=10)
+        app.click(sidebar_hafen[0] + sidebar_hafen[2] // 2, sidebar_hafen[1] + sidebar_hafen[3] // 2)
+        wait_for("back on the note", lambda: s.home.selection() == "p:hafen", timeout=10)
+        time.sleep(0.5)
+    if app.quit() != 0:
+        raise Failure("quit with a failure code")
+
+
 FLOWS = {
     "large_library": flow_large_library,
     "first_start": flow_first_start,
@@ -1278,6 +1353,7 @@ FLOWS = {
     "capture_shrinks": flow_capture_shrinks,
     "behaviour_switches": flow_behaviour_switches,
     "outside_append": flow_outside_append,
+    "link_tag_clicks": flow_link_tag_clicks,
 }
 
 # Flows that fail until a fix made elsewhere is merged, with the reason. Such a flow reports

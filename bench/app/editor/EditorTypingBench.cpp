@@ -1,5 +1,5 @@
 // Typing into a note page as the program runs it: the key event through the text view, the
-// file-bound editor and the page, to the end of the repaint, in CPU time of the process.
+// file-bound editor and the page, to the end of the paint it asks for, in CPU time of the process.
 // Target: a character typed mid-note in a 100 000-line note costs at most 1.5 times the
 // same in a 10-line note (the cost follows the edit, not the note). The count, the full text
 // and the save run once the typing pauses; "PauseAfterTyping" is that step on its own.
@@ -41,6 +41,15 @@ QString generatedNote(int lines) {
       {QStringLiteral("---"), QStringLiteral("tags: [bench]"), QStringLiteral("---")});
 }
 
+// Counts the paints of the text's viewport, so the figure is known to include one per key.
+struct PaintCounter : QObject {
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
 struct Page {
   explicit Page(int lines) {
     app.start();
@@ -54,6 +63,7 @@ struct Page {
     page->resize(1000, 800);
     page->show();
     view = page->editor()->editor()->textView();
+    view->viewport()->installEventFilter(&paints);
     view->documentLayout()->completeLayout();  // the note has settled
     // Mid-note, at the end of a plain paragraph line.
     const int middle = view->document()->blockCount() / 2;
@@ -71,14 +81,27 @@ struct Page {
     view->viewport()->repaint();
     QCoreApplication::processEvents();
   }
+  // A key press and release, then the events they posted: the paint of what the program
+  // marked as changed among them.
   void type(QChar c) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QString(c));
     QApplication::sendEvent(view, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QString(c));
     QApplication::sendEvent(view, &release);
+    QCoreApplication::processEvents();
+  }
+  // Takes back the last `count` typed characters (outside the clock), so the typed line
+  // stays as long as a line a writer types: a line growing by thousands of characters would
+  // cost more per key by its own layout and make the figure depend on the iteration count.
+  void takeBack(int count) {
+    QTextCursor c = view->textCursor();
+    c.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, count);
+    c.removeSelectedText();
+    view->setTextCursor(c);
     repaint();
   }
   bench::BenchApp app;
+  PaintCounter paints;
   std::unique_ptr<NotePage> page;
   MarkdownTextView* view = nullptr;
 };
@@ -102,7 +125,25 @@ void BM_TypedCharacter(benchmark::State& state) {
   Page page(static_cast<int>(state.range(0)));
   settle(page);
   if (page.app.state().indexVersion() == 0) state.SkipWithError("the index never came");
-  for (auto _ : state) page.type(u'x');
+  // Words with spaces, as typed prose wraps; taken back every line's worth.
+  const QString words = QStringLiteral("Wort und Satz ");
+  constexpr int lineLength = 60;
+  int typed = 0;
+  const int paintsBefore = page.paints.count;
+  int keys = 0;
+  for (auto _ : state) {
+    page.type(words.at(typed % words.size()));
+    ++keys;
+    if (++typed == lineLength) {
+      state.PauseTiming();
+      const int paints = page.paints.count;
+      page.takeBack(typed);
+      typed = 0;
+      page.paints.count = paints;
+      state.ResumeTiming();
+    }
+  }
+  state.counters["paints per key"] = keys ? double(page.paints.count - paintsBefore) / keys : 0;
   state.counters["laid out"] = page.view->documentLayout()->isComplete();
   state.SetLabel("key event to painted; 100 000 lines <= 1.5 x 10 lines");
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -221,4 +222,51 @@ TEST(EditorDraw, ATableWithTheCaretInsideIsNotDrawn) {
   EXPECT_TRUE(near(headerPixel(), over(bg, Theme::inkNS(1), 0.05), 3));
   putCaret(view, 2);
   EXPECT_TRUE(near(headerPixel(), bg, 1));
+}
+
+namespace {
+
+// The regions the viewport is asked to paint, in viewport coordinates.
+struct PaintRegions : QObject {
+  QRegion region;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+};
+
+}  // namespace
+
+// A key paints its own line again while nothing moves, everything below once the line grows
+// (no line is left where it was drawn before), and a caret that goes to another line paints
+// the lines it left and entered.
+TEST(EditorDraw, AKeyPaintsItsLineAndWhatItMoves) {
+  MarkdownTextView view;
+  show(view, QSize(400, 300));
+  view.loadText(QStringLiteral("eins\nzwei\ndrei\nvier\nfünf\nsechs"));
+  view.setFocus();
+  PaintRegions paints;
+  view.viewport()->installEventFilter(&paints);
+  const auto band = [&](int block) {
+    return blockBand(view, block).translated(0, -view.verticalScrollBar()->value()).toAlignedRect();
+  };
+  const auto type = [&](const QString& text) {
+    QCoreApplication::processEvents();
+    paints.region = QRegion();
+    typeText(&view, text);
+    QCoreApplication::processEvents();
+  };
+  putCaret(view, 9);  // after "zwei"
+  type(QStringLiteral("x"));
+  EXPECT_TRUE(paints.region.intersects(band(1)));
+  EXPECT_FALSE(paints.region.intersects(band(5)));
+  type(QStringLiteral(" und noch viel mehr Text, bis die Zeile umbricht und wächst"));
+  ASSERT_GT(view.document()->findBlockByNumber(1).layout()->lineCount(), 1);
+  EXPECT_TRUE(paints.region.contains(band(5).center()));
+  QCoreApplication::processEvents();
+  paints.region = QRegion();
+  putCaret(view, 0);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(paints.region.contains(band(0).center()));
+  EXPECT_TRUE(paints.region.contains(band(1).center()));
 }
