@@ -2,6 +2,7 @@
 
 #include <QAbstractAnimation>
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
@@ -83,11 +84,32 @@ int shownWidth(QWidget* w) {
   return std::max(0, right - left);
 }
 
+// The widget's height that its ancestors leave visible, up to the nearest scrolling viewport:
+// what a scroll area hides can be scrolled to, what a fixed box hides cannot.
+int shownHeight(QWidget* w) {
+  QWidget* top = w->window();
+  const int origin = w->mapTo(top, QPoint(0, 0)).y();
+  int upper = origin, lower = origin + w->height();
+  for (QWidget* a = w->parentWidget(); a; a = a->parentWidget()) {
+    if (qobject_cast<QAbstractScrollArea*>(a->parentWidget()) &&
+        static_cast<QAbstractScrollArea*>(a->parentWidget())->viewport() == a)
+      break;
+    const int y = a == top ? 0 : a->mapTo(top, QPoint(0, 0)).y();
+    upper = std::max(upper, y);
+    lower = std::min(lower, y + a->height());
+    if (a == top) break;
+  }
+  return std::max(0, lower - upper);
+}
+
+// A wrapping label is cut when it has fewer lines' height than its width needs, or when a
+// box around it hides part of it sideways or below.
 bool heightCut(QWidget* w) {
   auto* label = qobject_cast<QLabel*>(w);
   if (!label || !label->wordWrap()) return false;
   const int want = label->heightForWidth(label->width());
-  return want > 0 && label->height() + 1 < want;
+  if (want > 0 && label->height() + 1 < want) return true;
+  return shownWidth(w) + 1 < w->width() || shownHeight(w) + 1 < std::min(w->height(), want);
 }
 
 bool isCut(QWidget* w, const Text& t) {
@@ -188,9 +210,11 @@ QStringList faults(QWidget* window) {
     const Text t = *textOf(w);
     const QString head = QStringLiteral("%1: „%2“ ").arg(pathOf(w), t.text);
     if (t.wraps) {
-      out.append(head + QStringLiteral("wraps into %1 of %2 px height")
+      out.append(head + QStringLiteral("wraps into %1 of %2 px height (%3 × %4 px in sight)")
                             .arg(w->height())
-                            .arg(qobject_cast<QLabel*>(w.data())->heightForWidth(w->width())));
+                            .arg(qobject_cast<QLabel*>(w.data())->heightForWidth(w->width()))
+                            .arg(shownWidth(w))
+                            .arg(shownHeight(w)));
       continue;
     }
     const QString size = QStringLiteral("shows %1 of %2 px").arg(shownWidth(w)).arg(t.needed);
