@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <cmath>
 #include <optional>
+#include <tuple>
 
 #include "app/look/Controls.h"
 #include "app/note/NotePageParts.h"
@@ -165,12 +166,26 @@ bool hasRoom(QWidget* w, int needed, const QSet<QWidget*>& before) {
     if (other != w && !other->isAncestorOf(w) && !w->isAncestorOf(other) && shown(other, top) &&
         other->width() > 0 && shownWidth(other) >= other->width())
       whole.append(other);
+  // Texts that are cut already: the room must not come from cutting one of them further.
+  QList<std::pair<QPointer<QWidget>, int>> cut;
+  for (QWidget* other : before)
+    if (other != w) cut.append({other, shownWidth(other)});
+  // Boxes around it whose layouts already want more than their width: the room must not
+  // come from a layout spilling further out of its box (under a panel beside it).
+  QList<std::tuple<QPointer<QWidget>, int>> boxes;
+  for (QWidget* a = w->parentWidget(); a && a != top; a = a->parentWidget())
+    if (a->layout()) boxes.append({a, a->layout()->totalMinimumSize().width() - a->width()});
   w->setMinimumWidth(needed);
   if (maxSize.width() < needed) w->setMaximumWidth(needed);
   settle(top);
   bool room = top->size() == topSize && shownWidth(w) + 1 >= needed;
   for (const QPointer<QWidget>& other : whole)
     if (room && other && other->width() > 0 && shownWidth(other) + 1 < other->width()) room = false;
+  for (const auto& [box, spilled] : boxes)
+    if (room && box && box->layout()->totalMinimumSize().width() - box->width() > std::max(0, spilled))
+      room = false;
+  for (const auto& [other, shownBefore] : cut)
+    if (room && other && shownWidth(other) + 1 < shownBefore) room = false;
   if (room) {
     for (QWidget* other : cutSet(top))
       if (other != w && !before.contains(other)) room = false;

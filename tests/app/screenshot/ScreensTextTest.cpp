@@ -70,9 +70,7 @@ class ScreensTextTest : public AppServicesFixture {
 
 TEST_F(ScreensTextTest, NoTextIsCutWhereTheWindowHasRoom) {
   GTEST_SKIP() << "still finds cut texts at the smallest window: task texts in the start "
-                  "board's 150-point cards beside the edit panel, the note page beside the local "
-                  "graph card, the notebook layout's title and meta line, the file window's meta "
-                  "line";
+                  "board's 150-point cards beside the edit panel";
   AppServices& s = startServices(ShellPlugins::services());
   MainWindow window(s);
   ShellPlugins::installViews(window.view());
