@@ -141,8 +141,9 @@ void waitForMotion(QWidget* top) {
       if (a->state() == QAbstractAnimation::Running && a->loopCount() >= 0) return true;
     return false;
   };
+  // A few turns of the event loop first: a layout pass queued for the next turn may start one.
   QDeadlineTimer deadline(3000);
-  while (moving() && !deadline.hasExpired()) {
+  for (int turn = 0; (turn < 3 || moving()) && !deadline.hasExpired(); ++turn) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QThread::msleep(5);
   }

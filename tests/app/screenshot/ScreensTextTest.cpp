@@ -69,8 +69,6 @@ class ScreensTextTest : public AppServicesFixture {
 };
 
 TEST_F(ScreensTextTest, NoTextIsCutWhereTheWindowHasRoom) {
-  GTEST_SKIP() << "still finds cut texts at the smallest window: task texts in the start "
-                  "board's 150-point cards beside the edit panel";
   AppServices& s = startServices(ShellPlugins::services());
   MainWindow window(s);
   ShellPlugins::installViews(window.view());
