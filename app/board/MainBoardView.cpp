@@ -37,6 +37,29 @@ class Rule : public QWidget {
   void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Theme::inkNS(0.08)); }
 };
 
+// The page's caption. Beside the edit panel of the smallest window the heading row is narrower
+// than caption and button together: the caption gives way, cut with "…" and whole in its
+// tooltip, so that the button out of edit mode stays whole and the page needs no more width
+// than its cards.
+class HeadingLabel : public SectionLabel {
+ public:
+  HeadingLabel(const QString& text, QWidget* parent) : SectionLabel(text, 10, parent) {}
+  QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    SectionLabel::resizeEvent(event);
+    setToolTip(width() < sizeHint().width() ? displayText().toHtmlEscaped() : QString());
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setFont(labelFont());
+    p.setPen(Theme::ink(0.55));
+    p.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               QFontMetricsF(labelFont()).elidedText(displayText(), Qt::ElideRight, width()));
+  }
+};
+
 }  // namespace
 
 // ---- EditModeButton ------------------------------------------------------------------
@@ -146,9 +169,8 @@ MainBoardView::MainBoardView(AppState& state, DashboardStore& store, Options opt
   auto* headingRow = new QHBoxLayout(heading);
   headingRow->setContentsMargins(0, 0, 0, 0);
   headingRow->setSpacing(10);
-  m_heading = new SectionLabel(QStringLiteral("Startseite"), 10, heading);
-  headingRow->addWidget(m_heading, 0, Qt::AlignVCenter);
-  headingRow->addStretch(1);
+  m_heading = new HeadingLabel(QStringLiteral("Startseite"), heading);
+  headingRow->addWidget(m_heading, 1, Qt::AlignVCenter);
   m_edit = new EditModeButton(heading);
   headingRow->addWidget(m_edit, 0, Qt::AlignVCenter);
   connect(m_edit, &QAbstractButton::clicked, this, &MainBoardView::toggleEditing);

@@ -274,6 +274,12 @@ void StartBoard::relayout(bool full) {
     m_againFull = false;
   } while (m_again && ++passes < 4);
   m_inLayout = false;
+  if (m_again) {
+    // A card measured itself anew in the last pass (its width had only just changed): place
+    // it once more on the next turn rather than leave it at the height of its old width.
+    m_again = false;
+    QTimer::singleShot(0, this, [this, full] { relayout(full); });
+  }
 
   const qint64 n = columns();
   if (n != m_columns) {

@@ -431,8 +431,12 @@ void NotePage::placeOverlay() {
   const QPoint offset = overlayOffset(m_layoutKind);
   m_overlay->move(width() - offset.x() - m_overlay->width(), offset.y());
   m_overlay->raise();
-  // The panels never cover the page: while one is open the page keeps clear of its column.
-  const int clear = m_overlay->isVisibleTo(this) ? offset.x() + m_overlay->width() : 0;
+  // The panels do not cover the page: while one is open the page keeps clear of its column.
+  // Only where the window is too narrow for the page to stay at least as wide as the panel
+  // beside it do the panels lie over the page, which then keeps its whole width.
+  const int beside = offset.x() + m_overlay->width();
+  const bool room = width() - beside >= m_overlay->width();
+  const int clear = m_overlay->isVisibleTo(this) && room ? beside : 0;
   if (layout()->contentsMargins().right() != clear) layout()->setContentsMargins(0, 0, clear, 0);
 }
 

@@ -27,6 +27,11 @@ constexpr qreal panelRadius = 14;
 class PalettePanel : public QWidget {
  public:
   using QWidget::QWidget;
+  void setFooterHeight(int height) {
+    if (height == m_footerHeight) return;
+    m_footerHeight = height;
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -37,9 +42,8 @@ class PalettePanel : public QWidget {
     p.fillPath(shape, Theme::panelBackground());
     p.setClipPath(shape);
     p.fillRect(QRectF(0, 1 + PaletteView::headerHeight, width(), 1), Theme::inkNS(0.08));
-    p.fillRect(
-        QRectF(0, height() - 1 - PaletteView::footerHeight, width(), PaletteView::footerHeight + 1),
-        Theme::inkNS(0.03));
+    p.fillRect(QRectF(0, height() - 1 - m_footerHeight, width(), m_footerHeight + 1),
+               Theme::inkNS(0.03));
     p.setClipping(false);
     QPen pen(Theme::inkNS(0.12));
     pen.setWidthF(1);
@@ -50,6 +54,9 @@ class PalettePanel : public QWidget {
   }
   void mousePressEvent(QMouseEvent* event) override { event->accept(); }
   void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+
+ private:
+  int m_footerHeight = PaletteView::footerHeight;
 };
 
 // The symbol of the effective mode, 14 points semibold in the accent colour.
@@ -83,12 +90,17 @@ class PaletteList : public QListView {
   }
 };
 
-// One key hint: editor font 10.5 in faint ink. Where the panel is too narrow it is cut with
-// "…" and carries its whole text in its tooltip.
+// One key hint: editor font 10.5 in faint ink, on one line where the footer has room for it.
+// Where it has not, the hint breaks only between its parts (at " · "), so a key never parts
+// from its action and nothing is cut.
 class FooterHint : public QLabel {
  public:
-  FooterHint(const QString& text, QWidget* parent) : QLabel(parent), m_full(text) {
+  FooterHint(const QString& text, QWidget* parent) : QLabel(text, parent) {
     setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     restyle();
   }
   void restyle() {
@@ -96,52 +108,91 @@ class FooterHint : public QLabel {
     QPalette p = palette();
     p.setColor(QPalette::WindowText, Theme::inkNS(0.3));
     setPalette(p);
-    elide();
+    updateGeometry();
+    update();
+  }
+  // The hint's lines at a width: its parts joined greedily, a part wider than the width alone.
+  QStringList lines(int width) const {
+    const QFontMetricsF fm(font());
+    const QString separator = QStringLiteral(" · ");
+    QStringList out;
+    for (const QString& part : text().split(separator)) {
+      if (!out.isEmpty()) {
+        const QString joined = out.last() + separator + part;
+        if (fm.horizontalAdvance(joined) <= width) {
+          out.last() = joined;
+          continue;
+        }
+      }
+      out.append(part);
+    }
+    return out;
   }
   QSize sizeHint() const override {
-    return {int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_full))) + 1,
-            QLabel::sizeHint().height()};
+    const QFontMetricsF fm(font());
+    return {int(std::ceil(fm.horizontalAdvance(text()))) + 1, int(std::ceil(fm.height()))};
   }
-  QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+  // The widest part: narrower than that the hint would have to cut a key from its action.
+  QSize minimumSizeHint() const override {
+    const QFontMetricsF fm(font());
+    qreal widest = 0;
+    for (const QString& part : text().split(QStringLiteral(" · ")))
+      widest = std::max(widest, fm.horizontalAdvance(part));
+    return {int(std::ceil(widest)) + 1, sizeHint().height()};
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    return int(std::ceil(lines(width).size() * QFontMetricsF(font()).lineSpacing()));
+  }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QLabel::resizeEvent(event);
-    elide();
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::WindowText));
+    const QFontMetricsF fm(font());
+    const QStringList shown = lines(width());
+    const qreal block = shown.size() * fm.lineSpacing();
+    qreal y = (height() - block) / 2;
+    for (const QString& line : shown) {
+      p.drawText(QRectF(0, y, width(), fm.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+      y += fm.lineSpacing();
+    }
   }
-
- private:
-  void elide() {
-    const QString shown = QFontMetricsF(font()).elidedText(m_full, Qt::ElideRight, width());
-    if (shown != text()) setText(shown);
-    setToolTip(shown == m_full ? QString() : m_full.toHtmlEscaped());
-  }
-  QString m_full;
 };
 
-// The key hints: both texts at their natural width, at least 14 points apart; where the panel
-// is too narrow for both, the left one gives way, since the right one names the menu keys.
+// The key hints at least 14 points apart, each on one line where the panel has room for both;
+// otherwise the left one breaks between its parts first, since the right one names the menu
+// keys, and the footer grows from its 28 points to hold the lines.
 class PaletteFooter : public QWidget {
  public:
   static inline const QString left = QStringLiteral("↑↓ wählen · ↩ öffnen · esc schließen");
   static inline const QString right =
       QStringLiteral("Strg+K Wechseln · Strg+P Befehle · Strg+⇧F Suche");
+  static constexpr int padX = 16, gap = 14, padY = 5;
   explicit PaletteFooter(QWidget* parent) : QWidget(parent) {
-    setFixedHeight(PaletteView::footerHeight);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 0, 16, 0);
-    row->setSpacing(14);
+    row->setContentsMargins(padX, 0, padX, 0);
+    row->setSpacing(gap);
     m_left = new FooterHint(left, this);
     m_left->setObjectName(QStringLiteral("paletteHintLeft"));
     m_right = new FooterHint(right, this);
     m_right->setObjectName(QStringLiteral("paletteHintRight"));
-    m_right->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     row->addWidget(m_left, 1);
     row->addWidget(m_right, 0);
     connect(Theme::changes(), &ThemeChanges::changed, this, [this] {
       m_left->restyle();
       m_right->restyle();
     });
+  }
+  // Fits the hints to the panel's inner width and gives the footer's height there: the right
+  // hint keeps its line while the left one can still break into lines of its parts.
+  int fitTo(int width) {
+    const int room = width - 2 * padX - gap;
+    m_right->setMinimumWidth(std::clamp(room - m_left->minimumSizeHint().width(),
+                                        m_right->minimumSizeHint().width(),
+                                        m_right->sizeHint().width()));
+    return std::max(PaletteView::footerHeight, layout()->heightForWidth(width) + 2 * padY);
   }
 
  private:
@@ -282,6 +333,7 @@ void PaletteView::restyle() {
   update();
   m_panel->update();
   m_list->viewport()->update();
+  relayout();  // the footer's hints may break differently in the new font
 }
 
 void PaletteView::followQuery() {
@@ -310,6 +362,10 @@ void PaletteView::followRows() {
 }
 
 void PaletteView::relayout() {
+  auto* footer = static_cast<PaletteFooter*>(m_panel->findChild<QWidget*>(
+      QStringLiteral("paletteFooter"), Qt::FindDirectChildrenOnly));
+  const int footerHeight = footer->fitTo(panelWidth - 2);
+  static_cast<PalettePanel*>(m_panel)->setFooterHeight(footerHeight);
   const int count = m_model->rowCount();
   const int stride = PaletteRowDelegate::rowHeight + PaletteRowDelegate::rowSpacing;
   const int rowsHeight = 2 * PaletteRowDelegate::padding - PaletteRowDelegate::rowSpacing;
@@ -321,8 +377,7 @@ void PaletteView::relayout() {
   } else {
     // Up to 400 points, less when the window is too low for that.
     const int room = height() - panelTop - headerHeight - 1 - footerHeight - 2 - 20;
-    bodyHeight =
-        std::clamp(room, std::min(rowsHeight + fitRows * stride, maxListHeight), maxListHeight);
+    bodyHeight = std::clamp(room, rowsHeight + stride, maxListHeight);
   }
   m_list->setVerticalScrollBarPolicy(count > fitRows ? Qt::ScrollBarAsNeeded
                                                      : Qt::ScrollBarAlwaysOff);

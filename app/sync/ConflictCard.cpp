@@ -427,7 +427,11 @@ void ConflictCard::build() {
   m_bothHint = label(QStringLiteral("legt die Fassung von ") + m_peerName +
                          QStringLiteral(" als zweite Notiz daneben"),
                      Font::adhd(11), ink30, lower);
-  m_bothHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // Where the row is too narrow for the whole sentence it wraps rather than being cut.
+  m_bothHint->setWordWrap(true);
+  QSizePolicy hintPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  hintPolicy.setHeightForWidth(true);
+  m_bothHint->setSizePolicy(hintPolicy);
   m_toggle = new PlainButton(QString(), Font::adhd(11), ink55, lower);
   connect(m_toggle, &QAbstractButton::clicked, this, [this] { setExpanded(!m_expanded); });
   lowerRow->addWidget(m_both);

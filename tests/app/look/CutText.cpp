@@ -2,6 +2,7 @@
 
 #include <QAbstractAnimation>
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QWidget>
 #include <cmath>
 #include <optional>
+#include <tuple>
 
 #include "app/look/Controls.h"
 #include "app/note/NotePageParts.h"
@@ -83,11 +85,32 @@ int shownWidth(QWidget* w) {
   return std::max(0, right - left);
 }
 
+// The widget's height that its ancestors leave visible, up to the nearest scrolling viewport:
+// what a scroll area hides can be scrolled to, what a fixed box hides cannot.
+int shownHeight(QWidget* w) {
+  QWidget* top = w->window();
+  const int origin = w->mapTo(top, QPoint(0, 0)).y();
+  int upper = origin, lower = origin + w->height();
+  for (QWidget* a = w->parentWidget(); a; a = a->parentWidget()) {
+    if (qobject_cast<QAbstractScrollArea*>(a->parentWidget()) &&
+        static_cast<QAbstractScrollArea*>(a->parentWidget())->viewport() == a)
+      break;
+    const int y = a == top ? 0 : a->mapTo(top, QPoint(0, 0)).y();
+    upper = std::max(upper, y);
+    lower = std::min(lower, y + a->height());
+    if (a == top) break;
+  }
+  return std::max(0, lower - upper);
+}
+
+// A wrapping label is cut when it has fewer lines' height than its width needs, or when a
+// box around it hides part of it sideways or below.
 bool heightCut(QWidget* w) {
   auto* label = qobject_cast<QLabel*>(w);
   if (!label || !label->wordWrap()) return false;
   const int want = label->heightForWidth(label->width());
-  return want > 0 && label->height() + 1 < want;
+  if (want > 0 && label->height() + 1 < want) return true;
+  return shownWidth(w) + 1 < w->width() || shownHeight(w) + 1 < std::min(w->height(), want);
 }
 
 bool isCut(QWidget* w, const Text& t) {
@@ -118,8 +141,9 @@ void waitForMotion(QWidget* top) {
       if (a->state() == QAbstractAnimation::Running && a->loopCount() >= 0) return true;
     return false;
   };
+  // A few turns of the event loop first: a layout pass queued for the next turn may start one.
   QDeadlineTimer deadline(3000);
-  while (moving() && !deadline.hasExpired()) {
+  for (int turn = 0; (turn < 3 || moving()) && !deadline.hasExpired(); ++turn) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QThread::msleep(5);
   }
@@ -143,12 +167,26 @@ bool hasRoom(QWidget* w, int needed, const QSet<QWidget*>& before) {
     if (other != w && !other->isAncestorOf(w) && !w->isAncestorOf(other) && shown(other, top) &&
         other->width() > 0 && shownWidth(other) >= other->width())
       whole.append(other);
+  // Texts that are cut already: the room must not come from cutting one of them further.
+  QList<std::pair<QPointer<QWidget>, int>> cut;
+  for (QWidget* other : before)
+    if (other != w) cut.append({other, shownWidth(other)});
+  // Boxes around it whose layouts already want more than their width: the room must not
+  // come from a layout spilling further out of its box (under a panel beside it).
+  QList<std::tuple<QPointer<QWidget>, int>> boxes;
+  for (QWidget* a = w->parentWidget(); a && a != top; a = a->parentWidget())
+    if (a->layout()) boxes.append({a, a->layout()->totalMinimumSize().width() - a->width()});
   w->setMinimumWidth(needed);
   if (maxSize.width() < needed) w->setMaximumWidth(needed);
   settle(top);
   bool room = top->size() == topSize && shownWidth(w) + 1 >= needed;
   for (const QPointer<QWidget>& other : whole)
     if (room && other && other->width() > 0 && shownWidth(other) + 1 < other->width()) room = false;
+  for (const auto& [box, spilled] : boxes)
+    if (room && box && box->layout()->totalMinimumSize().width() - box->width() > std::max(0, spilled))
+      room = false;
+  for (const auto& [other, shownBefore] : cut)
+    if (room && other && shownWidth(other) + 1 < shownBefore) room = false;
   if (room) {
     for (QWidget* other : cutSet(top))
       if (other != w && !before.contains(other)) room = false;
@@ -188,9 +226,11 @@ QStringList faults(QWidget* window) {
     const Text t = *textOf(w);
     const QString head = QStringLiteral("%1: „%2“ ").arg(pathOf(w), t.text);
     if (t.wraps) {
-      out.append(head + QStringLiteral("wraps into %1 of %2 px height")
+      out.append(head + QStringLiteral("wraps into %1 of %2 px height (%3 × %4 px in sight)")
                             .arg(w->height())
-                            .arg(qobject_cast<QLabel*>(w.data())->heightForWidth(w->width())));
+                            .arg(qobject_cast<QLabel*>(w.data())->heightForWidth(w->width()))
+                            .arg(shownWidth(w))
+                            .arg(shownHeight(w)));
       continue;
     }
     const QString size = QStringLiteral("shows %1 of %2 px").arg(shownWidth(w)).arg(t.needed);

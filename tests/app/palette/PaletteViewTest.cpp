@@ -240,8 +240,6 @@ TEST(PaletteTitle, ALongTitleEndsInAnEllipsis) {
 
 // Both key hints are shown whole in the 600-point panel.
 TEST_F(PaletteViewTest, TheFooterShowsBothHintsWhole) {
-  GTEST_SKIP() << "the left hint is still cut: at 10.5 points both hints need 637 of the "
-                  "panel's 598 points, and setting them smaller does not yet fit them";
   makeView();
   open(PaletteMode::switcher, "");
   auto* left = shown()->findChild<QLabel*>("paletteHintLeft");

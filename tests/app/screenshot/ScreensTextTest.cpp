@@ -69,10 +69,6 @@ class ScreensTextTest : public AppServicesFixture {
 };
 
 TEST_F(ScreensTextTest, NoTextIsCutWhereTheWindowHasRoom) {
-  GTEST_SKIP() << "still finds cut texts at the smallest window: the start board in edit mode "
-                  "(228 points beside the edit panel), the note page beside the local graph "
-                  "card, the notebook layout's title and meta line; and the conflict card's "
-                  "explanation at 530 points";
   AppServices& s = startServices(ShellPlugins::services());
   MainWindow window(s);
   ShellPlugins::installViews(window.view());

@@ -1,5 +1,6 @@
 #include "app/widgets/DailyWidget.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -11,6 +12,7 @@
 #include "app/widgets/DoneDisclosure.h"
 #include "app/widgets/TaskRow.h"
 #include "core/board/DragPayload.h"
+#include "tests/app/look/CutText.h"
 #include "tests/app/widgets/WidgetFixture.h"
 
 namespace {
@@ -171,4 +173,20 @@ TEST_F(DailyWidgetTest, ATaskDroppedOnTheFieldLeavesItsTextAlone) {
     }
   }
   EXPECT_EQ(field->text(), "");
+}
+
+// In a narrow card every task shows its whole text: a word longer than the line breaks inside
+// itself, and a summary cut for want of room keeps its whole text in the tooltip.
+TEST_F(DailyWidgetTest, ANarrowCardShowsEveryTaskWhole) {
+  const ScopedLook look(ScopedLook::light());
+  put(today, "# Heute\n→ Rechnungsübersichtsvorlage als Tabelle bauen\n"
+             "\tBelege vom Oktober scannen und ablegen\n→ kurz\n");
+  auto w = make();
+  for (const int width : {110, 300}) {
+    w->setFixedSize(width, 400);  // a card's width: the content cannot widen it
+    QApplication::processEvents();
+    for (TaskRow* row : w->findChildren<TaskRow*>())
+      EXPECT_LE(row->geometry().right(), w->width()) << width;
+    EXPECT_EQ(CutText::faults(w.get()), QStringList()) << width;
+  }
 }
