@@ -102,20 +102,18 @@ void AppState::startListingLibrary() {
   // Everything of the first load that walks the folders runs off the window's thread; its
   // result is installed in one step, so views see the library appear whole.
   // The day's reset reads and rewrites every visible project's main note: the worker runs
-  // it too and tells the day it ran here.
+  // it too, records it in the state file and tells the day it ran here.
   auto resetDay = std::make_shared<std::optional<QString>>();
   auto* watcher = new QFutureWatcher<LibraryListing>(this);
   connect(watcher, &QFutureWatcher<LibraryListing>::finished, this,
           [this, watcher, generation, resetDay] {
             watcher->deleteLater();
-            if (*resetDay) {
-              m_stateStore.lastResetDay = *resetDay;
-              saveStateStore();
-            }
+            if (*resetDay) m_stateStore.lastResetDay = *resetDay;
             finishListingLibrary(watcher->result(), generation);
           });
-  watcher->setFuture(QtConcurrent::run(
-      [config = m_config, store = m_stateStore, repository = m_repository, now = now(), resetDay] {
+  watcher->setFuture(
+      QtConcurrent::run([config = m_config, store = m_stateStore, repository = m_repository,
+                         clock = clock(), now = now(), resetDay] {
         LibraryListing listing;
         listing.projects = listProjects(config, store.customProjects);
         const QList<Project>& all = listing.projects.projects;
@@ -127,7 +125,11 @@ void AppState::startListingLibrary() {
         for (const Project& p : all)
           if (!store.hiddenSlugs.contains(p.slug)) visible.append(p);
         const AppStateStore reset = DailyReset::runIfNeeded(store, repository, visible, now);
-        if (reset.lastResetDay != store.lastResetDay) *resetDay = reset.lastResetDay;
+        if (reset.lastResetDay != store.lastResetDay) {
+          // Saved here too: a synced write on a busy disk can hold the window for a second.
+          reset.save(config.stateFile, clock);
+          *resetDay = reset.lastResetDay;
+        }
         listing.subpages = listSubpages(config, all);
         listing.tools = Tools::list(config);
         return listing;
@@ -209,13 +211,14 @@ void AppState::startWatcher() {
   const quint64 generation = m_watcherGeneration;
   const QStringList folders{m_config.vaultRoot, QFileInfo(m_config.mainPad).path()};
   QPointer<AppState> self(this);
-  m_watcher = new VaultWatcher(
-      folders,
-      [self, generation] {
-        // A replaced watcher may still deliver its last burst; only the current one counts.
-        if (self && self->m_watcherGeneration == generation) self->reload();
-      },
-      this);
+  const auto onChange = [self, generation] {
+    // A replaced watcher may still deliver its last burst; only the current one counts.
+    if (self && self->m_watcherGeneration == generation) self->reload();
+  };
+  // The program's hundreds of project folders are walked off the window's thread.
+  m_watcher = m_options.listInBackground
+                  ? new VaultWatcher(folders, VaultWatcher::WalkInBackground{}, onChange, this)
+                  : new VaultWatcher(folders, onChange, this);
   m_watcher->setMoveHandler([self, generation](const QString& from, const QString& to) {
     if (self && self->m_watcherGeneration == generation) FileMoves::of(*self).report(from, to);
   });
