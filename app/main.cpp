@@ -143,7 +143,11 @@ int main(int argc, char** argv) {
 
   int code = 0;
   {
-    AppServices services({{}, ShellPlugins::services(), {}});
+    // The library is listed off the window's thread, so the window shows at once; a
+    // screenshot run stages its pages right away and lists it first.
+    AppState::Options stateOptions;
+    stateOptions.listInBackground = !shotsFolder;
+    AppServices services({stateOptions, ShellPlugins::services(), {}});
     MainWindow window(services);
     ShellPlugins::installViews(window.view());
 

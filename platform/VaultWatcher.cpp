@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <algorithm>
 
 #include "core/text/Files.h"
@@ -46,6 +48,16 @@ VaultWatcher::VaultWatcher(const QStringList& folders, Depth depth, std::functio
     if (m_onChange) m_onChange();
   });
 
+  start(folders, false);
+}
+
+VaultWatcher::VaultWatcher(const QStringList& folders, WalkInBackground,
+                           std::function<void()> onChange, QObject* parent)
+    : VaultWatcher({}, Depth::tree, std::move(onChange), parent) {
+  start(folders, true);
+}
+
+void VaultWatcher::start(const QStringList& folders, bool inBackground) {
   QStringList existing;
   for (const QString& f : folders)
     if (Files::isDir(f)) existing.append(f);
@@ -56,31 +68,66 @@ VaultWatcher::VaultWatcher(const QStringList& folders, Depth depth, std::functio
     qCWarning(lcWatcher) << "inotify unavailable";
     return;
   }
-  for (const QString& f : existing) addTree(f);
+  m_fdOwner = std::shared_ptr<int>(new int(m_fd), [](int* fd) {
+    ::close(*fd);
+    delete fd;
+  });
   m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
   connect(m_notifier, &QSocketNotifier::activated, this, &VaultWatcher::readEvents);
+  if (!inBackground) {
+    for (const QString& f : existing) addTree(f);
+    return;
+  }
+  m_walking = true;
+  QThreadPool::globalInstance()->start(
+      [fdOwner = m_fdOwner, existing, depth = m_depth, self = QPointer<VaultWatcher>(this)] {
+        QHash<int, QString> found;
+        for (const QString& f : existing) found.insert(walk(*fdOwner, f, depth));
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, found] {
+              if (!self) return;
+              // Folders made meanwhile were added by their events already.
+              for (auto it = found.cbegin(); it != found.cend(); ++it)
+                if (!self->m_folders.contains(it.key()))
+                  self->m_folders.insert(it.key(), it.value());
+              self->m_walking = false;
+            },
+            Qt::QueuedConnection);
+      });
 }
 
 VaultWatcher::~VaultWatcher() {
   if (m_notifier) m_notifier->setEnabled(false);
-  if (m_fd >= 0) ::close(m_fd);
+  // Closed here unless a worker still walks; then when it is done.
+  m_fdOwner.reset();
 }
 
-void VaultWatcher::addTree(const QString& folder) {
+QHash<int, QString> VaultWatcher::walk(int fd, const QString& folder, Depth depth) {
+  QHash<int, QString> found;
   const QString resolved = QFileInfo(folder).canonicalFilePath();
-  if (resolved.isEmpty()) return;
-  const int wd = inotify_add_watch(m_fd, QFile::encodeName(resolved).constData(), kMask);
+  if (resolved.isEmpty()) return found;
+  const int wd = inotify_add_watch(fd, QFile::encodeName(resolved).constData(), kMask);
   if (wd < 0) {
     qCWarning(lcWatcher) << "cannot watch" << resolved;
-    return;
+    return found;
   }
-  if (m_folders.value(wd) == resolved) return;  // already watched (e.g. two given roots overlap)
-  m_folders.insert(wd, resolved);
-  if (m_depth == Depth::folder) return;
+  found.insert(wd, resolved);
+  if (depth == Depth::folder) return found;
   // Symbolic links are not followed, so a link cycle cannot make this endless.
   const auto entries = QDir(resolved).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot |
                                                     QDir::Hidden | QDir::NoSymLinks);
-  for (const QFileInfo& e : entries) addTree(e.absoluteFilePath());
+  for (const QFileInfo& e : entries) {
+    const QHash<int, QString> below = walk(fd, e.absoluteFilePath(), depth);
+    for (auto it = below.cbegin(); it != below.cend(); ++it)
+      if (!found.contains(it.key())) found.insert(it.key(), it.value());
+  }
+  return found;
+}
+
+void VaultWatcher::addTree(const QString& folder) {
+  const QHash<int, QString> found = walk(m_fd, folder, m_depth);
+  for (auto it = found.cbegin(); it != found.cend(); ++it) m_folders.insert(it.key(), it.value());
 }
 
 void VaultWatcher::readEvents() {

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 class QSocketNotifier;
 
@@ -35,6 +36,11 @@ class VaultWatcher : public QObject {
                QObject* parent = nullptr);
   VaultWatcher(const QStringList& folders, Depth depth, std::function<void()> onChange,
                QObject* parent = nullptr);
+  // A tree whose folders are walked on a worker, for a library of hundreds of folders: the
+  // constructor returns at once, and changes before the walk is in go unnoticed.
+  struct WalkInBackground {};
+  VaultWatcher(const QStringList& folders, WalkInBackground, std::function<void()> onChange,
+               QObject* parent = nullptr);
   ~VaultWatcher() override;
 
   // Old and new path of a file or folder renamed within the watched folders (resolved folder
@@ -48,8 +54,14 @@ class VaultWatcher : public QObject {
   // Whether any folder is being watched.
   bool isActive() const { return m_fd >= 0; }
   int watchedFolderCount() const { return int(m_folders.size()); }
+  // False while a walk on a worker is still adding the tree's folders.
+  bool isWalking() const { return m_walking; }
 
  private:
+  void start(const QStringList& folders, bool inBackground);
+  // Adds the folder and, for a tree, every folder below it; the watches made. Reads only the
+  // file system and the descriptor, so a worker may run it.
+  static QHash<int, QString> walk(int fd, const QString& folder, Depth depth);
   void addTree(const QString& folder);
   void readEvents();
 
@@ -62,4 +74,7 @@ class VaultWatcher : public QObject {
   MoveHandler m_onMove;
   QHash<uint32_t, QString> m_movedFrom;  // cookie -> old path, until its partner arrives
   Depth m_depth = Depth::tree;
+  bool m_walking = false;
+  // The descriptor stays open while a worker still adds watches to it.
+  std::shared_ptr<int> m_fdOwner;
 };

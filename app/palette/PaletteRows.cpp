@@ -95,6 +95,7 @@ PaletteRows::PaletteRows(AppServices& services, QObject* parent)
 
 void PaletteRows::setIndexSource(IndexSource source) {
   m_indexSource = std::move(source);
+  m_preparedIndex = -1;
   invalidate();
 }
 
@@ -135,17 +136,9 @@ const QList<PaletteItem>& PaletteRows::items() const {
 }
 
 void PaletteRows::prepareIndex() const {
-  if (m_preparedIndex == indexVersion() && m_preparedIndex >= 0) return;
-  const QList<IndexedNote>& notes = index().notes();
-  m_titleKeys.clear();
-  m_titleKeys.reserve(notes.size());
-  m_fallbackTexts.clear();
-  m_fallbackTexts.reserve(notes.size());
-  for (const IndexedNote& n : notes) {
-    m_titleKeys.insert(WikiLinks::key(n.title()));
-    m_fallbackTexts.append(n.source.detail + u' ' + n.title());
-  }
-  m_tags = index().allTags();
+  if (m_preparedIndex == indexVersion() && m_preparedIndex >= 0 && m_prepared) return;
+  m_prepared = m_indexSource.index ? PaletteCandidates::make(index())
+                                   : PaletteCandidates::of(m_state).current();
   m_preparedIndex = indexVersion();
 }
 
@@ -217,7 +210,7 @@ QList<PaletteItem> PaletteRows::switcherItems(const QString& text) const {
   std::vector<std::pair<int, int>> scored;
   if (auto s = query.score(start.title)) scored.emplace_back(*s, 0);
   for (int i = 0; i < noteCount; ++i) {
-    if (auto s = query.score(notes[i].title())) scored.emplace_back(*s, 1 + i);
+    if (auto s = query.score(m_prepared->titles[size_t(i)])) scored.emplace_back(*s, 1 + i);
   }
   for (int i = 0; i < tools.size(); ++i) {
     if (auto s = query.score(tools[i].title)) scored.emplace_back(*s, 1 + noteCount + i);
@@ -235,12 +228,12 @@ QList<PaletteItem> PaletteRows::switcherItems(const QString& text) const {
   } else {
     // Nothing by title: the notes by detail and title, so a project's name finds its pages.
     for (int i = 0; i < noteCount; ++i) {
-      if (auto s = query.score(m_fallbackTexts[i])) scored.emplace_back(*s, i);
+      if (auto s = query.score(m_prepared->fallbacks[size_t(i)])) scored.emplace_back(*s, i);
     }
     for (int c : bestOf(scored, maxRows)) out.append(noteItem(notes[c]));
   }
 
-  if (!m_titleKeys.contains(WikiLinks::key(text))) {
+  if (!m_prepared->titleKeys.contains(WikiLinks::key(text))) {
     PaletteRows* self = const_cast<PaletteRows*>(this);
     out.append({QStringLiteral("new:") + text, QStringLiteral("plus.circle"),
                 QStringLiteral("Neues Projekt „") + text + QStringLiteral("“ anlegen"),
@@ -264,7 +257,7 @@ QList<PaletteItem> PaletteRows::searchItems(const QString& text) const {
   if (text.isEmpty()) {
     prepareIndex();
     PaletteState* palette = &m_palette;
-    for (const TagCount& tag : m_tags) {
+    for (const TagCount& tag : m_prepared->tags) {
       if (out.size() >= maxRows) break;
       const QString name = tag.name;
       out.append({QStringLiteral("tag:") + name, QStringLiteral("number"), u'#' + name,
@@ -414,7 +407,8 @@ QList<PaletteItem> PaletteRows::commandItems(const QString& text) const {
     rows.append(row("c.templatefolder", "folder", QStringLiteral("Vorlagen-Ordner zeigen"),
                     QStringLiteral("Dateimanager"), [folder] { FileReveal::reveal(folder); }));
   }
-  for (NotePageStyle layout : {NotePageStyle::column, NotePageStyle::paper, NotePageStyle::notebook}) {
+  for (NotePageStyle layout :
+       {NotePageStyle::column, NotePageStyle::paper, NotePageStyle::notebook}) {
     rows.append({QStringLiteral("c.layout.") + toRaw(layout), QStringLiteral("doc.richtext"),
                  QStringLiteral("Vododi-Ansicht: ") + layoutLabel(layout), std::nullopt,
                  settings.notePageStyle() == layout ? QStringLiteral("aktiv") : QString(),

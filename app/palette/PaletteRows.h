@@ -6,8 +6,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include "app/palette/PaletteCandidates.h"
 #include "app/state/PaletteState.h"
 #include "core/index/NoteIndex.h"
 #include "core/text/TextEdit.h"
@@ -81,7 +83,8 @@ class PaletteRows : public QObject {
 
  private:
   void invalidate();
-  // What is kept per index version: the title keys, the fallback texts and the tags.
+  // The scoring forms of the current index: the state's shared ones, or made here for an
+  // index a benchmark feeds.
   void prepareIndex() const;
   QList<PaletteItem> fixedSwitcherRows(bool withTools) const;
   void navigate(const QString& target) const;
@@ -98,8 +101,7 @@ class PaletteRows : public QObject {
   mutable Effective m_builtFor;
   mutable QList<PaletteItem> m_items;
 
+  // The notes' scoring forms for the index in use (see PaletteCandidates).
   mutable qint64 m_preparedIndex = -1;
-  mutable QSet<QString> m_titleKeys;
-  mutable QStringList m_fallbackTexts;
-  mutable QList<TagCount> m_tags;
+  mutable std::shared_ptr<const PaletteCandidates::Prepared> m_prepared;
 };

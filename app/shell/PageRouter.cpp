@@ -59,6 +59,11 @@ PageRouter::PageRouter(AppState& state, QWidget* parent, Clock now)
   for (auto signal : {&AppState::allProjectsChanged, &AppState::subpagesChanged,
                       &AppState::toolsChanged, &AppState::openFilesChanged})
     connect(&m_state, signal, this, &PageRouter::refresh);
+  // While the library is still being listed no target can be found yet, and no note may be
+  // read before interrupted saves are settled: the page waits for the lists.
+  connect(&m_state, &AppState::listingLibraryChanged, this, [this] {
+    if (!m_state.isListingLibrary() && !m_hasRoute) show(m_raw);
+  });
 }
 
 void PageRouter::setFactory(SidebarItem::Kind kind, PageFactory factory) {
@@ -69,6 +74,7 @@ void PageRouter::setFactory(SidebarItem::Kind kind, PageFactory factory) {
 
 void PageRouter::show(const QString& raw) {
   m_raw = raw;
+  if (m_state.isListingLibrary()) return;
   apply(Route::resolve(raw, m_state, m_now ? m_now() : QDateTime::currentDateTime()), false);
 }
 

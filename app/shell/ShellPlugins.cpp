@@ -20,6 +20,7 @@
 #include "app/outside/ExternalFileOpener.h"
 #include "app/outside/ExternalFileView.h"
 #include "app/pages/NotePages.h"
+#include "app/palette/PaletteCandidates.h"
 #include "app/palette/PaletteView.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MainWindowView.h"
@@ -252,7 +253,9 @@ void installViews(MainWindowView& view) {
   // The first-run sheet while the onboarding is not completed.
   view.setOnboardingFactory(
       [services](QWidget* parent) -> QWidget* { return new OnboardingView(*services, 0, parent); });
-  // The command palette over the whole window while the palette state says it is shown.
+  // The command palette over the whole window while the palette state says it is shown. Its
+  // notes are prepared for scoring as each index comes in, not when a palette first asks.
+  PaletteCandidates::of(services->appState());
   view.setPaletteFactory(
       [services](QWidget* parent) -> QWidget* { return new PaletteView(*services, parent); });
   // The pages that put a note of the vault on the note page.

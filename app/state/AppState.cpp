@@ -52,6 +52,10 @@ AppState::AppState(Options options, QObject* parent)
     if (entry.typeId() == QMetaType::QString) files.append(entry.toString());
   setOpenFiles(files);
 
+  if (m_options.listInBackground) {
+    startListingLibrary();
+    return;
+  }
   reloadProjects();
   // Saves a crash cut short are settled before any editor reads a note.
   InterruptedSaves::settle(NoteCollector::folders(m_config, m_allProjects), now());
@@ -142,28 +146,10 @@ void AppState::setUsingFolderProjects(bool value) {
   emit usingFolderProjectsChanged();
 }
 
-void AppState::setSubpages(const QMap<QString, QList<SubPage>>& subpages) {
-  if (subpages == m_subpages) return;
-  m_subpages = subpages;
-  // The one place sub-page paths are resolved: listing them touches the disk anyway. A page
-  // lies where its folder does unless it is a link itself, so each folder is resolved once.
-  m_subpageKeys.clear();
-  QHash<QString, QString> folderKeys;
-  for (const QList<SubPage>& pages : std::as_const(m_subpages)) {
-    for (const SubPage& page : pages) {
-      if (m_subpageKeys.contains(page.url)) continue;
-      const qsizetype slash = page.url.lastIndexOf(u'/');
-      const QFileInfo file(page.url);
-      if (slash <= 0 || file.isSymLink()) {
-        m_subpageKeys.insert(page.url, pathKey(page.url));
-        continue;
-      }
-      const QString folder = page.url.left(slash);
-      auto key = folderKeys.constFind(folder);
-      if (key == folderKeys.constEnd()) key = folderKeys.insert(folder, pathKey(folder));
-      m_subpageKeys.insert(page.url, Files::join(*key, page.url.mid(slash + 1)));
-    }
-  }
+void AppState::applySubpages(const SubpageListing& listing) {
+  if (listing.pages == m_subpages) return;
+  m_subpages = listing.pages;
+  m_subpageKeys = listing.keys;
   m_subpageQueries.clear();
   rebuildSubpageLookup();
   emit subpagesChanged();

@@ -15,15 +15,15 @@
 
 #include "app/state/EditorBuffer.h"
 #include "app/state/TerminalTarget.h"
-#include "core/text/Clock.h"
-#include "core/vault/DailyReset.h"
+#include "core/index/NoteIndex.h"
 #include "core/notes/Frontmatter.h"
+#include "core/text/Clock.h"
+#include "core/tools/Tools.h"
+#include "core/vault/DailyReset.h"
 #include "core/vault/LibraryMigration.h"
 #include "core/vault/Project.h"
-#include "core/index/NoteIndex.h"
 #include "core/vault/SubPages.h"
 #include "core/vault/TodoRepository.h"
-#include "core/tools/Tools.h"
 #include "core/vault/VaultConfig.h"
 
 class AppSettings;
@@ -64,6 +64,9 @@ class AppState final : public QObject {
     std::optional<QMap<QString, QString>> environment;  // the process environment
     QString home;                                       // the user's home folder
     Clock now;                                          // the system clock
+    // The first listing of projects, sub-pages and tools runs on a worker, so the window
+    // shows at once on a large library; otherwise the constructor lists them itself.
+    bool listInBackground = false;
   };
 
   // A transform of a note's text; none when the change no longer fits the text.
@@ -134,6 +137,9 @@ class AppState final : public QObject {
   void createMissingLibrary();
 
   // ---- Projects, reload ------------------------------------------------------------
+  // True while the first listing runs in the background: the lists are still empty, and no
+  // page is shown yet.
+  bool isListingLibrary() const { return m_listingLibrary; }
   void reloadProjects();
   // Re-lists sub-pages and tools, raises fileVersion, calls onReloaded and schedules an
   // index rebuild after 0.3 s. The project list is not reloaded.
@@ -295,6 +301,7 @@ class AppState final : public QObject {
   void noteSaved(const QString& key);
   void openFilesChanged();
   void missingLibraryChanged();
+  void listingLibraryChanged();
   // The background build of the newest rebuild request has started.
   void indexBuildStarted();
 
@@ -312,7 +319,27 @@ class AppState final : public QObject {
   void setProjects(const QList<Project>& projects);
   void setAllProjects(const QList<Project>& projects);
   void setUsingFolderProjects(bool value);
-  void setSubpages(const QMap<QString, QList<SubPage>>& subpages);
+  // What the folders say, read on any thread and installed on the main thread.
+  struct ProjectListing {
+    QList<Project> projects;
+    QStringList refused;  // names of map projects whose folders would lie outside the vault
+  };
+  struct SubpageListing {
+    QMap<QString, QList<SubPage>> pages;
+    QHash<QString, QString> keys;  // listed file path -> its pathKey
+  };
+  struct LibraryListing {
+    ProjectListing projects;
+    SubpageListing subpages;
+    QList<Tool> tools;
+  };
+  static ProjectListing listProjects(const VaultConfig& config,
+                                     const QList<Project>& customProjects);
+  static SubpageListing listSubpages(const VaultConfig& config, const QList<Project>& projects);
+  void applyProjects(const ProjectListing& listing);
+  void applySubpages(const SubpageListing& listing);
+  void startListingLibrary();
+  void finishListingLibrary(const LibraryListing& listing, quint64 generation);
   void setTools(const QList<Tool>& tools);
   // Always persists the list under "openFiles", also when it is unchanged.
   void setOpenFiles(const QStringList& files);
@@ -375,5 +402,7 @@ class AppState final : public QObject {
   QStringList m_openFiles;
   std::optional<QString> m_missingLibrary;
   bool m_migrationRunning = false;
+  bool m_listingLibrary = false;
+  quint64 m_listingGeneration = 0;          // raised by every listing; an older result is dropped
   QSet<QString> m_incompleteIndexReported;  // vault roots whose partial index was reported
 };

@@ -3,17 +3,21 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QtConcurrent>
 #include <filesystem>
 #include <system_error>
 
 #include "app/state/AppState.h"
 #include "app/state/FileMoves.h"
+#include "core/index/NoteCollector.h"
 #include "core/text/CanonicalPath.h"
 #include "core/text/Files.h"
+#include "core/text/Text.h"
 #include "core/vault/FolderProjectLoader.h"
+#include "core/vault/InterruptedSaves.h"
 #include "core/vault/LibraryLayout.h"
 #include "core/vault/ProjectLoader.h"
-#include "core/text/Text.h"
 #include "platform/VaultWatcher.h"
 
 namespace {
@@ -43,42 +47,110 @@ std::optional<QString> makeFolder(const QString& path) {
 
 // ---- Loading -----------------------------------------------------------------------------
 
-void AppState::reloadProjects() {
-  setUsingFolderProjects(m_config.layout != StorageLayout::vaultMap);
-
-  QList<Project> all;
-  if (m_usingFolderProjects) {
-    all = FolderProjectLoader::loadProjects(m_config.projectsRoot(), kFolderScanDepth);
-  } else {
-    QStringList refused;
-    for (const Project& p : ProjectLoader::loadProjects(m_config.projectMap(), false, &refused)) {
-      // The canonical check too: a folder behind a link must not lead out either.
-      if (m_config.containsProject(p))
-        all.append(p);
-      else
-        refused.append(p.name);
-    }
-    if (!refused.isEmpty())
-      setStatusMessage(
-          QStringLiteral("Projekt „") + refused.first() +
-          QStringLiteral("“ übersprungen: sein Ordner läge außerhalb des Vault-Ordners."));
-    const qsizetype mapCount = all.size();
-    // Custom projects are checked against the map only, not against each other.
-    for (const Project& custom : m_stateStore.customProjects) {
-      const bool inMap = std::any_of(all.cbegin(), all.cbegin() + mapCount,
-                                     [&](const Project& p) { return p.slug == custom.slug; });
-      if (!inMap) all.append(custom);
-    }
+AppState::ProjectListing AppState::listProjects(const VaultConfig& config,
+                                                const QList<Project>& customProjects) {
+  ProjectListing listing;
+  if (config.layout != StorageLayout::vaultMap) {
+    listing.projects = FolderProjectLoader::loadProjects(config.projectsRoot(), kFolderScanDepth);
+    return listing;
   }
-  setAllProjects(all);
+  for (const Project& p :
+       ProjectLoader::loadProjects(config.projectMap(), false, &listing.refused)) {
+    // The canonical check too: a folder behind a link must not lead out either.
+    if (config.containsProject(p))
+      listing.projects.append(p);
+    else
+      listing.refused.append(p.name);
+  }
+  const qsizetype mapCount = listing.projects.size();
+  // Custom projects are checked against the map only, not against each other.
+  for (const Project& custom : customProjects) {
+    const bool inMap = std::any_of(listing.projects.cbegin(), listing.projects.cbegin() + mapCount,
+                                   [&](const Project& p) { return p.slug == custom.slug; });
+    if (!inMap) listing.projects.append(custom);
+  }
+  return listing;
+}
+
+void AppState::applyProjects(const ProjectListing& listing) {
+  setUsingFolderProjects(m_config.layout != StorageLayout::vaultMap);
+  if (!listing.refused.isEmpty())
+    setStatusMessage(
+        QStringLiteral("Projekt „") + listing.refused.first() +
+        QStringLiteral("“ übersprungen: sein Ordner läge außerhalb des Vault-Ordners."));
+  setAllProjects(listing.projects);
 
   QList<Project> visible;
   for (const Project& p : m_allProjects)
     if (!m_stateStore.hiddenSlugs.contains(p.slug)) visible.append(p);
   setProjects(visible);
+}
 
+void AppState::reloadProjects() {
+  // A listing still running in the background is older than this one.
+  ++m_listingGeneration;
+  applyProjects(listProjects(m_config, m_stateStore.customProjects));
   reloadSubpages();
   reloadTools();
+}
+
+void AppState::startListingLibrary() {
+  const quint64 generation = ++m_listingGeneration;
+  setUsingFolderProjects(m_config.layout != StorageLayout::vaultMap);
+  m_listingLibrary = true;
+  emit listingLibraryChanged();
+  // Everything of the first load that walks the folders runs off the window's thread; its
+  // result is installed in one step, so views see the library appear whole.
+  // The day's reset reads and rewrites every visible project's main note: the worker runs
+  // it too, records it in the state file and tells the day it ran here.
+  auto resetDay = std::make_shared<std::optional<QString>>();
+  auto* watcher = new QFutureWatcher<LibraryListing>(this);
+  connect(watcher, &QFutureWatcher<LibraryListing>::finished, this,
+          [this, watcher, generation, resetDay] {
+            watcher->deleteLater();
+            if (*resetDay) m_stateStore.lastResetDay = *resetDay;
+            finishListingLibrary(watcher->result(), generation);
+          });
+  watcher->setFuture(
+      QtConcurrent::run([config = m_config, store = m_stateStore, repository = m_repository,
+                         clock = clock(), now = now(), resetDay] {
+        LibraryListing listing;
+        listing.projects = listProjects(config, store.customProjects);
+        const QList<Project>& all = listing.projects.projects;
+        // Saves a crash cut short are settled before any editor reads a note: no page is shown
+        // before this listing is in.
+        InterruptedSaves::settle(NoteCollector::folders(config, all), now);
+        // Hidden projects keep their flags: only the visible ones are reset.
+        QList<Project> visible;
+        for (const Project& p : all)
+          if (!store.hiddenSlugs.contains(p.slug)) visible.append(p);
+        const AppStateStore reset = DailyReset::runIfNeeded(store, repository, visible, now);
+        if (reset.lastResetDay != store.lastResetDay) {
+          // Saved here too: a synced write on a busy disk can hold the window for a second.
+          reset.save(config.stateFile, clock);
+          *resetDay = reset.lastResetDay;
+        }
+        listing.subpages = listSubpages(config, all);
+        listing.tools = Tools::list(config);
+        return listing;
+      }));
+}
+
+void AppState::finishListingLibrary(const LibraryListing& listing, quint64 generation) {
+  // A reload on the window's thread meanwhile (a new storage folder) has the newer lists.
+  if (generation == m_listingGeneration) {
+    applyProjects(listing.projects);
+    applySubpages(listing.subpages);
+    setTools(listing.tools);
+    bumpFileVersion();
+    if (onReloaded) onReloaded();
+    scheduleIndexRebuild(reloadIndexDelay);
+    startWatcher();
+  } else if (!m_watcher) {
+    startWatcher();
+  }
+  m_listingLibrary = false;
+  emit listingLibraryChanged();
 }
 
 void AppState::runDailyResetIfNeeded() {
@@ -103,14 +175,34 @@ void AppState::reload() {
   scheduleIndexRebuild(reloadIndexDelay);
 }
 
-void AppState::reloadSubpages() {
-  QMap<QString, QList<SubPage>> result;
-  for (const Project& project : m_allProjects) {
-    const QList<SubPage> pages = SubPages::list(project, m_config);
-    if (!pages.isEmpty()) result.insert(project.slug, pages);
+AppState::SubpageListing AppState::listSubpages(const VaultConfig& config,
+                                                const QList<Project>& projects) {
+  SubpageListing listing;
+  for (const Project& project : projects) {
+    const QList<SubPage> pages = SubPages::list(project, config);
+    if (!pages.isEmpty()) listing.pages.insert(project.slug, pages);
   }
-  setSubpages(result);
+  // The one place sub-page paths are resolved: listing them touches the disk anyway. A page
+  // lies where its folder does unless it is a link itself, so each folder is resolved once.
+  QHash<QString, QString> folderKeys;
+  for (const QList<SubPage>& pages : std::as_const(listing.pages)) {
+    for (const SubPage& page : pages) {
+      if (listing.keys.contains(page.url)) continue;
+      const qsizetype slash = page.url.lastIndexOf(u'/');
+      if (slash <= 0 || QFileInfo(page.url).isSymLink()) {
+        listing.keys.insert(page.url, pathKey(page.url));
+        continue;
+      }
+      const QString folder = page.url.left(slash);
+      auto key = folderKeys.constFind(folder);
+      if (key == folderKeys.constEnd()) key = folderKeys.insert(folder, pathKey(folder));
+      listing.keys.insert(page.url, Files::join(*key, page.url.mid(slash + 1)));
+    }
+  }
+  return listing;
 }
+
+void AppState::reloadSubpages() { applySubpages(listSubpages(m_config, m_allProjects)); }
 
 void AppState::reloadTools() { setTools(Tools::list(m_config)); }
 
@@ -119,20 +211,20 @@ void AppState::startWatcher() {
   const quint64 generation = m_watcherGeneration;
   const QStringList folders{m_config.vaultRoot, QFileInfo(m_config.mainPad).path()};
   QPointer<AppState> self(this);
-  m_watcher = new VaultWatcher(
-      folders,
-      [self, generation] {
-        // A replaced watcher may still deliver its last burst; only the current one counts.
-        if (self && self->m_watcherGeneration == generation) self->reload();
-      },
-      this);
+  const auto onChange = [self, generation] {
+    // A replaced watcher may still deliver its last burst; only the current one counts.
+    if (self && self->m_watcherGeneration == generation) self->reload();
+  };
+  // The program's hundreds of project folders are walked off the window's thread.
+  m_watcher = m_options.listInBackground
+                  ? new VaultWatcher(folders, VaultWatcher::WalkInBackground{}, onChange, this)
+                  : new VaultWatcher(folders, onChange, this);
   m_watcher->setMoveHandler([self, generation](const QString& from, const QString& to) {
     if (self && self->m_watcherGeneration == generation) FileMoves::of(*self).report(from, to);
   });
-  FileMoves::of(*this).setPendingReader(
-      [watcher = QPointer<VaultWatcher>(m_watcher)] {
-        if (watcher) watcher->readPending();
-      });
+  FileMoves::of(*this).setPendingReader([watcher = QPointer<VaultWatcher>(m_watcher)] {
+    if (watcher) watcher->readPending();
+  });
 }
 
 void AppState::stopWatcher() {

@@ -9,24 +9,11 @@ namespace FuzzyMatch {
 
 namespace {
 
-// The folded text; the caller keeps it alive for the character views.
+// The folded text.
 QString normalForm(QStringView s) {
   QString folded = TextFold::fold(TextFold::trimmedBlanks(s));
   if (!TextFold::isSimple(folded)) folded = Text::nfc(folded);
   return folded;
-}
-
-// User-perceived characters, or nothing when every code unit is one.
-std::optional<std::vector<QStringView>> clusters(const QString& folded) {
-  if (TextFold::isSimple(folded)) return std::nullopt;
-  std::vector<QStringView> out;
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, folded);
-  qsizetype start = 0;
-  for (qsizetype end = finder.toNextBoundary(); end > 0; end = finder.toNextBoundary()) {
-    out.push_back(QStringView(folded).mid(start, end - start));
-    start = end;
-  }
-  return out;
 }
 
 bool isSeparator(QStringView c) {
@@ -45,15 +32,7 @@ bool isSeparator(QStringView c) {
   }
 }
 
-// Either the explicit cluster list or every code unit of the text as one character.
-struct Chars {
-  QStringView text;
-  const std::vector<QStringView>* list = nullptr;
-  qsizetype size() const { return list ? qsizetype(list->size()) : text.size(); }
-  QStringView at(qsizetype i) const { return list ? (*list)[size_t(i)] : text.mid(i, 1); }
-};
-
-std::optional<int> scoreChars(const Chars& q, const Chars& t) {
+std::optional<int> scoreChars(const Prepared& q, const Prepared& t) {
   const qsizetype qn = q.size(), tn = t.size();
   if (qn == 0) return 0;
   int score = 0;
@@ -82,24 +61,28 @@ std::optional<int> scoreChars(const Chars& q, const Chars& t) {
 
 }  // namespace
 
-Query::Query(QStringView query) : m_folded(normalForm(query)) {
-  if (auto list = clusters(m_folded)) {
-    m_chars = std::move(*list);
-  } else {
-    m_chars.reserve(size_t(m_folded.size()));
-    for (qsizetype i = 0; i < m_folded.size(); ++i)
-      m_chars.push_back(QStringView(m_folded).mid(i, 1));
-  }
+Prepared::Prepared(QStringView text) : m_folded(normalForm(text)) {
+  if (TextFold::isSimple(m_folded)) return;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, m_folded);
+  m_bounds.push_back(0);
+  for (qsizetype end = finder.toNextBoundary(); end > 0; end = finder.toNextBoundary())
+    m_bounds.push_back(end);
 }
 
-std::optional<int> Query::score(QStringView text) const {
-  if (m_chars.empty()) return 0;
-  const QString folded = normalForm(text);
-  const Chars q{m_folded, &m_chars};
-  const auto list = clusters(folded);
-  const Chars t{folded, list ? &*list : nullptr};
-  return scoreChars(q, t);
+QStringView Prepared::at(qsizetype i) const {
+  if (m_bounds.empty()) return QStringView(m_folded).mid(i, 1);
+  const qsizetype start = m_bounds[size_t(i)];
+  return QStringView(m_folded).mid(start, m_bounds[size_t(i) + 1] - start);
 }
+
+Query::Query(QStringView query) : m_form(query) {}
+
+std::optional<int> Query::score(QStringView text) const {
+  if (isEmpty()) return 0;
+  return scoreChars(m_form, Prepared(text));
+}
+
+std::optional<int> Query::score(const Prepared& text) const { return scoreChars(m_form, text); }
 
 std::optional<int> score(QStringView query, QStringView text) { return Query(query).score(text); }
 

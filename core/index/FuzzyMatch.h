@@ -13,17 +13,35 @@
 // runs and a matching prefix and punishes gaps and long texts.
 namespace FuzzyMatch {
 
+// A text in normal form with its user-perceived characters, made once and scored against
+// many queries: a list's titles are prepared when the list changes, not per keystroke.
+class Prepared {
+ public:
+  Prepared() = default;
+  explicit Prepared(QStringView text);
+  qsizetype size() const {
+    return m_bounds.empty() ? m_folded.size() : qsizetype(m_bounds.size()) - 1;
+  }
+  QStringView at(qsizetype i) const;
+
+ private:
+  QString m_folded;
+  // Where each character starts, and the end; empty when every code unit is one.
+  std::vector<qsizetype> m_bounds;
+};
+
 // A query in normal form, prepared once for scoring many texts.
 class Query {
  public:
   explicit Query(QStringView query);
-  bool isEmpty() const { return m_chars.empty(); }
+  bool isEmpty() const { return m_form.size() == 0; }
   // The score of the text, or nothing when the query does not match it.
   std::optional<int> score(QStringView text) const;
+  // The same score for a text prepared beforehand.
+  std::optional<int> score(const Prepared& text) const;
 
  private:
-  QString m_folded;
-  std::vector<QStringView> m_chars;  // user-perceived characters of m_folded
+  Prepared m_form;
 };
 
 // Case and diacritics never decide a match; an empty query matches everything with 0.

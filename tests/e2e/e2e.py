@@ -341,11 +341,10 @@ def check_stalls(log, strict_from=0):
     for part, counts in ((head, False), (tail, True)):
         for line in (line.strip() for line in part.splitlines() if "stall: " in line):
             print("  " + ("" if counts else "(not counted) ") + line[:2000], flush=True)
-            try:
-                if counts:
-                    worst = max(worst, int(line.split("stall: ", 1)[1].split(" ", 1)[0]))
-            except ValueError:
-                pass
+            # The logging category ("tamblix.stall: stall: 1600 ms ...") says "stall: " too.
+            measured = re.search(r"stall: (\d+) ms", line)
+            if counts and measured:
+                worst = max(worst, int(measured.group(1)))
     if worst > STALL_LIMIT_MS:
         raise Failure("the window's thread stalled for %d ms (limit %d ms)" % (worst, STALL_LIMIT_MS))
 
@@ -1127,10 +1126,11 @@ def flow_large_library(s):
         "lastSelection": ("string", "p:forschung-1"),
     })
     app = s.start()
+    # The start-up's turns count as well: the folders are listed off the window's thread.
     wait_for("the program idle with its index built", lambda: idle(app.process.pid), timeout=120)
-    # Start-up still lists the 600 folders and their sub-pages on the window's thread, over
-    # the limit in the sanitizer build: what follows it must not wait.
-    app.stalls_count_from_now()
+    seen = s.text(app.shot("large-start"))
+    if "nicht gefunden" in seen or "forschung 1" not in seen:
+        raise Failure("the last page (Forschung 1) was not restored; the window read:\n" + seen)
     opened = None
     # Titles xdotool can type on any keyboard map; the others stay in the library.
     typeable = [(title, path) for title, path in unique if title.isascii()]

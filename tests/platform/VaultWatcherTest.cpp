@@ -141,3 +141,27 @@ TEST(VaultWatcher, PairsTheHalvesOfAMoveAndReportsItAtOnce) {
   EXPECT_EQ(moves.size(), 3);
   EXPECT_EQ(calls, 2);
 }
+
+// A library of hundreds of folders is walked on a worker: the constructor returns before any
+// folder is watched, and once the walk is in, a change deep in the tree is reported.
+TEST(VaultWatcher, AWalkOnAWorkerWatchesTheWholeTreeOnceItIsIn) {
+  testing_support::TempVault v;
+  v.mkdir("Projekte/A/Unter/Tief");
+  v.mkdir("Projekte/B");
+  int calls = 0;
+  VaultWatcher w({v.root()}, VaultWatcher::WalkInBackground{}, [&] { ++calls; });
+  ASSERT_TRUE(w.isActive());
+  EXPECT_TRUE(w.isWalking());
+  EXPECT_EQ(w.watchedFolderCount(), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isWalking(); }, 5000));
+  EXPECT_EQ(w.watchedFolderCount(), 6);
+  foreignWrite(v.path("Projekte/A/Unter/Tief/x.md"), "x");
+  settle();
+  EXPECT_EQ(calls, 1);
+
+  // Released while its walk runs: the worker's descriptor outlives the watcher, and its
+  // result goes nowhere.
+  delete new VaultWatcher({v.root()}, VaultWatcher::WalkInBackground{}, [&] { ++calls; });
+  settle();
+  EXPECT_EQ(calls, 1);
+}

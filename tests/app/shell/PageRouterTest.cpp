@@ -153,3 +153,21 @@ TEST_F(PageRouterTest, AKindWithoutPageLeavesTheAreaEmpty) {
       {[](const Route& route, AppState&, QWidget* p) { return new ProbePage(route, p); }, {}});
   EXPECT_EQ(shown(r), "graph");
 }
+
+TEST_F(PageRouterTest, WhileTheLibraryIsListedThePageWaitsAndThenRestoresTheLastOne) {
+  const QString plan = vault.path("Projekte/Alpha/Plan.md");
+  for (const QString& last : {QStringLiteral("p:beta"), "s:" + plan}) {
+    AppState::Options o = options();
+    o.listInBackground = true;
+    state = std::make_unique<AppState>(o);
+    PageRouter& r = makeRouter();
+    r.show(last);
+    // No "not found" placeholder while the lists are still empty.
+    EXPECT_EQ(r.page(), nullptr);
+    EXPECT_EQ(r.pagesMade(), 0);
+    ASSERT_TRUE(waitUntil([&] { return !state->isListingLibrary(); }));
+    EXPECT_EQ(shown(r), last);
+    EXPECT_EQ(r.pagesMade(), 1);
+    router.reset();
+  }
+}

@@ -101,3 +101,52 @@ TEST_F(AppStateLibraryTest, AStartSettlesATemporaryACrashLeftBeside) {
   EXPECT_FALSE(QFileInfo::exists(temporary));
   EXPECT_FALSE(s.missingLibrary());
 }
+
+TEST_F(AppStateLibraryTest, ABackgroundStartListsOffTheWindowsThreadAndEndsLikeAStartAtOnce) {
+  put("Projekte/Alpha/Alpha.md", "main");
+  put("Projekte/Alpha/Plan.md", "plan");
+  put("Projekte/Beta/Beta.md", "main");
+  put("Projekte/Beta/Unter/Unter.md", "main");
+  put("Projekte/Sichtbar/Todos.md", "## Offen\n- [ ] 🔥 Eins\n");
+  put("Projekte/Versteckt/Todos.md", "## Offen\n- [ ] 🔥 Zwei\n");
+  writeStore({"2025-03-09", {}, {}, {"versteckt"}});
+  put("Privat.md", "");
+  const QString temporary = put(".Privat.md.Ab12Cd", "→ gerettet\n");
+  QFile f(temporary);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.setFileTime(clock.now().addSecs(-120), QFileDevice::FileModificationTime));
+  f.close();
+
+  AppState::Options o = options();
+  o.listInBackground = true;
+  AppState background(o);
+  // The constructor returns before the folders are read: nothing is listed yet.
+  EXPECT_TRUE(background.isListingLibrary());
+  EXPECT_TRUE(background.allProjects().isEmpty());
+  EXPECT_TRUE(background.subpages().isEmpty());
+  EXPECT_TRUE(background.usingFolderProjects());
+  QSignalSpy listed(&background, &AppState::listingLibraryChanged);
+  ASSERT_TRUE(waitUntil([&] { return !background.isListingLibrary(); }));
+  EXPECT_EQ(listed.count(), 1);
+
+  // The listing's work on the files is done: the interrupted save, the day's reset.
+  EXPECT_EQ(vault.read("Privat.md"), "→ gerettet\n");
+  EXPECT_FALSE(QString::fromUtf8(vault.read("Projekte/Sichtbar/Todos.md")).contains("🔥"));
+  EXPECT_TRUE(QString::fromUtf8(vault.read("Projekte/Versteckt/Todos.md")).contains("🔥"));
+  EXPECT_EQ(storedStore().lastResetDay, "2025-03-10");
+  EXPECT_EQ(storedStore().hiddenSlugs, QStringList{"versteckt"});
+
+  AppState& atOnce = start();
+  EXPECT_EQ(slugs(background.allProjects()),
+            (QStringList{"alpha", "beta", "beta/unter", "sichtbar", "versteckt"}));
+  EXPECT_EQ(slugs(background.projects()), (QStringList{"alpha", "beta", "beta/unter", "sichtbar"}));
+  EXPECT_EQ(background.allProjects(), atOnce.allProjects());
+  EXPECT_EQ(background.projects(), atOnce.projects());
+  EXPECT_EQ(background.subpages(), atOnce.subpages());
+  EXPECT_EQ(background.tools(), atOnce.tools());
+  const auto plan = background.subpage(vault.path("Projekte/Alpha/Plan.md"));
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->project.slug, "alpha");
+  // The rest of the start follows the listing: the first index build.
+  waitForIndex(background);
+}

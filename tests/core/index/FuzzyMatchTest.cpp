@@ -24,9 +24,13 @@ TEST(FuzzyMatch, WorkedScores) {
       {"ab", "a--------------------b", 25 + (10 + 15 - 10) - 5},
       {"abcd", "abc", std::nullopt},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_EQ(FuzzyMatch::score(c.query, c.text), c.score)
         << c.query.toStdString() << " / " << c.text.toStdString();
+    // A text prepared once scores as the text itself.
+    EXPECT_EQ(FuzzyMatch::Query(c.query).score(FuzzyMatch::Prepared(c.text)), c.score)
+        << c.query.toStdString() << " / " << c.text.toStdString();
+  }
 }
 
 TEST(FuzzyMatch, CaseDiacriticsAndCompositionNeverDecide) {
@@ -42,6 +46,11 @@ TEST(FuzzyMatch, CaseDiacriticsAndCompositionNeverDecide) {
   const QString flag = QString::fromUtf8("🇩🇪");
   EXPECT_EQ(FuzzyMatch::score(flag + u'x', flag + u'x'), 25 + 18 + 40);
   EXPECT_EQ(FuzzyMatch::score(u"x", flag + flag + flag + flag + flag + u'x'), 10 - 1);
+  const FuzzyMatch::Prepared prepared(QStringLiteral("  ") + Text::nfd(composed) + flag + u'x');
+  EXPECT_EQ(FuzzyMatch::Query(QString::fromUtf8("ÜÄ")).score(prepared),
+            FuzzyMatch::score(QString::fromUtf8("ÜÄ"), composed + flag + u'x'));
+  EXPECT_EQ(FuzzyMatch::Query(flag + u'x').score(prepared),
+            FuzzyMatch::score(flag + u'x', composed + flag + u'x'));
 }
 
 TEST(FuzzyMatch, RankKeepsInputOrderAmongEqualsAndDropsMisses) {
