@@ -827,15 +827,21 @@ def flow_terminal(s):
         raise Failure("quit with a failure code")
 
 
-def flow_quit_keeps_typing(s):
-    """Strg+Q right after typing: the typed line is on disk although the autosave had no
-    time to run."""
-    folder = s.home.project("Werft", "# Werft\n\n")
-    note = os.path.join(folder, "Vododi.md")
+def type_into_new_project(s, words):
+    """A project "Werft" whose note is "# Werft" and an empty line; the program started and
+    `words` typed at the note's end. Returns the program and the note's path."""
+    note = os.path.join(s.home.project("Werft", "# Werft\n\n"), "Vododi.md")
     app = s.start()
     app.click_text_area()
     app.key("ctrl+End")
-    app.type("Zuletzt getippt")
+    app.type(words)
+    return app, note
+
+
+def flow_quit_keeps_typing(s):
+    """Strg+Q right after typing: the typed line is on disk although the autosave had no
+    time to run."""
+    app, note = type_into_new_project(s, "Zuletzt getippt")
     app.key("ctrl+q")
     if app.wait() != 0:
         raise Failure("quit with a failure code")
@@ -905,32 +911,34 @@ def flow_capture(s):
 
 def flow_palette(s):
     """Strg+K with part of a note's name and Return shows that note; Strg+Umschalt+F with a
-    word of its text finds it too."""
+    word of its text finds it too. Each is typed once, right after the keys that open the
+    palette: a key that lands anywhere but in the palette's field fails the flow."""
     home = s.home
-    home.project("Werft", "# Werft\n")
-    write(os.path.join(home.library, "Leuchtturm", "Vododi.md"),
-          "# Leuchtturm\n\nDas Seezeichen blinkt.\n".encode())
+    werft = os.path.join(home.project("Werft", "# Werft\n"), "Vododi.md")
+    leuchtturm = os.path.join(home.library, "Leuchtturm", "Vododi.md")
+    write(leuchtturm, "# Leuchtturm\n\nDas Seezeichen blinkt.\n".encode())
     app = s.start()
+    # The palette lists what the index holds; a user waits for the program to settle.
+    wait_for("the program idle with its index built", lambda: idle(app.process.pid), timeout=60)
 
     def choose(keys, text, selection, shot):
-        # The palette lists what the index holds; until the index is built a Return finds
-        # nothing, so the palette is opened again until the page changes or time is up.
-        def attempt():
-            app.key(keys)
-            app.type(text)
-            app.key("Return")
-            try:
-                return wait_for(selection, lambda: home.selection() == selection, timeout=5)
-            except Failure:
-                app.key("Escape")
-                return False
-        wait_for(selection + " through " + keys, attempt, timeout=60)
+        # Typed ahead as a fast typist does: the letters follow the opening keys at once,
+        # before the palette has had a turn of its own.
+        s.activate(app.window)
+        s.x("xdotool", "key", "--clearmodifiers", "--delay", "5", keys, *text, "Return",
+            check=True)
+        wait_for(selection + " through " + keys, lambda: home.selection() == selection,
+                 timeout=10)
         app.shot(shot)
 
     choose("ctrl+k", "leucht", "p:leuchtturm", "palette-switcher")
     choose("ctrl+k", "werft", "p:werft", "palette-back")
     choose("ctrl+shift+f", "Seezeichen", "p:leuchtturm", "palette-search")
     app.quit()
+    for note, text in ((werft, b"# Werft\n"),
+                       (leuchtturm, "# Leuchtturm\n\nDas Seezeichen blinkt.\n".encode())):
+        if read(note) != text:
+            raise Failure("keys meant for the palette reached a note: %r" % read(note))
 
 
 def flow_tray(s):
@@ -1235,12 +1243,7 @@ def flow_outside_append(s):
     """A line appended to the open note by another program while the user types, before the
     autosave: the save finds it on disk, both texts end up in the file and on screen, and the
     next key still lands after the typed word."""
-    folder = s.home.project("Werft", "# Werft\n\n")
-    note = os.path.join(folder, "Vododi.md")
-    app = s.start()
-    app.click_text_area()
-    app.key("ctrl+End")
-    app.type("Getippt")
+    app, note = type_into_new_project(s, "Getippt")
     time.sleep(0.1)
     # Appended the way a shell does, into the same file (no replacement).
     s.x("sh", "-c", 'printf "Von draussen\\n" >> "$1"', "sh", note, check=True)
