@@ -160,7 +160,10 @@ QPoint TerminalView::cellAt(QPointF pos) const {
 
 QPoint TerminalView::absoluteAt(QPointF pos) const {
   const QPoint cell = cellAt(pos);
-  return {cell.x(), int(m_screen->droppedLines()) + topLine() + cell.y()};
+  // The cells of a double-sized line are drawn two cells wide.
+  const bool doubled =
+      m_screen->line(topLine() + cell.y()).size != TerminalScreen::Line::Size::normal;
+  return {doubled ? cell.x() / 2 : cell.x(), int(m_screen->droppedLines()) + topLine() + cell.y()};
 }
 
 QString TerminalView::selectedText() const {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontDatabase>
+#include <QMouseEvent>
 #include <QImage>
 #include <QTest>
 
@@ -174,4 +176,29 @@ TEST(TerminalView, BlinkingStopsWhenTheLastBlinkingCellLeavesTheScreen) {
     view.picture();
     EXPECT_EQ(view.view.isBlinking(), view.view.screen().scrollbackCount() > 0);
   }
+}
+
+// On a double-width line the pointer selects the characters drawn under it, and the
+// selection is drawn over them.
+TEST(TerminalView, SelectingOnADoubleWidthLineTakesTheCharactersUnderThePointer) {
+  ShownView view;
+  view.view.display("\x1b#6abcdefgh");
+  const QSize cell = view.view.cellSize();
+  const QImage before = view.picture();
+  const auto mouse = [&](QEvent::Type type, QPointF at) {
+    QMouseEvent e(type, at, view.view.mapToGlobal(at), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(&view.view, &e);
+  };
+  // From the right half of the drawn "b" (cells 2 and 3) to the left half of "e" (8 and 9).
+  const qreal middle = cell.height() / 2.0;
+  mouse(QEvent::MouseButtonPress, QPointF(3.5 * cell.width(), middle));
+  mouse(QEvent::MouseMove, QPointF(8.5 * cell.width(), middle));
+  mouse(QEvent::MouseButtonRelease, QPointF(8.5 * cell.width(), middle));
+  EXPECT_EQ(view.view.selectedText(), "bcde");
+  // The highlight starts where "b" is drawn.
+  const QImage after = view.picture();
+  const QPoint leftOfB(int(2.2 * cell.width()), int(middle));
+  EXPECT_NE(after.pixelColor(leftOfB), before.pixelColor(leftOfB));
 }
