@@ -246,7 +246,8 @@ void TerminalScreen::setSideMargins(const TerminalSequenceScanner::Sequence& seq
   // As libvterm's state layer sets them: always, though they act only with side margins on.
   const int left = std::clamp(int(seq.arg(0, 1)) - 1, 0, m_columns);
   const long right = std::min<long>(seq.arg(1, -1), m_columns);  // one past the last column
-  m_regionLeft = right >= 0 && right <= left ? 0 : left;            // a margin the wrong way round
+  // Margins the wrong way round are dropped.
+  m_regionLeft = right >= 0 && right <= left ? 0 : left;
 }
 
 void TerminalScreen::resize(int rows, int columns) {

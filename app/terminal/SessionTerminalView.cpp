@@ -3,7 +3,7 @@
 #include "platform/ReduceMotion.h"
 
 SessionTerminalView::SessionTerminalView(const QString& key, quint64 serial, const QFont& font,
-                                   QWidget* parent)
+                                         QWidget* parent)
     : TerminalView(font, 10000, parent), m_key(key), m_serial(serial) {
   // Blinking text follows the wish for less motion, also when it changes while the view lives.
   ReduceMotion& motion = ReduceMotion::shared();

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QMouseEvent>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTest>
 
 #include "platform/TerminalView.h"
