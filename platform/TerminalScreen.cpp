@@ -67,17 +67,21 @@ void TerminalScreen::feed(const QByteArray& bytes) {
       VTermPos pos{};
       vterm_state_get_cursorpos(m_state, &pos);
       const int row = pos.row - (m_origin ? m_regionTop : 0);
+      const int column = pos.col - (m_origin ? leftMargin() : 0);
       const QByteArray reply = "\x1b[" + QByteArray(seq.leader == '?' ? "?" : "") +
                                QByteArray::number(std::max(0, row) + 1) + ';' +
-                               QByteArray::number(pos.col + 1) + 'R';
+                               QByteArray::number(std::max(0, column) + 1) + 'R';
       if (onOutput) onOutput(reply);
     }
     // Only when the line edit took place: outside the scrolling region it does nothing.
-    if ((fix & lineEdit) && m_scrolled) write("\r", 1);
+    if ((fix & lineEdit) && m_scrolled) {
+      const QByteArray toMargin = "\x1b[" + QByteArray::number(leftMargin() + 1) + 'G';
+      write(toMargin.constData(), toMargin.size());
+    }
     if (fix & columnMode) {
       // The width stays the pane's; the rest of the switch is done as a VT100 does it.
       resetRegion();
-      static const char clearAndHome[] = "\x1b[r\x1b[2J\x1b[H";
+      static const char clearAndHome[] = "\x1b[r\x1b[s\x1b[2J\x1b[H";
       write(clearAndHome, qsizetype(sizeof clearAndHome - 1));
     }
     if (fix & restoreSets) {
@@ -125,7 +129,7 @@ int TerminalScreen::track(const TerminalSequenceScanner::Sequence& seq) {
           return restoreSets;
         case 'c':  // RIS
           m_shifts = m_savedShifts = Shifts{};
-          m_origin = false;
+          m_origin = m_sideMargins = false;
           resetRegion();
           return restoreSets;
         case 'n':  // LS2, LS3: G2 or G3 into the left half
@@ -179,6 +183,9 @@ int TerminalScreen::track(const TerminalSequenceScanner::Sequence& seq) {
       case 'r':
         setRegion(seq);
         return 0;
+      case 's':
+        setSideMargins(seq);
+        return 0;
       case 'n':
         return seq.arg(0, 0) == 6 ? cursorReport : 0;
       case 'L':
@@ -196,6 +203,8 @@ int TerminalScreen::track(const TerminalSequenceScanner::Sequence& seq) {
     for (const long mode : seq.args) {
       if (mode == 6) {
         m_origin = set;
+      } else if (mode == 69) {
+        m_sideMargins = set;
       } else if (mode == 3) {
         fix |= columnMode;
       } else if (mode == 1048 || mode == 1049) {
@@ -211,7 +220,7 @@ int TerminalScreen::track(const TerminalSequenceScanner::Sequence& seq) {
   }
   if (seq.leader == 0 && seq.intermediate == '!' && seq.final == 'p') {  // DECSTR
     m_shifts = Shifts{};
-    m_origin = false;
+    m_origin = m_sideMargins = false;
     resetRegion();
     return restoreSets;
   }
@@ -231,6 +240,14 @@ void TerminalScreen::setRegion(const TerminalSequenceScanner::Sequence& seq) {
   if ((bottom < 0 ? m_rows : bottom) <= top) top = 0, bottom = -1;
   m_regionTop = top;
   m_regionBottom = bottom;
+}
+
+void TerminalScreen::setSideMargins(const TerminalSequenceScanner::Sequence& seq) {
+  // As libvterm's state layer sets them: always, though they act only with side margins on.
+  const int left = std::clamp(int(seq.arg(0, 1)) - 1, 0, m_columns);
+  const long right = std::min<long>(seq.arg(1, -1), m_columns);  // one past the last column
+  // Margins the wrong way round are dropped.
+  m_regionLeft = right >= 0 && right <= left ? 0 : left;
 }
 
 void TerminalScreen::resize(int rows, int columns) {

@@ -189,7 +189,10 @@ class TerminalScreen {
   int track(const TerminalSequenceScanner::Sequence& seq);
   void write(const char* bytes, qsizetype size);
   void setRegion(const TerminalSequenceScanner::Sequence& seq);
-  void resetRegion() { m_regionTop = 0, m_regionBottom = -1; }
+  void setSideMargins(const TerminalSequenceScanner::Sequence& seq);
+  void resetRegion() { m_regionTop = 0, m_regionBottom = -1, m_regionLeft = 0; }
+  // The column of the left margin where it applies (side margins on), else 0.
+  int leftMargin() const { return m_sideMargins ? m_regionLeft : 0; }
 
   Buffer& buffer() { return m_buffers[m_altScreen ? 1 : 0]; }
   const Buffer& buffer() const { return m_buffers[m_altScreen ? 1 : 0]; }
@@ -233,6 +236,8 @@ class TerminalScreen {
   bool m_origin = false;
   int m_regionTop = 0;
   int m_regionBottom = -1;  // one past the region's last row; -1 for the screen's bottom
+  int m_regionLeft = 0;     // set whether or not side margins are on, as libvterm keeps it
+  bool m_sideMargins = false;
   bool m_scrolled = false;
   bool m_answeringReport = false;
 };

@@ -6,8 +6,6 @@
 #include <QtMath>
 #include <algorithm>
 
-#include "platform/ReduceMotion.h"
-
 namespace {
 
 // Programs draw a full screen in several writes; one repaint per display frame is enough.
@@ -30,8 +28,6 @@ TerminalView::TerminalView(const QFont& font, int scrollback, QWidget* parent)
   connect(&m_frame, &QTimer::timeout, this, [this] { update(); });
   m_blink.setSingleShot(true);
   connect(&m_blink, &QTimer::timeout, this, &TerminalView::blinkTick);
-  // Reduced motion stops the blink at the next paint (and a paint restarts it).
-  connect(&ReduceMotion::shared(), &ReduceMotion::changed, this, [this] { update(); });
   m_screen->onDamage = [this] { onDamage(); };
   m_screen->onBell = [this] { bellRang(); };
   m_screen->onOutput = [this](const QByteArray& bytes) {
@@ -164,7 +160,10 @@ QPoint TerminalView::cellAt(QPointF pos) const {
 
 QPoint TerminalView::absoluteAt(QPointF pos) const {
   const QPoint cell = cellAt(pos);
-  return {cell.x(), int(m_screen->droppedLines()) + topLine() + cell.y()};
+  // The cells of a double-sized line are drawn two cells wide.
+  const bool doubled =
+      m_screen->line(topLine() + cell.y()).size != TerminalScreen::Line::Size::normal;
+  return {doubled ? cell.x() / 2 : cell.x(), int(m_screen->droppedLines()) + topLine() + cell.y()};
 }
 
 QString TerminalView::selectedText() const {
@@ -199,7 +198,16 @@ void TerminalView::blinkTick() {
   update();
 }
 
-bool TerminalView::motionReduced() const { return ReduceMotion::shared().isOn(); }
+void TerminalView::setMotionReduced(bool reduced) {
+  if (reduced == m_motionReduced) return;
+  m_motionReduced = reduced;
+  if (reduced) {
+    m_blink.stop();
+    m_blinkHidden = false;
+  }
+  // The next paint shows hidden text again, or starts the blink when it is on screen.
+  update();
+}
 
 void TerminalView::keepBlinking(bool blinkingTextShown) {
   if (blinkingTextShown && !motionReduced()) {

@@ -24,7 +24,7 @@ class QPainter;
 // and four colours, scroll-back, selection, clipboard (Ctrl+Shift+C/V, the middle button),
 // input methods and 24-bit colour. It never sounds or flashes itself; subclasses hear of
 // output, bells and the exit through the three hooks. Blinking text blinks at xterm's rate on
-// one timer, which runs only while such text is on screen and the desktop allows motion.
+// one timer, which runs only while such text is on screen and motion is not reduced.
 // Its drawing lives in TerminalViewDrawing.cpp, its input handling in TerminalViewInput.cpp.
 //
 // Keys: while it has focus it claims every key with Ctrl (^C, ^D, ^J reach the program), and
@@ -75,7 +75,11 @@ class TerminalView : public QWidget {
   void scrollBy(int lines);
   QString selectedText() const;
   bool hasSelection() const { return m_selection.has_value(); }
-  // The blink timer runs (blinking text is shown and motion is allowed).
+  // Reduced motion keeps blinking text shown and the blink timer stopped. The owner passes
+  // the user's wish; off until then.
+  void setMotionReduced(bool reduced);
+  bool motionReduced() const { return m_motionReduced; }
+  // The blink timer runs (blinking text is shown and motion is not reduced).
   bool isBlinking() const { return m_blink.isActive(); }
   void copy();
   void pasteClipboard();
@@ -152,7 +156,6 @@ class TerminalView : public QWidget {
   void blinkTick();
   // After a paint: the blink runs on while blinking text is shown and motion is allowed.
   void keepBlinking(bool blinkingTextShown);
-  bool motionReduced() const;
   // The glyph of one character in a face; 0 where the font has none.
   quint32 glyphFor(int face, char16_t c);
   void resetGlyphs();
@@ -178,6 +181,7 @@ class TerminalView : public QWidget {
   QTimer m_frame;
   QTimer m_blink;
   bool m_blinkHidden = false;  // the blink's hidden phase
+  bool m_motionReduced = false;
   int m_scroll = 0;
   qint64 m_lastTotal = 0;
   std::optional<Selection> m_selection;

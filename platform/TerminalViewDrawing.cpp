@@ -243,7 +243,10 @@ void TerminalView::paintEvent(QPaintEvent* event) {
       if (absolute >= sel->first.y() && absolute <= sel->second.y()) {
         const int from = absolute == sel->first.y() ? sel->first.x() : 0;
         const int to = absolute == sel->second.y() ? sel->second.x() : m_screen->columns() - 1;
-        p.fillRect(QRectF(from * m_cellWidth, y, (to - from + 1) * m_cellWidth, m_cellHeight),
+        const qreal across = painted.line.size == TerminalScreen::Line::Size::normal ? 1 : 2;
+        p.fillRect(QRectF(from * m_cellWidth * across, y, (to - from + 1) * m_cellWidth * across,
+                          m_cellHeight)
+                       .intersected(QRectF(0, y, rowWidth, m_cellHeight)),
                    selectionColor);
       }
     }

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTest>
 
-#include "platform/ReduceMotion.h"
 #include "platform/TerminalView.h"
 
 namespace {
@@ -116,7 +117,7 @@ TEST(TerminalView, DoubleSizedLinesAreDrawnLarger) {
 }
 
 // Blinking text blinks on one timer that runs only while such text is on screen and motion
-// is allowed; it is hidden in one phase.
+// is not reduced; it is hidden in one phase.
 TEST(TerminalView, BlinkingRunsOnlyWhileBlinkingTextIsShown) {
   ShownView view, blank;
   const QImage empty = blank.picture();
@@ -134,14 +135,70 @@ TEST(TerminalView, BlinkingRunsOnlyWhileBlinkingTextIsShown) {
   EXPECT_EQ(view.picture(), empty);
   EXPECT_FALSE(view.view.isBlinking());
 
-  // Reduced motion: the text stays shown and no timer runs.
-  ReduceMotion::shared().set(true);
+  // Reduced motion: the text stays shown and no timer runs, also when it comes in the hidden
+  // phase.
   view.view.display("\x1b[H\x1b[5mBlinkt\x1b[25m fest");
+  view.picture();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view.picture() == hidden; }, 3000));
+  view.view.setMotionReduced(true);
+  EXPECT_FALSE(view.view.isBlinking());
   EXPECT_EQ(view.picture(), shown);
   EXPECT_FALSE(view.view.isBlinking());
-  ReduceMotion::shared().set(false);
+  view.view.setMotionReduced(false);
   view.picture();
   EXPECT_TRUE(view.view.isBlinking());
   view.view.hide();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !view.view.isBlinking(); }, 3000));
+}
+
+// The timer stops once no blinking cell is left on screen, however the text went.
+TEST(TerminalView, BlinkingStopsWhenTheLastBlinkingCellLeavesTheScreen) {
+  const struct {
+    const char* name;
+    QByteArray gone;
+  } cases[] = {
+      {"scrolled away", "\r\n\r\n\r\n\r\n\r\n"},
+      {"overwritten", "\r\x1b[25mEinmal"},
+      {"line erased", "\x1b[2K"},
+      {"line deleted", "\x1b[M"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShownView view;
+    view.view.display("\x1b[5mBlink\x1b[25m");
+    view.picture();
+    ASSERT_TRUE(view.view.isBlinking());
+    view.view.display(c.gone);
+    view.picture();
+    EXPECT_FALSE(view.view.isBlinking());
+    // Scrolled back into view, the line blinks again.
+    view.view.scrollBy(5);
+    view.picture();
+    EXPECT_EQ(view.view.isBlinking(), view.view.screen().scrollbackCount() > 0);
+  }
+}
+
+// On a double-width line the pointer selects the characters drawn under it, and the
+// selection is drawn over them.
+TEST(TerminalView, SelectingOnADoubleWidthLineTakesTheCharactersUnderThePointer) {
+  ShownView view;
+  view.view.display("\x1b#6abcdefgh");
+  const QSize cell = view.view.cellSize();
+  const QImage before = view.picture();
+  const auto mouse = [&](QEvent::Type type, QPointF at) {
+    QMouseEvent e(type, at, view.view.mapToGlobal(at), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(&view.view, &e);
+  };
+  // From the right half of the drawn "b" (cells 2 and 3) to the left half of "e" (8 and 9).
+  const qreal middle = cell.height() / 2.0;
+  mouse(QEvent::MouseButtonPress, QPointF(3.5 * cell.width(), middle));
+  mouse(QEvent::MouseMove, QPointF(8.5 * cell.width(), middle));
+  mouse(QEvent::MouseButtonRelease, QPointF(8.5 * cell.width(), middle));
+  EXPECT_EQ(view.view.selectedText(), "bcde");
+  // The highlight starts where "b" is drawn.
+  const QImage after = view.picture();
+  const QPoint leftOfB(int(2.2 * cell.width()), int(middle));
+  EXPECT_NE(after.pixelColor(leftOfB), before.pixelColor(leftOfB));
 }
