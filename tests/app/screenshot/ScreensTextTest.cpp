@@ -77,7 +77,8 @@ TEST_F(ScreensTextTest, NoTextIsCutWhereTheWindowHasRoom) {
     check(&window, at + "start bearbeiten");
     DashboardStore::shared()->setEditing(false);
 
-    const std::pair<PaletteMode, QString> palettes[] = {{PaletteMode::switcher, "web"},
+    const std::pair<PaletteMode, QString> palettes[] = {{PaletteMode::switcher, ""},
+                                                        {PaletteMode::switcher, "web"},
                                                         {PaletteMode::search, "#wichtig"},
                                                         {PaletteMode::search, "Kunde"},
                                                         {PaletteMode::commands, ""}};
