@@ -64,7 +64,8 @@ int room(const QLineEdit* field) {
   option.state |= QStyle::State_Sunken;
   if (field->isReadOnly()) option.state |= QStyle::State_ReadOnly;
   option.features = QStyleOptionFrame::None;
-  const QRect contents = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field)
+  const QRect contents = field->style()
+                             ->subElementRect(QStyle::SE_LineEditContents, &option, field)
                              .marginsRemoved(field->textMargins());
   return contents.width() - 2 * 2;
 }

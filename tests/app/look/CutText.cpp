@@ -68,7 +68,8 @@ std::pair<QString, int> widestUnbreakable(const QFont& font, const QString& text
 // The width a wrapping label lays its lines out in: inside its frame, margin and indent.
 int lineWidthOf(const QLabel* label) {
   int indent = label->indent();
-  if (indent < 0) indent = label->frameWidth() > 0 ? label->fontMetrics().horizontalAdvance(u'x') / 2 : 0;
+  if (indent < 0)
+    indent = label->frameWidth() > 0 ? label->fontMetrics().horizontalAdvance(u'x') / 2 : 0;
   if (!(label->alignment() & (Qt::AlignLeft | Qt::AlignRight))) indent = 0;
   return label->contentsRect().width() - 2 * label->margin() - indent;
 }
@@ -79,8 +80,9 @@ int placeholderRoom(const QLineEdit* line) {
   QStyleOptionFrame option;
   option.initFrom(line);
   option.rect = line->contentsRect();
-  option.lineWidth =
-      line->hasFrame() ? line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line) : 0;
+  option.lineWidth = line->hasFrame()
+                         ? line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line)
+                         : 0;
   option.midLineWidth = 0;
   option.state |= QStyle::State_Sunken;
   if (line->isReadOnly()) option.state |= QStyle::State_ReadOnly;
@@ -111,8 +113,8 @@ std::optional<Text> textOf(QWidget* w) {
       // the label breaks words itself and says so by a smaller minimum.
       const auto [word, width] = widestUnbreakable(label->font(), t.text);
       t.word = word;
-      t.needed = std::min(label->width() - lineWidthOf(label) + width,
-                          label->minimumSizeHint().width());
+      t.needed =
+          std::min(label->width() - lineWidthOf(label) + width, label->minimumSizeHint().width());
     }
     return t;
   }
@@ -261,7 +263,8 @@ bool hasRoom(QWidget* w, int needed, const QSet<QWidget*>& before) {
   for (const QPointer<QWidget>& other : whole)
     if (room && other && other->width() > 0 && shownWidth(other) + 1 < other->width()) room = false;
   for (const auto& [box, spilled] : boxes)
-    if (room && box && box->layout()->totalMinimumSize().width() - box->width() > std::max(0, spilled))
+    if (room && box &&
+        box->layout()->totalMinimumSize().width() - box->width() > std::max(0, spilled))
       room = false;
   for (const auto& [other, shownBefore] : cut)
     if (room && other && shownWidth(other) + 1 < shownBefore) room = false;
@@ -310,7 +313,7 @@ QStringList faults(QWidget* window) {
     const Text t = *textOf(w);
     const QString head = QStringLiteral("%1: „%2“ ").arg(pathOf(w), t.text);
     if (t.wraps && !tooShort.contains(w)) {
-      const QString size = QStringLiteral("has the word „%1“ that needs %2 of %3 px")
+      const QString size = QStringLiteral("has the word „%1“: needs %2 px, shows %3 px")
                                .arg(t.word)
                                .arg(t.needed)
                                .arg(std::min(w->width(), shownWidth(w)));

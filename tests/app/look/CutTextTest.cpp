@@ -134,8 +134,8 @@ TEST(CutText, FindsAPlaceholderCutWhereTheFieldElidesIt) {
       // Left of the frame's right edge, the two paint alike unless the text was elided.
       const QRect left(0, 0, width - 6, field->height());
       const bool elided = field->grab(left).toImage() != reference->grab(left).toImage();
-      EXPECT_EQ(!faults.isEmpty(), elided) << "frame " << frame << ", " << width << " px: "
-                                            << faults.join("\n").toStdString();
+      EXPECT_EQ(!faults.isEmpty(), elided)
+          << "frame " << frame << ", " << width << " px: " << faults.join("\n").toStdString();
       if (!faults.isEmpty()) {
         EXPECT_TRUE(faults[0].endsWith("(room)")) << faults[0].toStdString();
       }
@@ -166,7 +166,8 @@ TEST(CutText, FindsAWrappingLabelWithAWordWiderThanItself) {
     const QStringList faults = faultsOf(window);
     ASSERT_EQ(faults.size(), c.cut ? 1 : 0) << faults.join("\n").toStdString();
     if (c.cut) {
-      EXPECT_TRUE(faults[0].contains("„Donaudampfschifffahrtsgesellschaft“")) << faults[0].toStdString();
+      EXPECT_TRUE(faults[0].contains("„Donaudampfschifffahrtsgesellschaft“"))
+          << faults[0].toStdString();
       EXPECT_TRUE(faults[0].endsWith("(room)")) << faults[0].toStdString();
     }
   }

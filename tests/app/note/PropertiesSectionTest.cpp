@@ -324,8 +324,8 @@ TEST_F(PropertiesSectionTest, TheAddFieldShowsItsPlaceholderWholeInEveryLookAndF
   QLineEdit* field = s->rows().at(0)->addField();
   ASSERT_TRUE(field);
   for (LookPalette look : {ScopedLook::dark(), ScopedLook::light(), ScopedLook::beige()}) {
-    for (const AppFont font : {AppFont::system, AppFont::inter, AppFont::lexend,
-                               AppFont::atkinson, AppFont::openDyslexic, AppFont::quattro}) {
+    for (const AppFont font : {AppFont::system, AppFont::inter, AppFont::lexend, AppFont::atkinson,
+                               AppFont::openDyslexic, AppFont::quattro}) {
       look.fontFamily = toRaw(font);
       ScopedLook scoped(look);
       QApplication::processEvents();
