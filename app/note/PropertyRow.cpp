@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -132,13 +134,49 @@ class CalendarPopup : public QWidget {
   }
 };
 
-QLineEdit* plainField(QWidget* parent) {
-  auto* field = new QLineEdit(parent);
+void makePlain(QLineEdit* field) {
   field->setFrame(false);
   field->setAttribute(Qt::WA_MacShowFocusRect, false);
   field->setTextMargins(0, 0, 0, 0);
+}
+
+QLineEdit* plainField(QWidget* parent) {
+  auto* field = new QLineEdit(parent);
+  makePlain(field);
   return field;
 }
+
+// The list's add field: 90 wide, wider where its font needs more to show the placeholder
+// whole, since the field keeps a few pixels of its width as inner margins.
+class AddField : public QLineEdit {
+ public:
+  static constexpr int baseWidth = 90;
+
+  explicit AddField(const QString& placeholder) {
+    makePlain(this);
+    setPlaceholderText(placeholder);
+    fitWidth();
+  }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) fitWidth();
+  }
+
+ private:
+  void fitWidth() {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    option.rect = QRect(0, 0, baseWidth, std::max(height(), 1));
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    const QMargins margins = textMargins();
+    // QLineEdit keeps 2 px inside on either side of the contents.
+    const int chrome = baseWidth - contents.width() + margins.left() + margins.right() + 2 * 2;
+    const int needed = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(placeholderText())));
+    setFixedWidth(std::max(baseWidth, needed + chrome));
+  }
+};
 
 }  // namespace
 
@@ -239,9 +277,7 @@ void PropertyRow::buildEditor() {
   box->setSpacing(0);
   switch (m_editor) {
     case Editor::list: {
-      m_addField = plainField(nullptr);
-      m_addField->setFixedWidth(90);
-      m_addField->setPlaceholderText(QStringLiteral("hinzufügen"));
+      m_addField = new AddField(QStringLiteral("hinzufügen"));
       m_addField->setAccessibleName(QStringLiteral("Eintrag hinzufügen"));
       m_addField->setContextMenuPolicy(Qt::CustomContextMenu);
       connect(m_addField, &QLineEdit::returnPressed, this, &PropertyRow::addItem);

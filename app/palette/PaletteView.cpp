@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "app/look/Icons.h"
+#include "app/look/PlaceholderTip.h"
 #include "app/look/Theme.h"
 #include "app/palette/PaletteRowDelegate.h"
 #include "app/state/AppServices.h"
@@ -227,6 +228,8 @@ PaletteView::PaletteView(AppServices& services, QWidget* parent)
   m_field->setFrame(false);
   m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
   m_field->installEventFilter(this);
+  // The switcher's hint is wider than the 600-point panel leaves it in the bundled fonts.
+  PlaceholderTip::install(m_field);
   headerRow->addWidget(m_modeSymbol);
   headerRow->addWidget(m_field, 1);
   column->addWidget(header);

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "app/look/Cards.h"
+#include "app/look/PlaceholderTip.h"
 #include "app/look/Theme.h"
 
 AddField::AddField(const QString& placeholder, Submit onSubmit, QWidget* parent)
@@ -19,6 +20,7 @@ AddField::AddField(const QString& placeholder, Submit onSubmit, QWidget* parent)
   m_edit = new QLineEdit(m_surface);
   m_edit->setFrame(false);
   m_edit->setPlaceholderText(placeholder);
+  PlaceholderTip::install(m_edit);  // a narrow card cuts it
   m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
   m_edit->installEventFilter(this);
   inner->addWidget(m_edit);

@@ -7,8 +7,12 @@
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSet>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QThread>
@@ -24,9 +28,12 @@ namespace CutText {
 namespace {
 
 struct Text {
+  Text(QString text, int needed, bool wraps = false)
+      : text(std::move(text)), needed(needed), wraps(wraps) {}
   QString text;        // the whole text the widget stands for
   int needed = 0;      // the width that shows it whole
-  bool wraps = false;  // a word-wrapped label: checked by its height instead
+  bool wraps = false;  // a word-wrapped label: checked by its height, and by `word`
+  QString word;        // a wrapping label's widest piece that wrapping cannot break
 };
 
 QString plain(const QString& text) {
@@ -41,6 +48,57 @@ int advance(const QFont& font, const QString& text) {
   return int(std::ceil(widest));
 }
 
+// The widest run of a text between two places where a line may break, and its width.
+std::pair<QString, int> widestUnbreakable(const QFont& font, const QString& text) {
+  const QFontMetricsF fm(font);
+  std::pair<QString, int> widest;
+  for (const QString& line : text.split(u'\n')) {
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, line);
+    for (int start = 0, end = breaks.toNextBoundary(); end > 0;
+         start = end, end = breaks.toNextBoundary()) {
+      QString piece = line.mid(start, end - start);
+      while (!piece.isEmpty() && piece.back().isSpace()) piece.chop(1);
+      const int width = int(std::ceil(fm.horizontalAdvance(piece)));
+      if (width > widest.second) widest = {piece, width};
+    }
+  }
+  return widest;
+}
+
+// The width a wrapping label lays its lines out in: inside its frame, margin and indent.
+int lineWidthOf(const QLabel* label) {
+  int indent = label->indent();
+  if (indent < 0)
+    indent = label->frameWidth() > 0 ? label->fontMetrics().horizontalAdvance(u'x') / 2 : 0;
+  if (!(label->alignment() & (Qt::AlignLeft | Qt::AlignRight))) indent = 0;
+  return label->contentsRect().width() - 2 * label->margin() - indent;
+}
+
+// The width a line edit leaves its placeholder, reckoned as the field paints it: the style's
+// contents rect, less the text margins, the side buttons and Qt's 2 px on either side.
+int placeholderRoom(const QLineEdit* line) {
+  QStyleOptionFrame option;
+  option.initFrom(line);
+  option.rect = line->contentsRect();
+  option.lineWidth = line->hasFrame()
+                         ? line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line)
+                         : 0;
+  option.midLineWidth = 0;
+  option.state |= QStyle::State_Sunken;
+  if (line->isReadOnly()) option.state |= QStyle::State_ReadOnly;
+  option.features = QStyleOptionFrame::None;
+  QRect r = line->style()->subElementRect(QStyle::SE_LineEditContents, &option, line);
+  r = r.marginsRemoved(line->textMargins());
+  for (QWidget* side : line->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!side->isVisibleTo(line)) continue;
+    if (side->geometry().center().x() < line->width() / 2)
+      r.setLeft(std::max(r.left(), side->geometry().right() + 1));
+    else
+      r.setRight(std::min(r.right(), side->geometry().left() - 1));
+  }
+  return r.width() - 2 * 2;
+}
+
 // What the widget shows and what it needs, or nothing for widgets without one text.
 std::optional<Text> textOf(QWidget* w) {
   if (auto* label = qobject_cast<QLabel*>(w)) {
@@ -50,7 +108,24 @@ std::optional<Text> textOf(QWidget* w) {
     const QString tip = plain(label->toolTip());
     if (t.text.contains(u'…') && tip.size() > t.text.size())
       t = {tip, t.needed - advance(label->font(), t.text) + advance(label->font(), tip), t.wraps};
+    if (t.wraps) {
+      // Wrapping breaks lines between words only: a wider word runs out of the label, unless
+      // the label breaks words itself and says so by a smaller minimum.
+      const auto [word, width] = widestUnbreakable(label->font(), t.text);
+      t.word = word;
+      t.needed =
+          std::min(label->width() - lineWidthOf(label) + width, label->minimumSizeHint().width());
+    }
     return t;
+  }
+  if (auto* line = qobject_cast<QLineEdit*>(w)) {
+    // An empty field shows its placeholder, elided where it does not fit.
+    if (!line->text().isEmpty() || line->placeholderText().isEmpty()) return std::nullopt;
+    // Qt elides as soon as the text is a fraction wider than its line: one pixel more than the
+    // rounded-up width, as the check allows every text a pixel.
+    const QString placeholder = line->placeholderText();
+    return Text{placeholder,
+                line->width() - placeholderRoom(line) + advance(line->font(), placeholder) + 1};
   }
   if (auto* button = qobject_cast<QAbstractButton*>(w)) {
     if (button->text().isEmpty()) return std::nullopt;
@@ -113,8 +188,13 @@ bool heightCut(QWidget* w) {
   return shownWidth(w) + 1 < w->width() || shownHeight(w) + 1 < std::min(w->height(), want);
 }
 
+// A wrapping label whose widest word fits neither the label nor what its boxes leave in sight.
+bool wordCut(QWidget* w, const Text& t) {
+  return t.wraps && std::min(w->width(), shownWidth(w)) + 1 < t.needed;
+}
+
 bool isCut(QWidget* w, const Text& t) {
-  if (t.wraps) return heightCut(w);
+  if (t.wraps) return heightCut(w) || wordCut(w, t);
   return shownWidth(w) + 1 < t.needed;
 }
 
@@ -183,7 +263,8 @@ bool hasRoom(QWidget* w, int needed, const QSet<QWidget*>& before) {
   for (const QPointer<QWidget>& other : whole)
     if (room && other && other->width() > 0 && shownWidth(other) + 1 < other->width()) room = false;
   for (const auto& [box, spilled] : boxes)
-    if (room && box && box->layout()->totalMinimumSize().width() - box->width() > std::max(0, spilled))
+    if (room && box &&
+        box->layout()->totalMinimumSize().width() - box->width() > std::max(0, spilled))
       room = false;
   for (const auto& [other, shownBefore] : cut)
     if (room && other && shownWidth(other) + 1 < shownBefore) room = false;
@@ -219,12 +300,30 @@ QStringList faults(QWidget* window) {
   settle(window);
   const QSet<QWidget*> before = cutSet(window);
   QList<QPointer<QWidget>> cut;
-  for (QWidget* w : window->findChildren<QWidget*>())
-    if (before.contains(w)) cut.append(w);
+  // Wrapping labels too short for their lines, told apart now: trying the room of one text
+  // may leave its neighbours' heights to be measured again later.
+  QSet<QWidget*> tooShort;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!before.contains(w)) continue;
+    cut.append(w);
+    if (heightCut(w)) tooShort.insert(w);
+  }
   for (const QPointer<QWidget>& w : cut) {
     if (!w) continue;
     const Text t = *textOf(w);
     const QString head = QStringLiteral("%1: „%2“ ").arg(pathOf(w), t.text);
+    if (t.wraps && !tooShort.contains(w)) {
+      const QString size = QStringLiteral("has the word „%1“: needs %2 px, shows %3 px")
+                               .arg(t.word)
+                               .arg(t.needed)
+                               .arg(std::min(w->width(), shownWidth(w)));
+      if (hasRoom(w, t.needed, before)) {
+        out.append(head + size + QStringLiteral(" (room)"));
+      } else if (!plain(w->toolTip()).contains(t.text)) {
+        out.append(head + size + QStringLiteral(" (no tooltip)"));
+      }
+      continue;
+    }
     if (t.wraps) {
       out.append(head + QStringLiteral("wraps into %1 of %2 px height (%3 × %4 px in sight)")
                             .arg(w->height())

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 
 #include "tests/app/look/CutText.h"
 
@@ -102,4 +103,72 @@ TEST(CutText, FindsAWrappingTextThatABoxHidesBelow) {
   const QStringList faults = faultsOf(window);
   ASSERT_EQ(faults.size(), 1) << faults.join("\n").toStdString();
   EXPECT_TRUE(faults[0].contains("wraps into")) << faults[0].toStdString();
+}
+
+// An empty field's placeholder counts as cut exactly where the field paints it elided: each
+// width around the edge is compared with the same field drawn wide.
+TEST(CutText, FindsAPlaceholderCutWhereTheFieldElidesIt) {
+  const QString placeholder = QStringLiteral("hinzufügen");
+  for (const bool frame : {false, true}) {
+    const auto fieldIn = [&](QWidget& window, int width) {
+      auto* row = new QHBoxLayout(&window);
+      auto* field = new QLineEdit(&window);
+      field->setFrame(frame);
+      field->setFocusPolicy(Qt::NoFocus);  // no blinking cursor in the pictures
+      field->setPlaceholderText(placeholder);
+      field->setFixedWidth(width);
+      row->addWidget(field);
+      row->addStretch(1);
+      window.resize(400, 60);
+      return field;
+    };
+    QWidget wide;
+    QLineEdit* reference = fieldIn(wide, 300);
+    EXPECT_EQ(faultsOf(wide), QStringList());
+    const int text = QFontMetrics(reference->font()).horizontalAdvance(placeholder);
+    int cut = 0, whole = 0;
+    for (int width = text - 4; width <= text + 16; ++width) {
+      QWidget window;
+      QLineEdit* field = fieldIn(window, width);
+      const QStringList faults = faultsOf(window);
+      // Left of the frame's right edge, the two paint alike unless the text was elided.
+      const QRect left(0, 0, width - 6, field->height());
+      const bool elided = field->grab(left).toImage() != reference->grab(left).toImage();
+      EXPECT_EQ(!faults.isEmpty(), elided)
+          << "frame " << frame << ", " << width << " px: " << faults.join("\n").toStdString();
+      if (!faults.isEmpty()) {
+        EXPECT_TRUE(faults[0].endsWith("(room)")) << faults[0].toStdString();
+      }
+      ++(elided ? cut : whole);
+    }
+    EXPECT_GT(cut, 0);  // the widths span the edge
+    EXPECT_GT(whole, 0);
+  }
+}
+
+// Wrapping breaks between words only: a word wider than its label runs out of it.
+TEST(CutText, FindsAWrappingLabelWithAWordWiderThanItself) {
+  const struct {
+    QString text;
+    bool cut;
+  } cases[] = {{QStringLiteral("Ein Wort nach dem anderen passt in jede Zeile"), false},
+               {QStringLiteral("Die Donaudampfschifffahrtsgesellschaft"), true}};
+  for (const auto& c : cases) {
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* label = new QLabel(c.text, &window);
+    label->setWordWrap(true);
+    label->setFixedWidth(90);
+    label->setMinimumHeight(label->heightForWidth(90));
+    row->addWidget(label);
+    row->addStretch(1);
+    window.resize(500, 200);
+    const QStringList faults = faultsOf(window);
+    ASSERT_EQ(faults.size(), c.cut ? 1 : 0) << faults.join("\n").toStdString();
+    if (c.cut) {
+      EXPECT_TRUE(faults[0].contains("„Donaudampfschifffahrtsgesellschaft“"))
+          << faults[0].toStdString();
+      EXPECT_TRUE(faults[0].endsWith("(room)")) << faults[0].toStdString();
+    }
+  }
 }

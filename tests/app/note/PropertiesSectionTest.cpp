@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QLineEdit>
@@ -13,6 +14,8 @@
 #include "app/note/FlowChips.h"
 #include "app/note/PropertyRow.h"
 #include "core/notes/NoteProperties.h"
+#include "tests/app/look/CutText.h"
+#include "tests/app/look/ScopedLook.h"
 #include "tests/app/state/AppStateFixture.h"
 
 // The section over a real note in a temporary vault. Without an editor on the page, the test
@@ -310,4 +313,24 @@ TEST_F(PropertiesSectionTest, LongLabelsAreElidedAndLongValuesShowTheirStart) {
   ASSERT_TRUE(field);
   EXPECT_EQ(field->text(), value);
   EXPECT_EQ(field->cursorPosition(), 0);  // the beginning is in view
+}
+
+// The list's add field is 90 wide, or as wide as its placeholder needs in the font of the
+// look: "hinzufügen" shows whole in every look and font.
+TEST_F(PropertiesSectionTest, TheAddFieldShowsItsPlaceholderWholeInEveryLookAndFont) {
+  const QString path = note("Liste.md", "---\ntags: []\n---\nText\n");
+  auto s = section(path);
+  ASSERT_EQ(s->rows().size(), 1);
+  QLineEdit* field = s->rows().at(0)->addField();
+  ASSERT_TRUE(field);
+  for (LookPalette look : {ScopedLook::dark(), ScopedLook::light(), ScopedLook::beige()}) {
+    for (const AppFont font : {AppFont::system, AppFont::inter, AppFont::lexend, AppFont::atkinson,
+                               AppFont::openDyslexic, AppFont::quattro}) {
+      look.fontFamily = toRaw(font);
+      ScopedLook scoped(look);
+      QApplication::processEvents();
+      EXPECT_GE(field->width(), 90);
+      EXPECT_EQ(CutText::faults(s.get()), QStringList()) << toRaw(font).toStdString();
+    }
+  }
 }

@@ -17,36 +17,24 @@
 #include "app/widgets/ToolWidget.h"
 #include "core/notes/DailyNotes.h"
 #include "core/text/Files.h"
-#include "platform/SyncServer.h"
 #include "platform/UserDefaults.h"
 #include "tests/app/look/CutText.h"
-#include "tests/app/state/AppServicesFixture.h"
+#include "tests/app/shell/ShellPluginsFixture.h"
 
 // Every screen the screenshot mode shows, and the ones it only passes by, over its demo
 // vault: at the main window's default size and at the smallest it allows, no label or
 // button cuts its text while the window has room for it.
-class ScreensTextTest : public AppServicesFixture {
+class ScreensTextTest : public ShellPluginsFixture {
  protected:
   void SetUp() override {
-    AppServicesFixture::SetUp();
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/tamblix-test-bus");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tamblix-test-session");
-    m_shell = qgetenv("SHELL");
-    qputenv("SHELL", "/bin/sh");
+    ShellPluginsFixture::SetUp();
     const DemoContent::Files files = DemoContent::library(QDate::currentDate());
     for (auto it = files.begin(); it != files.end(); ++it) put(it.key(), it.value());
     Files::writeText(home() + "/" + ShotsSetup::meetingName, DemoContent::meetingNote());
     // The screenshot run's settings, stored: the settings object reads them when it starts.
     for (const auto& [key, value] : ShotsSetup::demoSettings({}, vault.root()))
       defaults->setValue(key, value);
-    settings = std::make_unique<AppSettings>(*defaults, secrets,
-                                             AppSettings::Environment{aux.path(), {}, {}});
-    settings->setSyncPort(0);
-  }
-  void TearDown() override {
-    AppServicesFixture::TearDown();
-    QTRY_COMPARE_WITH_TIMEOUT(SyncServer::runningThreads(), 0, 30000);
-    qputenv("SHELL", m_shell);
+    reloadSettings();
   }
 
   void check(QWidget* window, const QString& screen) {
@@ -63,9 +51,6 @@ class ScreensTextTest : public AppServicesFixture {
   }
 
   QStringList found;
-
- private:
-  QByteArray m_shell;
 };
 
 TEST_F(ScreensTextTest, NoTextIsCutWhereTheWindowHasRoom) {
@@ -92,7 +77,8 @@ TEST_F(ScreensTextTest, NoTextIsCutWhereTheWindowHasRoom) {
     check(&window, at + "start bearbeiten");
     DashboardStore::shared()->setEditing(false);
 
-    const std::pair<PaletteMode, QString> palettes[] = {{PaletteMode::switcher, "web"},
+    const std::pair<PaletteMode, QString> palettes[] = {{PaletteMode::switcher, ""},
+                                                        {PaletteMode::switcher, "web"},
                                                         {PaletteMode::search, "#wichtig"},
                                                         {PaletteMode::search, "Kunde"},
                                                         {PaletteMode::commands, ""}};

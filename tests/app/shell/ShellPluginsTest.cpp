@@ -10,29 +10,19 @@
 #include "app/terminal/TerminalDrawer.h"
 #include "app/terminal/TerminalDrawerArea.h"
 #include "app/terminal/TerminalSession.h"
-#include "platform/SyncServer.h"
-#include "tests/app/state/AppServicesFixture.h"
+#include "tests/app/shell/ShellPluginsFixture.h"
 #include "tests/support/RawClient.h"
 
 // The container with the application's own plug-ins: sync, tray, stores and terminals.
-class ShellPluginsTest : public AppServicesFixture {
+class ShellPluginsTest : public ShellPluginsFixture {
  protected:
   void SetUp() override {
-    AppServicesFixture::SetUp();
-    // No system bus (Avahi) and no keychain service: the machine's own are never touched.
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/tamblix-test-bus");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tamblix-test-session");
-    m_shell = qgetenv("SHELL");
-    qputenv("SHELL", "/bin/sh");
-    settings->setSyncPort(0);
+    ShellPluginsFixture::SetUp();
     put("Projekte/Alpha/Alpha.md", "main");
   }
   void TearDown() override {
     view.reset();
-    AppServicesFixture::TearDown();
-    // The server's thread ends after the coordinator went with the container.
-    QTRY_COMPARE_WITH_TIMEOUT(SyncServer::runningThreads(), 0, 30000);
-    qputenv("SHELL", m_shell);
+    ShellPluginsFixture::TearDown();
   }
   MainWindowView& makeView() {
     view = std::make_unique<MainWindowView>(*services);
@@ -43,9 +33,6 @@ class ShellPluginsTest : public AppServicesFixture {
   }
 
   std::unique_ptr<MainWindowView> view;
-
- private:
-  QByteArray m_shell;
 };
 
 TEST_F(ShellPluginsTest, SyncSwitchedOnAnswersAHelloThroughARealSocket) {
