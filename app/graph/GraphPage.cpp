@@ -68,6 +68,11 @@ GraphPage::GraphPage(AppState& appState, GraphModel* model, QWidget* parent,
   connect(&appState, &AppState::graphFocusIdChanged, this, [this] {
     if (isVisible()) applyFocus();
   });
+  // The panel's state is one preference for every graph page: another page's gear, or the
+  // preference set from elsewhere, opens and closes it here as well.
+  connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
+    if (key == panelOpenKey && isPanelOpen() != m_panelOpen) showPanel(isPanelOpen(), true);
+  });
 
   showPanel(isPanelOpen(), false);
   restyle();
@@ -84,10 +89,11 @@ bool GraphPage::isPanelOpen() const { return m_defaults.boolValue(panelOpenKey).
 
 void GraphPage::setPanelOpen(bool open) {
   m_defaults.setValue(panelOpenKey, open);
-  showPanel(open, true);
+  if (m_panelOpen != open) showPanel(open, true);
 }
 
 void GraphPage::showPanel(bool open, bool animated) {
+  m_panelOpen = open;
   if (m_panelAnimation) m_panelAnimation->stop();
   auto* host = static_cast<GraphShadowHost*>(m_panelHost);
   const auto apply = [this, host](double shown) {

@@ -67,4 +67,5 @@ class GraphPage : public QWidget {
   GraphSettingsPanel* m_panel;
   QPointer<QVariantAnimation> m_panelAnimation;
   double m_panelShown = 0;  // 0 hidden … 1 shown, the fade and slide of the panel
+  bool m_panelOpen = false;  // where the panel is headed
 };

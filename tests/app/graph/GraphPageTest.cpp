@@ -72,6 +72,10 @@ TEST_F(GraphPageTest, CountLineZoomButtonsAndGear) {
   QTest::mouseClick(p.gearButton(), Qt::LeftButton, {}, QPoint(15, 15));
   EXPECT_FALSE(p.isPanelOpen());
   EXPECT_TRUE(waitUntil([&] { return !p.panel()->isVisible(); }));
+  // A page already shown follows the other's gear.
+  EXPECT_TRUE(waitUntil([&] { return !second.panel()->isVisible(); }));
+  QTest::mouseClick(second.gearButton(), Qt::LeftButton, {}, QPoint(15, 15));
+  EXPECT_TRUE(waitUntil([&] { return p.panel()->isVisible() && !p.panel()->graphicsEffect(); }));
 }
 
 TEST_F(GraphPageTest, FocusRequestIsTakenAndCentredLater) {
