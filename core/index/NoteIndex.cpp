@@ -1,7 +1,6 @@
 #include "core/index/NoteIndex.h"
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -21,6 +20,7 @@
 #endif
 
 #include "core/index/FolderChanges.h"
+#include "core/index/HeapReserve.h"
 #include "core/index/Utf8Text.h"
 #include "core/notes/Frontmatter.h"
 #include "core/notes/MarkdownBlocks.h"
@@ -650,33 +650,6 @@ std::optional<QByteArray> readWithOrigin(const QString& path, Origin* origin,
 // links and tags of its share of a library at the collector's cap.
 constexpr size_t heapPerThread = size_t(768) << 10;
 
-// Makes the calling thread's heap hold `bytes` whose pages are in place, so that what the
-// thread allocates next costs no page fault: a fresh heap grows a page at a time, each page
-// a fault, and a fault costs tens of microseconds on many virtual machines, while putting
-// the pages in place at once costs a fraction of that. Done once per thread; the heap keeps
-// the memory for the next build, as every build needs about as much.
-void reserveHeap(size_t bytes) {
-  thread_local size_t reserved = 0;
-  if (reserved >= bytes) return;
-  static std::once_flag tuned;
-  std::call_once(tuned, [] {
-    // Freed memory stays with its heap, and blocks of this size come from it, so that
-    // the reserve outlives being freed.
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
-    mallopt(M_TRIM_THRESHOLD, 32 << 20);
-  });
-  void* block = std::malloc(bytes);
-  if (!block) return;
-#ifdef MADV_POPULATE_WRITE
-  const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
-  const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
-  const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(page - 1);
-  if (to > from) ::madvise(reinterpret_cast<void*>(from), size_t(to - from), MADV_POPULATE_WRITE);
-#endif
-  std::free(block);
-  reserved = bytes;
-}
-
 // A file changed within this span before a build began may change again within the same
 // tick of the file system's clock, keeping its size and time: such a text is read anew on
 // the next rebuild.
@@ -990,7 +963,7 @@ NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
   Parallel::forEach(
       qsizetype(toRead.size()),
       [&](qsizetype k) {
-        if (blocks) reserveHeap(heapPerThread);
+        if (blocks) HeapReserve::forThisThread(heapPerThread);
         const qsizetype i = toRead[size_t(k)];
         const NoteSource& source = sources[i];
         const auto unsaved = unsavedTexts.isEmpty()
