@@ -88,6 +88,7 @@ void BM_WholeProcess(benchmark::State& state) {
   state.counters["rg_cpu_ms"] = rgCpu / n;
   state.counters["x_rg_wall"] = wall / rgWall;  // goal: at most 0.6
   state.counters["x_rg_cpu"] = cpu / rgCpu;     // goal: at most 1.5
+  state.SetLabel("goal: x_rg_wall <= 0.6, x_rg_cpu <= 1.5");
 }
 BENCHMARK(BM_WholeProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
@@ -110,6 +111,7 @@ void BM_Memory(benchmark::State& state) {
   state.counters["text_MB"] = double(v.files.bytes) / 1e6;
   state.counters["growth_MB"] = double(growthKb) * 1024 / 1e6;
   state.counters["x_text"] = double(growthKb) * 1024 / double(v.files.bytes);  // goal: 2
+  state.SetLabel("goal: x_text <= 2");
 }
 BENCHMARK(BM_Memory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -127,6 +129,7 @@ void BM_WarmBuild(benchmark::State& state) {
     index.reset();
   }
   state.counters["notes"] = notes;
+  state.SetLabel("goal: <= 40 ms");
 }
 BENCHMARK(BM_WarmBuild)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -162,6 +165,7 @@ void BM_RebuildAfterSave(benchmark::State& state) {
   state.counters["cpu_ms"] = cpu / double(state.iterations());  // goal: at most 5
   state.counters["collect_cpu_ms"] = collectCpu / double(state.iterations());
   state.counters["wall_ms"] = wall / double(state.iterations());
+  state.SetLabel("goal: cpu_ms <= 5");
 }
 BENCHMARK(BM_RebuildAfterSave)->Unit(benchmark::kMillisecond);
 
@@ -197,6 +201,7 @@ void BM_BacklinksOfAPopularNote(benchmark::State& state) {
   int hits = 0;
   for (auto _ : state) hits = int(index.backlinks(target).size());
   state.counters["hits"] = hits;
+  state.SetLabel("goal: <= 1 ms");
 }
 BENCHMARK(BM_BacklinksOfAPopularNote)->Unit(benchmark::kMillisecond);
 
@@ -232,6 +237,7 @@ void BM_GraphFromIndex(benchmark::State& state) {
   }
   state.counters["nodes"] = double(nodes);
   state.counters["edges"] = double(edges);
+  state.SetLabel("goal: <= 100 ms");
 }
 BENCHMARK(BM_GraphFromIndex)->Unit(benchmark::kMillisecond);
 
