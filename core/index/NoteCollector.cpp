@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "core/index/FolderChanges.h"
+#include "core/index/HeapReserve.h"
 #include "core/notes/DailyNotes.h"
 #include "core/notes/Templates.h"
 #include "core/text/CanonicalPath.h"
@@ -317,6 +318,8 @@ QList<Candidate> dailyCandidates(const VaultConfig& config) {
 // `leftOut` gets the keys of the files the walk reached but did not take, each once.
 QList<Candidate> walkCandidates(const VaultConfig& config, const QList<Project>& projects,
                                 Limits& limits, QStringList& leftOut) {
+  // The sources of a walk up to the cap, and the listings they come from.
+  HeapReserve::forThisThread(size_t(1536) << 10);
   QList<Candidate> found;
   found.reserve(maxFiles);
   // Templates and tools are never notes of the walk, whichever root reaches them.

@@ -14,11 +14,13 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <span>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 #include "core/index/FolderChanges.h"
+#include "core/index/HeapReserve.h"
 #include "core/index/Utf8Text.h"
 #include "core/notes/Frontmatter.h"
 #include "core/notes/MarkdownBlocks.h"
@@ -68,7 +70,9 @@ struct NoteLines::Shared {
   // together. `text` is never handed out to outlive this.
   std::shared_ptr<const void> keep;
   // Where each line begins in `text`, in 32 bits: a line's place costs half the room.
-  std::vector<quint32> starts;
+  // They lie in `ownStarts`, or beside a text read into a block, in that block.
+  std::span<const quint32> starts;
+  std::vector<quint32> ownStarts;
   bool exact = true;         // `text` split at line feeds gives exactly these lines
   bool mayHaveFence = true;  // false when the text holds no "`" or "~"
   bool mayHaveLinks = true;  // false when the text holds no "["
@@ -113,6 +117,12 @@ bool hasFenceRun(QByteArrayView text) {
 // the index keeps every text for as long as it stands.
 void fitCapacity(QByteArray& bytes) {
   if (bytes.capacity() > bytes.size() + bytes.size() / 16 + 16) bytes.squeeze();
+}
+
+bool isAscii(QByteArrayView text) {
+  for (const char c : text)
+    if (uchar(c) >= 0x80) return false;
+  return true;
 }
 
 // WikiLinks::mayHoldTag on the UTF-8 form: a byte beyond ASCII stands where a UTF-16
@@ -232,8 +242,8 @@ std::vector<quint32> lineStarts(QByteArrayView text, Marks* marks = nullptr) {
       lanes = zero;
       rounds = 0;
     }
-    fence = fence || _mm_movemask_epi8(
-                         _mm_or_si128(_mm_cmpeq_epi8(v, tick), _mm_cmpeq_epi8(v, tilde))) != 0;
+    fence = fence ||
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, tick), _mm_cmpeq_epi8(v, tilde))) != 0;
     link = link || _mm_movemask_epi8(_mm_cmpeq_epi8(v, bracket)) != 0;
   }
   sums = _mm_add_epi64(sums, _mm_sad_epu8(lanes, zero));
@@ -314,19 +324,20 @@ NoteLines::NoteLines() {
 }
 
 NoteLines::NoteLines(QStringList lines) : m(std::make_shared<Shared>()) {
-  m->starts.reserve(size_t(lines.size()));
+  m->ownStarts.reserve(size_t(lines.size()));
   for (qsizetype k = 0; k < lines.size(); ++k) {
     if (k > 0) m->text.append('\n');
     if (m->text.size() > maxText) break;  // the rest could not be placed
-    m->starts.push_back(quint32(m->text.size()));
+    m->ownStarts.push_back(quint32(m->text.size()));
     m->text.append(lines[k].toUtf8());
     m->exact = m->exact && !lines[k].contains(u'\n');
   }
   if (m->text.size() > maxText) {
     m->text.clear();
-    m->starts.assign(1, 0);
+    m->ownStarts.assign(1, 0);
     lines = {QString()};
   }
+  m->starts = m->ownStarts;
   fitCapacity(m->text);
   m->list = std::move(lines);
   std::call_once(m->listMade, [] {});
@@ -341,7 +352,8 @@ NoteLines NoteLines::fromUtf8(QByteArray text) {
   if (text.size() > maxText) text.clear();
   lines.m->text = std::move(text);
   Marks marks;
-  lines.m->starts = lineStarts(lines.m->text, &marks);
+  lines.m->ownStarts = lineStarts(lines.m->text, &marks);
+  lines.m->starts = lines.m->ownStarts;
   lines.m->mayHaveFence = marks.fence;
   lines.m->mayHaveLinks = marks.link;
   return lines;
@@ -480,7 +492,7 @@ namespace {
 // trimmed where it is resolved. Lines with inline code are left to the parser, since
 // blanking the code can change a target. Lines of fenced code name none.
 template <typename LinkRef>
-std::vector<LinkRef> findLinkRefs(const QByteArray& text, const std::vector<quint32>& starts,
+std::vector<LinkRef> findLinkRefs(const QByteArray& text, std::span<const quint32> starts,
                                   const QSet<int>& code) {
   std::vector<LinkRef> refs;
   const int lineCount = int(starts.size());
@@ -634,6 +646,10 @@ std::optional<QByteArray> readWithOrigin(const QString& path, Origin* origin,
   return text;
 }
 
+// What a thread that reads and parses notes for a whole build allocates, about: the lines,
+// links and tags of its share of a library at the collector's cap.
+constexpr size_t heapPerThread = size_t(768) << 10;
+
 // A file changed within this span before a build began may change again within the same
 // tick of the file system's clock, keeping its size and time: such a text is read anew on
 // the next rebuild.
@@ -783,6 +799,44 @@ void NoteIndex::assemble(std::vector<Prepared> prepared, const NoteIndex* previo
   makeBacklinkTable();
 }
 
+namespace {
+
+// NoteIndex::resolvePosition for a target of ASCII bytes, with `key` as room for the keys
+// it looks up.
+int resolveAsciiPosition(const QHash<QString, int>& byKey, QByteArrayView t, QString& key) {
+  // As resolvePosition: blanks (and so the link parser's trimming) off both ends, ".md"
+  // dropped, then the whole, then the last piece between slashes. An ASCII key is the
+  // text in lower case.
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  auto lookUp = [&](QByteArrayView piece) {
+    while (!piece.isEmpty() && blank(piece.front())) piece = piece.sliced(1);
+    while (!piece.isEmpty() && blank(piece.back())) piece.chop(1);
+    if (piece.isEmpty()) return -1;
+    key.resize(piece.size());
+    char16_t* d = reinterpret_cast<char16_t*>(key.data());
+    for (qsizetype i = 0; i < piece.size(); ++i) {
+      const char c = piece[i];
+      d[i] = char16_t(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    const auto it = byKey.constFind(key);
+    return it != byKey.cend() ? *it : -1;
+  };
+  while (!t.isEmpty() && blank(t.front())) t = t.sliced(1);
+  while (!t.isEmpty() && blank(t.back())) t.chop(1);
+  if (t.size() >= 3 && t[t.size() - 3] == '.' && (t[t.size() - 2] | 0x20) == 'm' &&
+      (t[t.size() - 1] | 0x20) == 'd')
+    t.chop(3);
+  if (const int pos = lookUp(t); pos >= 0) return pos;
+  qsizetype end = t.size();
+  while (end > 0 && t[end - 1] == '/') --end;
+  if (end == 0) return -1;
+  const qsizetype start = t.lastIndexOf('/', end - 1) + 1;
+  if (end > start && end - start < t.size()) return lookUp(t.sliced(start, end - start));
+  return -1;
+}
+
+}  // namespace
+
 NoteIndex::LinkSpots NoteIndex::resolveRefs(int n) const {
   auto made = std::make_shared<std::vector<LinkSpot>>();
   std::vector<LinkSpot>& spots = *made;
@@ -797,7 +851,14 @@ NoteIndex::LinkSpots NoteIndex::resolveRefs(int n) const {
       if (spots[s].target == target) return;
     spots.push_back({line, target});
   };
+  QString key;  // reused for the keys of ASCII targets
+  key.reserve(64);
   for (const LinkRef& ref : m_parsed[size_t(n)]->refs) {
+    if (ref.length >= 0 && isAscii(QByteArrayView(text).sliced(ref.start, ref.length))) {
+      add(ref.line,
+          resolveAsciiPosition(m_byKey, QByteArrayView(text).sliced(ref.start, ref.length), key));
+      continue;
+    }
     if (ref.length >= 0) {
       // Trimmed as the link parser trims its target: tabs and all space separators.
       const QString target = QString::fromUtf8(text.constData() + ref.start, ref.length);
@@ -902,6 +963,7 @@ NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
   Parallel::forEach(
       qsizetype(toRead.size()),
       [&](qsizetype k) {
+        if (blocks) HeapReserve::forThisThread(heapPerThread);
         const qsizetype i = toRead[size_t(k)];
         const NoteSource& source = sources[i];
         const auto unsaved = unsavedTexts.isEmpty()
@@ -920,7 +982,19 @@ NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
         // Only a file that has settled is trusted to show a later change in its record.
         if (origin.size >= 0 && origin.modifiedNs < settled) origin.from = TextOrigin::From::file;
         IndexedNote note = IndexedNote::fromUtf8(source, text ? std::move(*text) : QByteArray());
-        if (text) note.lines.m->keep = std::move(keep);
+        if (text && keep) {
+          // The line starts go beside the text: the heap keeps nothing of a read note's
+          // lines then, and a fresh heap costs a page fault for every 4 KiB it grows.
+          NoteLines::Shared& lines = *note.lines.m;
+          const size_t bytes = lines.ownStarts.size() * sizeof(quint32);
+          const TextBlocks::Piece piece = blocks->take(qsizetype(bytes));
+          if (piece.data && piece.keep == keep) {
+            std::memcpy(piece.data, lines.ownStarts.data(), bytes);
+            lines.starts = {reinterpret_cast<const quint32*>(piece.data), lines.ownStarts.size()};
+            std::vector<quint32>().swap(lines.ownStarts);
+          }
+          lines.keep = std::move(keep);
+        }
         prepared[size_t(i)] = prepare(std::move(note), origin);
         const auto& parsed =
             static_cast<const Prepared::TaggedParsed&>(*prepared[size_t(i)].parsed);

@@ -1,6 +1,8 @@
 #include "core/notes/WikiLinks.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <optional>
 
 #include "core/text/Patterns.h"
 #include "core/text/Text.h"
@@ -21,20 +23,82 @@ const QRegularExpression& linkRegex() {
   return re;
 }
 
-// Not after a letter, number, "_", "/", "#" or "&" (a character entity such as "&#38;").
-const QRegularExpression& tagRegex() {
-  static const QRegularExpression re =
-      compiled(QStringLiteral(R"((?<![\p{L}\p{N}_/#&])#([\p{L}\p{N}_][\p{L}\p{N}_\-/]*))"));
-  return re;
+// A character a tag name starts with: a letter, a number or "_" (the Unicode categories L
+// and N). Qt's character tables are the Unicode version of the pattern library's.
+bool isNameStart(char32_t c) {
+  if (c < 0x80)
+    return c == u'_' || (c >= u'0' && c <= u'9') || ((c | 0x20) >= u'a' && (c | 0x20) <= u'z');
+  switch (QChar::category(c)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The code point at `i` and its length in units; a lone surrogate reads as U+FFFD, as the
+// pattern library reads it.
+char32_t codePointAt(QStringView s, qsizetype i, qsizetype* length) {
+  const char16_t c = s[i].unicode();
+  *length = 1;
+  if (!QChar::isSurrogate(c)) return c;
+  if (QChar::isHighSurrogate(c) && i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1].unicode())) {
+    *length = 2;
+    return QChar::surrogateToUcs4(c, s[i + 1].unicode());
+  }
+  return QChar::ReplacementCharacter;
+}
+
+char32_t codePointBefore(QStringView s, qsizetype i) {
+  const char16_t c = s[i - 1].unicode();
+  if (!QChar::isSurrogate(c)) return c;
+  if (QChar::isLowSurrogate(c) && i >= 2 && QChar::isHighSurrogate(s[i - 2].unicode()))
+    return QChar::surrogateToUcs4(s[i - 2].unicode(), c);
+  return QChar::ReplacementCharacter;
 }
 
 // Spans that hold no tags: every "[[…]]" and "![[…]]" whatever its target (a heading link
-// "[[#Setup]]" never matches the link expression), and every Markdown link destination,
-// "](…)" or "](<…>)", whose "#" is an anchor.
-const QRegularExpression& notTagSpanRegex() {
-  static const QRegularExpression re =
-      compiled(QStringLiteral(R"(\[\[[^\]\n]*\]\]|\]\((?:<[^>\n]*>|[^)\n]*)\))"));
-  return re;
+// "[[#Setup]]" is no link), and every Markdown link destination, "](…)" or "](<…>)", whose
+// "#" is an anchor. Found left to right, each after the end of the one before.
+QList<TextRange> notTagSpans(QStringView s) {
+  QList<TextRange> spans;
+  const qsizetype n = s.size();
+  // The first of `stop` or a line feed at or after `from`, or n.
+  auto until = [&](qsizetype from, char16_t stop) {
+    while (from < n && s[from] != stop && s[from] != u'\n') ++from;
+    return from;
+  };
+  qsizetype i = 0;
+  while (i + 1 < n) {
+    qsizetype end = -1;
+    if (s[i] == u'[' && s[i + 1] == u'[') {
+      const qsizetype j = until(i + 2, u']');
+      if (j + 1 < n && s[j] == u']' && s[j + 1] == u']') end = j + 2;
+    } else if (s[i] == u']' && s[i + 1] == u'(') {
+      if (i + 2 < n && s[i + 2] == u'<') {  // "](<…>)", else the plain form
+        const qsizetype m = until(i + 3, u'>');
+        if (m + 1 < n && s[m] == u'>' && s[m + 1] == u')') end = m + 2;
+      }
+      if (end < 0) {
+        const qsizetype m = until(i + 2, u')');
+        if (m < n && s[m] == u')') end = m + 1;
+      }
+    }
+    if (end > i) {
+      spans.append({i, end - i});
+      i = end;
+    } else {
+      ++i;
+    }
+  }
+  return spans;
 }
 
 TextRange capturedRange(const QRegularExpressionMatch& m, int group) {
@@ -42,6 +106,13 @@ TextRange capturedRange(const QRegularExpressionMatch& m, int group) {
 }
 
 bool isReserved(const QString& name) {
+  // Most names are told apart by their first character, without lowering the whole.
+  if (!name.isEmpty() && name[0].unicode() < 0x80) {
+    const char16_t first = name[0].unicode() | 0x20;
+    bool may = false;
+    for (const QStringView prefix : reservedTagPrefixes) may = may || prefix[0] == first;
+    if (!may) return false;
+  }
   const QString lowered = Text::lower(name);
   for (const QStringView prefix : reservedTagPrefixes) {
     if (lowered.startsWith(prefix) || lowered == prefix.chopped(1)) return true;
@@ -50,6 +121,8 @@ bool isReserved(const QString& name) {
 }
 
 bool isAllNumeric(const QString& name) {
+  if (!name.isEmpty() && name[0].unicode() < 0x80 && !(name[0] >= u'0' && name[0] <= u'9'))
+    return false;
   for (const char32_t c : name.toUcs4()) {
     if (!Text::isNumber(c)) return false;
   }
@@ -92,33 +165,45 @@ bool mayHoldTag(QStringView text) {
        p = text.indexOf(u'#', p + 1)) {
     // A name starts with a letter, a number or "_"; any character beyond ASCII may.
     const char16_t c = text[p + 1].unicode();
-    if (c >= 0x80 || c == u'_' || (c >= u'0' && c <= u'9') || ((c | 0x20) >= u'a' && (c | 0x20) <= u'z'))
+    if (c >= 0x80 || c == u'_' || (c >= u'0' && c <= u'9') ||
+        ((c | 0x20) >= u'a' && (c | 0x20) <= u'z'))
       return true;
   }
   return false;
 }
 
+// A hand scanner: tags are looked for in every line of every note on each index build. A
+// tag is "#" not after a letter, number, "_", "/", "#" or "&" (a character entity such as
+// "&#38;"), then a letter, number or "_", then any of those, "-" and "/".
 QList<Tag> tags(const QString& input) {
-  const QString text = Patterns::matchable(input);
-  // Every link-expression match lies inside one of these spans, blank targets included.
-  QList<TextRange> spans;
-  QRegularExpressionMatchIterator found = notTagSpanRegex().globalMatch(text);
-  while (found.hasNext()) spans.append(capturedRange(found.next(), 0));
-
+  const QStringView text(input);
+  const qsizetype n = text.size();
   QList<Tag> result;
-  QRegularExpressionMatchIterator it = tagRegex().globalMatch(text);
-  while (it.hasNext()) {
-    const QRegularExpressionMatch m = it.next();
-    QString name = m.captured(1);
-    while (name.endsWith(u'/') || name.endsWith(u'-')) name.chop(1);
+  std::optional<QList<TextRange>> spans;  // made when the first tag needs them
+  for (qsizetype p = text.indexOf(u'#'); p >= 0 && p + 1 < n; p = text.indexOf(u'#', p + 1)) {
+    if (p > 0) {
+      const char32_t before = codePointBefore(text, p);
+      if (isNameStart(before) || before == u'/' || before == u'#' || before == u'&') continue;
+    }
+    qsizetype length = 0;
+    if (!isNameStart(codePointAt(text, p + 1, &length))) continue;
+    qsizetype end = p + 1 + length;
+    while (end < n) {
+      const char32_t c = codePointAt(text, end, &length);
+      if (!isNameStart(c) && c != u'-' && c != u'/') break;
+      end += length;
+    }
+    qsizetype nameEnd = end;
+    while (nameEnd > p + 1 && (text[nameEnd - 1] == u'/' || text[nameEnd - 1] == u'-')) --nameEnd;
+    const QString name = text.sliced(p + 1, nameEnd - p - 1).toString();
     if (name.isEmpty() || isReserved(name) || isAllNumeric(name)) continue;
-    const TextRange whole = capturedRange(m, 0);
     // "\#" is an escaped hash sign, written to be no tag.
-    if (whole.location > 0 && text.at(whole.location - 1) == u'\\') continue;
-    const bool inSpan =
-        std::any_of(spans.begin(), spans.end(), [&](TextRange r) { return overlaps(whole, r); });
-    if (inSpan) continue;
-    result.append(Tag{{whole.location, 1 + name.size()}, name});
+    if (p > 0 && text[p - 1] == u'\\') continue;
+    if (!spans) spans = notTagSpans(text);
+    const TextRange whole{p, end - p};
+    if (std::any_of(spans->begin(), spans->end(), [&](TextRange r) { return overlaps(whole, r); }))
+      continue;
+    result.append(Tag{{p, 1 + name.size()}, name});
   }
   return result;
 }

@@ -3,17 +3,14 @@
 // every title, the sync manifest). The yardstick is ripgrep counting link lines in the same
 // files on one thread: the cost of merely reading the vault.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <optional>
 
+#include "bench/core/index/IndexBenchVault.h"
 #include "bench/support/GeneratedVault.h"
 #include "core/index/FuzzyMatch.h"
 #include "core/index/NoteCollector.h"
@@ -21,25 +18,14 @@
 #include "core/index/NoteIndex.h"
 #include "core/text/Files.h"
 
-extern char** environ;
-
 namespace {
 
 const NoteEnumerator::PageNames pageNames{"Privat", "Arbeit"};
 
-struct Vault {
-  QTemporaryDir dir;
-  QString root;
-  VaultConfig config;
+struct Vault : bench::IndexBenchVault {
   QList<Project> projects;
 
   Vault() {
-    // TAMBLIX_BENCH_VAULT names a folder to generate the vault into and keep (for looking
-    // at it, or timing other tools on it).
-    const QString kept = qEnvironmentVariable("TAMBLIX_BENCH_VAULT");
-    if (!kept.isEmpty()) QDir().mkpath(kept);
-    root = QDir(kept.isEmpty() ? dir.path() : kept).canonicalPath();
-    config = VaultConfig{root, root + "/Main.md", root + "/state.json", StorageLayout::library};
     // The walk takes 3000 candidates: the pages, the main pad, the project folders and the
     // plain notes of the generator's standard shape.
     const bench::GeneratedVault generated = bench::generateVault(root);
@@ -103,20 +89,7 @@ const NoteIndex& index() {
 }
 
 // One run of ripgrep over the vault; false when it cannot be started.
-bool runRipgrep() {
-  const QByteArray root = vault().root.toLocal8Bit();
-  const char* argv[] = {"rg", "-j1", "-c", "\\[\\[", root.constData(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, "rg", &actions, nullptr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return true;
-}
+bool runRipgrep() { return bench::runRipgrep(vault().root).started; }
 
 // The fastest of a few ripgrep runs in milliseconds, or 0 without ripgrep.
 double yardstickMs() {

@@ -12,43 +12,27 @@
 //   search          word search over every note, as the palette runs it (no goal; the
 //                   search folds each note as it reads it)
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <chrono>
 #include <optional>
 #include <thread>
 
 #include "bench/core/index/HelpVault.h"
+#include "bench/core/index/IndexBenchVault.h"
 #include "core/graph/NoteGraph.h"
 #include "core/index/NoteCollector.h"
 #include "core/index/NoteIndex.h"
 #include "core/text/Files.h"
 
-extern char** environ;
-
 namespace {
 
 const NoteEnumerator::PageNames pageNames{"Privat", "Arbeit"};
 
-struct Vault {
-  QTemporaryDir dir;
-  QString root;
-  VaultConfig config;
+struct Vault : bench::IndexBenchVault {
   bench::HelpVaultFiles files;
 
   Vault() {
-    // TAMBLIX_BENCH_VAULT names a folder to generate the vault into and keep.
-    const QString kept = qEnvironmentVariable("TAMBLIX_BENCH_VAULT");
-    if (!kept.isEmpty()) QDir().mkpath(kept);
-    root = QDir(kept.isEmpty() ? dir.path() : kept).canonicalPath();
-    config = VaultConfig{root, root + "/Main.md", root + "/state.json", StorageLayout::library};
     files = bench::writeHelpVault(root);
     // Folders changed in the last two seconds are listed on every walk (their next change
     // might keep their time); a real library's folders have settled long before.
@@ -72,53 +56,10 @@ double cpuSeconds() {
   return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-struct ChildRun {
-  bool started = false;
-  double wallMs = 0;
-  double cpuMs = 0;
-  QByteArray output;
-};
+using bench::ChildRun;
+using bench::runChild;
 
-// Runs a program to its end: its wall time, its CPU time (user and system, its children
-// included) and what it printed.
-ChildRun runChild(const QList<QByteArray>& args) {
-  ChildRun run;
-  std::vector<char*> argv;
-  for (const QByteArray& a : args) argv.push_back(const_cast<char*>(a.constData()));
-  argv.push_back(nullptr);
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return run;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  pid_t pid = 0;
-  const auto start = std::chrono::steady_clock::now();
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeFds[1]);
-  if (rc != 0) {
-    ::close(pipeFds[0]);
-    return run;
-  }
-  char buffer[65536];
-  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-    if (run.output.size() < 4096) run.output.append(buffer, n);
-  ::close(pipeFds[0]);
-  int status = 0;
-  struct rusage usage;
-  ::wait4(pid, &status, 0, &usage);
-  run.wallMs =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  run.cpuMs = (double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec)) * 1e3 +
-              (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1e3;
-  run.started = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
-}
-
-ChildRun runRipgrep() {
-  return runChild({"rg", "-j1", "-c", "\\[\\[", vault().root.toLocal8Bit()});
-}
+ChildRun runRipgrep() { return bench::runRipgrep(vault().root); }
 
 ChildRun runIndexOnce() { return runChild({TAMBLIX_INDEX_ONCE, vault().root.toLocal8Bit()}); }
 
@@ -147,6 +88,7 @@ void BM_WholeProcess(benchmark::State& state) {
   state.counters["rg_cpu_ms"] = rgCpu / n;
   state.counters["x_rg_wall"] = wall / rgWall;  // goal: at most 0.6
   state.counters["x_rg_cpu"] = cpu / rgCpu;     // goal: at most 1.5
+  state.SetLabel("goal: x_rg_wall <= 0.6, x_rg_cpu <= 1.5");
 }
 BENCHMARK(BM_WholeProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
@@ -169,6 +111,7 @@ void BM_Memory(benchmark::State& state) {
   state.counters["text_MB"] = double(v.files.bytes) / 1e6;
   state.counters["growth_MB"] = double(growthKb) * 1024 / 1e6;
   state.counters["x_text"] = double(growthKb) * 1024 / double(v.files.bytes);  // goal: 2
+  state.SetLabel("goal: x_text <= 2");
 }
 BENCHMARK(BM_Memory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -186,6 +129,7 @@ void BM_WarmBuild(benchmark::State& state) {
     index.reset();
   }
   state.counters["notes"] = notes;
+  state.SetLabel("goal: <= 40 ms");
 }
 BENCHMARK(BM_WarmBuild)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -221,6 +165,7 @@ void BM_RebuildAfterSave(benchmark::State& state) {
   state.counters["cpu_ms"] = cpu / double(state.iterations());  // goal: at most 5
   state.counters["collect_cpu_ms"] = collectCpu / double(state.iterations());
   state.counters["wall_ms"] = wall / double(state.iterations());
+  state.SetLabel("goal: cpu_ms <= 5");
 }
 BENCHMARK(BM_RebuildAfterSave)->Unit(benchmark::kMillisecond);
 
@@ -256,6 +201,7 @@ void BM_BacklinksOfAPopularNote(benchmark::State& state) {
   int hits = 0;
   for (auto _ : state) hits = int(index.backlinks(target).size());
   state.counters["hits"] = hits;
+  state.SetLabel("goal: <= 1 ms");
 }
 BENCHMARK(BM_BacklinksOfAPopularNote)->Unit(benchmark::kMillisecond);
 
@@ -291,6 +237,7 @@ void BM_GraphFromIndex(benchmark::State& state) {
   }
   state.counters["nodes"] = double(nodes);
   state.counters["edges"] = double(edges);
+  state.SetLabel("goal: <= 100 ms");
 }
 BENCHMARK(BM_GraphFromIndex)->Unit(benchmark::kMillisecond);
 

@@ -96,6 +96,53 @@ TEST(NoteIndex, BacklinksSkipCodeAndSelfAndTakeTheFirstLinkOfALine) {
   EXPECT_TRUE(hits[0].line.endsWith(u'\r'));
 }
 
+// A link leads where its target, as the link parser reads it, resolves: the build's table
+// of links (and so backlinks) agrees with resolve for targets written every way.
+TEST(NoteIndex, BacklinksFollowEveryWayATargetResolves) {
+  const QStringList targets = {"Alpha",
+                               "alpha.MD",
+                               " ALPHA\t",
+                               "Ordner/Alpha",
+                               "x/alpha.md",
+                               "Ordner/Alpha/",
+                               "Alpha/",
+                               "a / alpha ",
+                               "Alpha.m",
+                               ".md",
+                               "/",
+                               "Alpha/Beta",
+                               "Alpha.md.md",
+                               "Alpha .md",
+                               "Beta/Alpha//",
+                               "alias",
+                               "x/ALIAS.md",
+                               "Alph",
+                               "\u00C4lpha",
+                               "x/\u00E4LPHA",
+                               "alpha\u00A0",
+                               "\u3000Alpha",
+                               "Ordner/\u00C4lpha.md",
+                               "x/\u03C9mega",
+                               "\u03A9MEGA.md"};
+  Pairs pairs{{source("t", "Alpha", NoteKind::file, {"Alias"}), ""},
+              {source("u", "Beta"), ""},
+              {source("v", QString::fromUtf8("Ωmega")), ""}};
+  for (qsizetype i = 0; i < targets.size(); ++i)
+    pairs.append({source(QStringLiteral("s%1").arg(i), QStringLiteral("S%1").arg(i)),
+                  "[[" + targets[i] + "]]"});
+  const NoteIndex index = NoteIndex::build(pairs);
+  for (const QString id : {"t", "u", "v"}) {
+    QStringList expected;
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+      const QList<WikiLinks::Link> links = WikiLinks::links("[[" + targets[i] + "]]");
+      if (!links.isEmpty() && idOf(index.resolve(links[0].target)) == id)
+        expected.append(QStringLiteral("s%1:0@[[%2]]").arg(i).arg(targets[i]));
+    }
+    EXPECT_FALSE(expected.isEmpty());
+    EXPECT_EQ(hitList(index.backlinks(*index.noteWithId(id))), expected) << id.toStdString();
+  }
+}
+
 TEST(NoteIndex, LookupByCanonicalPathAndById) {
   testing_support::TempVault vault;
   const QString real = vault.write("real/a.md", QByteArray("x"));

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <atomic>
+#include <random>
 #include <thread>
+
+#include "core/text/Patterns.h"
+#include "core/text/Text.h"
 
 namespace {
 
@@ -24,6 +29,41 @@ QStringList describe(const QList<WikiLinks::Tag>& tags) {
   for (const WikiLinks::Tag& tag : tags) {
     result
         << QStringLiteral("%1@%2+%3").arg(tag.name).arg(tag.range.location).arg(tag.range.length);
+  }
+  return result;
+}
+
+// The tags as the rule states them in patterns, to hold the scanner to: the "#" and name
+// expression, less the matches inside links, link destinations and after a backslash.
+QList<WikiLinks::Tag> tagsByPatterns(const QString& input) {
+  static const QRegularExpression tag(
+      QStringLiteral(R"((?<![\p{L}\p{N}_/#&])#([\p{L}\p{N}_][\p{L}\p{N}_\-/]*))"));
+  static const QRegularExpression notTag(
+      QStringLiteral(R"(\[\[[^\]\n]*\]\]|\]\((?:<[^>\n]*>|[^)\n]*)\))"));
+  const QString text = Patterns::matchable(input);
+  QList<TextRange> spans;
+  for (auto it = notTag.globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    spans.append({m.capturedStart(), m.capturedLength()});
+  }
+  QList<WikiLinks::Tag> result;
+  for (auto it = tag.globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    QString name = m.captured(1);
+    while (name.endsWith(u'/') || name.endsWith(u'-')) name.chop(1);
+    const QString lowered = Text::lower(name);
+    if (lowered.startsWith(u"page/") || lowered.startsWith(u"cu/") || lowered == u"page" ||
+        lowered == u"cu")
+      continue;
+    bool numeric = true;
+    for (const char32_t c : name.toUcs4()) numeric = numeric && Text::isNumber(c);
+    if (numeric) continue;
+    const qsizetype start = m.capturedStart(), end = m.capturedEnd();
+    if (start > 0 && text.at(start - 1) == u'\\') continue;
+    if (std::any_of(spans.begin(), spans.end(),
+                    [&](TextRange r) { return start < r.end() && r.location < end; }))
+      continue;
+    result.append({{start, 1 + name.size()}, name});
   }
   return result;
 }
@@ -103,6 +143,66 @@ TEST(WikiLinksTest, FindsTags) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(describe(WikiLinks::tags(c.text)), c.tags) << c.text.toStdString();
+  }
+}
+
+// The tag scanner gives what the patterns of the rule give: on tricky lines, on random
+// lines made of the characters that matter, and for every character before, as and after
+// a name's first one.
+TEST(WikiLinksTest, TagScannerAgreesWithThePatterns) {
+  const QStringList tricky = {
+      QStringLiteral("#a#b ##c #d##e #f&#g &#38; a&b #&x"),
+      QStringLiteral("\\#a \\\\#b x\\ #c"),
+      QStringLiteral("#-a #/a #a/-/ #a--b// #__ #_ #0x #1 #١٢x"),
+      QStringLiteral("[[a#b]]#c [[a\n#d]] [[#e]]] [[[#f]] ]] #g"),
+      QStringLiteral("](#a) ](<#b>) ](<#c>x) #d) ](<#e\n#f>) ](#g\n#h) ]( #i"),
+      QStringLiteral("](<#a>)#b ](#c)#d [[x]]#e [x](y)#f"),
+      QStringLiteral("](<a>x #t) ](<a>)#u ](<a\n#v>) [[a\n#w]] ]]#x"),
+      QStringLiteral(u"\U0001D400#a \U0001F600#b \xD800#c #\xDC00q \xDC00#e #x\xD800y"),
+      QStringLiteral(u"#\U00010400x #x\U00010400 #\u3005 #\u00AA #\u2160 #\u00B2 #\u0660"),
+      QStringLiteral(u"שלום#a ،#ב 「#タグ」 。#日本 #\u0301x a\u0301#y #x\u0301y"),
+      QStringLiteral("#Page #CU/x #pages #cux #page/ #cu- #page-x"),
+      QStringLiteral("#"),
+      QStringLiteral("a#"),
+      QStringLiteral("#a"),
+  };
+  for (const QString& text : tricky)
+    EXPECT_EQ(describe(WikiLinks::tags(text)), describe(tagsByPatterns(text))) << qPrintable(text);
+
+  const char16_t alphabet[] = {
+      u'#',      u'#',      u'#',      u'a',      u'Z',      u'5',   u'_',   u'-',
+      u'/',      u'&',      u'\\',     u'[',      u']',      u'(',   u')',   u'<',
+      u'>',      u'|',      u' ',      u'\n',     u'\t',     u'!',   u'.',   u'\u00E9',
+      u'\u05D0', u'\u65E5', u'\u0660', u'\u0301', u'\u00A0', 0xD835, 0xDC00, u'\uFFFD'};
+  std::mt19937 rng(11);
+  for (int round = 0; round < 3000; ++round) {
+    QString text;
+    const int length = int(rng() % 24);
+    for (int i = 0; i < length; ++i) text.append(QChar(alphabet[rng() % std::size(alphabet)]));
+    ASSERT_EQ(describe(WikiLinks::tags(text)), describe(tagsByPatterns(text)))
+        << qPrintable(text.toHtmlEscaped());
+  }
+
+  // Every code point in each place where the classes decide, one line per code point, in
+  // blocks of 4096 code points: the planes that hold letters and numbers (4 to 13 are
+  // unassigned, 15 and 16 private) and a block of each of the others.
+  for (char32_t block = 0; block <= 0x10FFFF; block += 0x1000) {
+    const char32_t plane = block >> 16;
+    if (plane >= 4 && plane != 14 && (block & 0xFFFF) != 0) continue;
+    QString text;
+    for (char32_t c = std::max(block, char32_t(1)); c < block + 0x1000; ++c) {
+      if (QChar::isSurrogate(c) || c == u'\n') continue;
+      const QString ch = QString::fromUcs4(&c, 1);
+      text +=
+          ch + QStringLiteral("#x #") + ch + QStringLiteral("y #y") + ch + QStringLiteral("z\n");
+    }
+    const QList<WikiLinks::Tag> scanned = WikiLinks::tags(text);
+    const QList<WikiLinks::Tag> matched = tagsByPatterns(text);
+    if (scanned != matched) {
+      ADD_FAILURE() << "code points from " << std::hex << uint(block) << ":\n"
+                    << qPrintable(describe(scanned).join(u' ')) << "\nbut the patterns give\n"
+                    << qPrintable(describe(matched).join(u' '));
+    }
   }
 }
 
