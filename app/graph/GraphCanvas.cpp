@@ -31,8 +31,8 @@ GraphCanvas::GraphCanvas(AppState& appState, GraphModel& model, OpenAction onOpe
       m_reduce(m_options.reduceMotion ? m_options.reduceMotion : &ReduceMotion::shared()),
       m_settings(model.settings()),
       m_cache(std::make_unique<Cache>()) {
+  updateOpaque();
   setMouseTracking(true);
-  setAttribute(Qt::WA_OpaquePaintEvent, false);
   setFocusPolicy(Qt::NoFocus);
   m_timer.setTimerType(Qt::PreciseTimer);
   connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -148,6 +148,7 @@ void GraphCanvas::onSettingsChanged() {
   if (!m_model) return;
   const GraphSettings old = m_settings;
   m_settings = m_model->settings();
+  updateOpaque();
   if (m_appeared) {
     m_model->refresh(m_appState);
     if (!(old.forces == m_settings.forces)) m_model->reheat();
@@ -161,6 +162,7 @@ void GraphCanvas::showEvent(QShowEvent* event) {
   if (!m_model) return;
   m_appeared = true;
   m_settings = m_model->settings();
+  updateOpaque();
   m_model->setReduceMotion(m_reduce->isOn());
   m_model->setViewSize(QSizeF(size()));
   m_model->refresh(m_appState);
@@ -238,7 +240,14 @@ const QPixmap& GraphCanvas::backdrop(QSizeF size) {
 
 void GraphCanvas::setClipShape(const QPainterPath& shape) {
   m_clipShape = shape;
+  updateOpaque();
   update();
+}
+
+// The sky covers the whole canvas: nothing beneath it need be painted first, frame after
+// frame. Told before the frame that needs it, as the look or the clip changes.
+void GraphCanvas::updateOpaque() {
+  setAttribute(Qt::WA_OpaquePaintEvent, m_model && universeMode() && m_clipShape.isEmpty());
 }
 
 void GraphCanvas::paintEvent(QPaintEvent*) {

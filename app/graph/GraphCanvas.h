@@ -116,6 +116,7 @@ class GraphCanvas : public QWidget {
   void drawNodes(QPainter& ctx, const FrameMaps& maps, double t, int parts);
   void drawLabels(QPainter& ctx, const FrameMaps& maps);
   bool exposed() const;
+  void updateOpaque();
 
   AppState& m_appState;
   QPointer<GraphModel> m_model;

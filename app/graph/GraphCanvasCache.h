@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QStaticText>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -17,7 +18,8 @@
 // What a canvas keeps between frames only to save work: each value is a function of inputs
 // it records, so the picture is the same as one drawn from scratch.
 struct GraphCanvas::Cache {
-  // Everything the edge strokes of a frame depend on (the particles are drawn apart).
+  // Everything the edge strokes of a frame depend on (the particles are drawn apart): the
+  // values, and the per-node maps compared in place.
   struct EdgeInputs {
     quint64 graph = 0;  // the installed graph's generation: its edges and their kinds
     QSizeF size;
@@ -29,12 +31,15 @@ struct GraphCanvas::Cache {
     bool universe = false;
     QRgb accent = 0;
     QRgb ink = 0;
+    bool operator==(const EdgeInputs&) const = default;
+  };
+  struct EdgeMaps {
     std::vector<QPointF> screen;
     std::vector<char> placed;
     std::vector<double> radius;
     std::vector<QColor> colors;
-    bool operator==(const EdgeInputs&) const = default;
   };
+  EdgeMaps edgeMaps;
   // The last frame's edge inputs, and the strokes drawn from them once two frames agreed.
   EdgeInputs edgeInputs;
   bool edgeInputsValid = false;
@@ -63,6 +68,12 @@ struct GraphCanvas::Cache {
   std::vector<std::pair<int, int>> edgeEnds;
   // Each node's twinkle phase hash of its id.
   std::vector<int> phaseHash;
+  // Each node's place in the layout's arrays (-1 when the layout does not hold it), for the
+  // layout's id list kept here: a list the layout replaces has other data, and the copy
+  // keeps the old data from being reused for a new list.
+  quint64 layoutGraph = 0;
+  QStringList layoutIds;
+  std::vector<int> layoutIndex;
   // The first matching colour group of each node under `groups` (-1 for none).
   bool groupsValid = false;
   QList<GraphGroup> groups;

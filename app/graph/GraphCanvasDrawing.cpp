@@ -216,16 +216,32 @@ void GraphCanvas::draw(QPainter& ctx, QSizeF size, double t) {
   m.radius.resize(n);
   m.colors.resize(n);
   const ForceLayout& layout = model.layout();
+  // Where each node's position lies in the layout, found by id once per graph and layout.
+  if (cache.layoutGraph != cache.graphGeneration ||
+      cache.layoutIds.constData() != layout.ids().constData() ||
+      cache.layoutIds.size() != layout.ids().size()) {
+    cache.layoutGraph = cache.graphGeneration;
+    cache.layoutIds = layout.ids();
+    const QStringList& ids = cache.layoutIds;  // read only: a write would detach the copy
+    QHash<QString, int> slot;
+    slot.reserve(ids.size());
+    for (qsizetype k = 0; k < ids.size(); ++k)
+      if (!slot.contains(ids[k])) slot.insert(ids[k], int(k));
+    cache.layoutIndex.resize(n);
+    for (size_t i = 0; i < n; ++i)
+      cache.layoutIndex[i] = slot.value(graph.nodes[qsizetype(i)].id, -1);
+  }
+  const std::vector<GraphVec>& positions = layout.positions();
   // A node's colour depends on its kind alone unless a group claims it: each is worked out
   // once a frame.
   std::array<std::optional<QColor>, 24> kindColors;
   std::vector<std::optional<QColor>> groupColors(size_t(settings.groups.size()));
   for (size_t i = 0; i < n; ++i) {
     const GraphNode& node = graph.nodes[qsizetype(i)];
-    if (const std::optional<GraphVec> w = layout.position(node.id)) {
+    if (const int k = cache.layoutIndex[i]; k >= 0 && size_t(k) < positions.size()) {
       m.placed[i] = 1;
-      m.world[i] = *w;
-      m.screen[i] = model.toScreen(*w);
+      m.world[i] = positions[size_t(k)];
+      m.screen[i] = model.toScreen(m.world[i]);
     }
     m.radius[i] = radiusOf(node.degree, settings.nodeSize, m.scale);
     const int group = cache.groupOf[i];
@@ -255,16 +271,16 @@ void GraphCanvas::draw(QPainter& ctx, QSizeF size, double t) {
                            settings.arrows,
                            m.universe,
                            m.accent.rgba(),
-                           (m.universe ? m.softInk : Theme::inkNS(1.0)).rgba(),
-                           m.screen,
-                           m.placed,
-                           m.radius,
-                           m.colors};
+                           (m.universe ? m.softInk : Theme::inkNS(1.0)).rgba()};
+  Cache::EdgeMaps& kept = cache.edgeMaps;
   const Cache::SceneInputs scene{m.focusKey, model.sunDegree(), settings.labelZoom, m.dark};
-  const bool edgesStill = plainDevice && cache.edgeInputsValid && inputs == cache.edgeInputs;
+  const bool edgesStill = plainDevice && cache.edgeInputsValid && inputs == cache.edgeInputs &&
+                          kept.screen == m.screen && kept.placed == m.placed &&
+                          kept.radius == m.radius && kept.colors == m.colors;
   const bool sceneStill = edgesStill && scene == cache.sceneInputs;
   if (!edgesStill) {
-    cache.edgeInputs = std::move(inputs);
+    cache.edgeInputs = inputs;
+    kept = {m.screen, m.placed, m.radius, m.colors};
     cache.edgeInputsValid = true;
     cache.edgeLayer = QImage();
   }
@@ -403,7 +419,9 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t, bool st
       restColors[k] = alphaTimes(m.colors[k], restAlpha).rgba();
   }
 
-  for (qsizetype i = 0; i < graph.edges.size(); ++i) {
+  // With the strokes kept, the edges matter only for their particles.
+  const bool anySparks = particles && (fewEdges || m.hover >= 0);
+  for (qsizetype i = 0; i < graph.edges.size() && (!reuse || anySparks); ++i) {
     const auto [from, to] = cache.edgeEnds[size_t(i)];
     if (from < 0 || to < 0 || !m.placed[size_t(from)] || !m.placed[size_t(to)]) continue;
     const GraphEdge& edge = graph.edges[i];
@@ -597,6 +615,22 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t, bool st
 void GraphCanvas::drawNodes(QPainter& ctx, const FrameMaps& m, double t, int parts) {
   const NoteGraph& graph = m_model->graph();
   const qint64 sunDegree = m_model->sunDegree();
+  // The angles that grow with time, taken modulo a turn once a frame: `t` counts seconds
+  // since 2001, and the sine of so large an angle takes the slow path of its reduction.
+  const auto turns = [&](double speed) { return m.motion ? std::fmod(speed * t, 2 * pi) : 0.0; };
+  const double twinkleAngle = turns(1.7);
+  const double rotation = turns(0.12);
+  std::array<double, 7> moonAngles;
+  for (size_t k = 0; k < moonAngles.size(); ++k) moonAngles[k] = turns(double(k) * 0.1 + 0.5);
+  GraphSprites::Pass lights(ctx);
+  // The rays' stops, made once a pass for the bright and the dimmed nodes.
+  QLinearGradient rays[2];
+  for (int k = 0; k < 2; ++k) {
+    const double a = k == 0 ? 1 : 0.18;
+    rays[k].setColorAt(0, alphaTimes(m.softInk, 0));
+    rays[k].setColorAt(0.5, alphaTimes(m.softInk, a * 0.55));
+    rays[k].setColorAt(1, alphaTimes(m.softInk, 0));
+  }
   for (size_t i = 0; i < size_t(graph.nodes.size()); ++i) {
     if (!m.placed[i]) continue;
     const GraphNode& node = graph.nodes[qsizetype(i)];
@@ -625,19 +659,16 @@ void GraphCanvas::drawNodes(QPainter& ctx, const FrameMaps& m, double t, int par
       const double a = dimmed ? 0.18 : 1;
       const int h = m_cache->phaseHash[i];
       const double phase = double(h % 628) / 100;
-      const double twinkle = m.motion ? 1 + 0.09 * std::sin(1.7 * t + phase) : 1;
+      const double twinkle = m.motion ? 1 + 0.09 * std::sin(twinkleAngle + phase) : 1;
       if (node.degree >= sunDegree && (parts & glowPart)) {
-        GraphSprites::ring(ctx, p, r, 6.5 * r * twinkle,
-                           {alphaTimes(c, a * 0.22), alphaTimes(c, 0)});
-        const double rotation = m.motion ? 0.12 * t : 0;
+        lights.ring(p, r, 6.5 * r * twinkle, {alphaTimes(c, a * 0.22), alphaTimes(c, 0)});
         const double angles[2] = {rotation + phase, rotation + phase + pi / 2};
         const double halves[2] = {5 * r * twinkle, 4.2 * r * twinkle};
         for (int k = 0; k < 2; ++k) {
           const QPointF d(std::cos(angles[k]) * halves[k], std::sin(angles[k]) * halves[k]);
-          QLinearGradient g(p - d, p + d);
-          g.setColorAt(0, alphaTimes(m.softInk, 0));
-          g.setColorAt(0.5, alphaTimes(m.softInk, a * 0.55));
-          g.setColorAt(1, alphaTimes(m.softInk, 0));
+          QLinearGradient g = rays[dimmed ? 1 : 0];  // shares the stops
+          g.setStart(p - d);
+          g.setFinalStop(p + d);
           ctx.setPen(strokePen(g, 1));
           ctx.drawLine(p - d, p + d);
         }
@@ -645,14 +676,13 @@ void GraphCanvas::drawNodes(QPainter& ctx, const FrameMaps& m, double t, int par
       if (parts & glowPart) {
         const double glowRadius =
             (double(std::min<qint64>(node.degree, 30)) / 30 * 1.4 + 2.4) * r * twinkle;
-        GraphSprites::ring(ctx, p, r / 2, glowRadius,
-                           {alphaTimes(c, a * 0.55), alphaTimes(c, a * 0.12), alphaTimes(c, 0)});
+        lights.ring(p, r / 2, glowRadius,
+                    {alphaTimes(c, a * 0.55), alphaTimes(c, a * 0.12), alphaTimes(c, 0)});
       }
       if (parts & bodyPart) {
         GraphSprites::disc(ctx, p, r, alphaTimes(c, a));
-        GraphSprites::ring(
-            ctx, p, 0, r / 2,
-            {QColor::fromRgbF(1, 1, 1, float(a * 0.9)), QColor::fromRgbF(1, 1, 1, 0)});
+        lights.ring(p, 0, r / 2,
+                    {QColor::fromRgbF(1, 1, 1, float(a * 0.9)), QColor::fromRgbF(1, 1, 1, 0)});
       }
       if (node.degree >= 3 && node.degree < sunDegree && r >= 4) {
         const double rx = 2.3 * r;
@@ -663,12 +693,12 @@ void GraphCanvas::drawNodes(QPainter& ctx, const FrameMaps& m, double t, int par
           ctx.drawEllipse(p, rx, ry);
         }
         if (parts & moonPart) {
-          const double angle = m.motion ? phase + (double(h % 7) * 0.1 + 0.5) * t : phase;
+          const double angle = phase + moonAngles[size_t(h % 7)];
           const double moon = std::max(1.2, 0.22 * r);
           ctx.setPen(Qt::NoPen);
           ctx.setBrush(alphaTimes(m.softInk, a * 0.8));
-          ctx.drawEllipse(QPointF(p.x() + rx * std::cos(angle), p.y() + ry * std::sin(angle)),
-                          moon, moon);
+          ctx.drawEllipse(QPointF(p.x() + rx * std::cos(angle), p.y() + ry * std::sin(angle)), moon,
+                          moon);
         }
       }
     }

@@ -169,8 +169,10 @@ QList<StarSpot> starSpots(QSizeF size, double t, QSizeF offset, double scale, bo
         for (const Star& star : layer.stars) {
           const QPointF p = o + QPointF((i + star.x) * s, (j + star.y) * s);
           if (!(p.x() > -4 && p.x() < w + 4 && p.y() > -4 && p.y() < h + 4)) continue;
+          // The angle modulo a turn first: the sine of seconds since 2001 takes its slow path.
           const double a =
-              motion ? layer.brightness * (0.55 + 0.45 * std::sin(star.speed * t + star.phase))
+              motion ? layer.brightness *
+                           (0.55 + 0.45 * std::sin(std::fmod(star.speed * t, 2 * pi) + star.phase))
                      : 0.8 * layer.brightness;
           const double d = star.size * d0;
           spots.append({p, d, a, tintColor(star.tint, ink), d < 1.3});

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPointF>
 #include <initializer_list>
+#include <memory>
 
 class QPainter;
 
@@ -20,6 +21,27 @@ namespace GraphSprites {
 // three), drawn at the painter's opacity times `opacity`.
 void ring(QPainter& ctx, QPointF centre, double inner, double outer,
           std::initializer_list<QColor> stops, double opacity = 1);
+
+// Lights of one pass over a painter whose state stays as it is while the pass lives: where
+// the painter writes a 32-bit premultiplied image at full opacity with a rectangle for its
+// clip, each light at full opacity is blended into the pixels directly, exactly as the
+// painter blends an image (drawing thousands of small images costs the painter more in
+// setting up each one than in the pixels); otherwise, and for lights at other opacities,
+// through `ring` above.
+class Pass {
+ public:
+  explicit Pass(QPainter& ctx);
+  ~Pass();
+  void ring(QPointF centre, double inner, double outer, std::initializer_list<QColor> stops,
+            double opacity = 1);
+  // Whether the pixels are written directly; for tests.
+  bool direct() const;
+
+ private:
+  QPainter& m_ctx;
+  struct Target;
+  std::unique_ptr<Target> m_target;
+};
 
 // The same shape painted directly, exactly: the sprites' source, and the way taken where the
 // painter turns or shears.

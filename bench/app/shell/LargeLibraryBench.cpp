@@ -36,6 +36,12 @@ double threadSeconds() {
   return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
+double processSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
 double rssMegabytes() {
   long pages = 0, resident = 0;
   if (FILE* f = std::fopen("/proc/self/statm", "r")) {
@@ -211,17 +217,22 @@ void BM_UniverseAtRest(benchmark::State& state) {
     }
   } frames;
   canvas.installEventFilter(&frames);
-  double share = 0;
+  double share = 0, processShare = 0;
   for (auto _ : state) {
-    const double before = threadSeconds();
+    const double before = threadSeconds(), processBefore = processSeconds();
     QElapsedTimer wall;
     wall.start();
     runFor(3000);
-    share = (threadSeconds() - before) / (double(wall.nsecsElapsed()) / 1e9);
-    state.SetIterationTime(double(wall.nsecsElapsed()) / 1e9);
+    const double seconds = double(wall.nsecsElapsed()) / 1e9;
+    share = (threadSeconds() - before) / seconds;
+    // The painter hands large fills to threads of its own: the process's time counts them.
+    processShare = (processSeconds() - processBefore) / seconds;
+    state.SetIterationTime(seconds);
   }
   canvas.removeEventFilter(&frames);
+  state.SetLabel("goal: core_percent <= 10 at 30 frames/s");
   state.counters["core_percent"] = share * 100;
+  state.counters["process_core_percent"] = processShare * 100;
   state.counters["frames_per_s"] = frames.count / 3.0 / double(state.iterations());
   state.counters["nodes"] = double(model.graph().nodes.size());
   state.counters["edges"] = double(model.graph().edges.size());
@@ -239,11 +250,14 @@ void type(QWidget* widget, QChar c) {
 }
 
 // Bursts of typing into one note with pauses that let it save and the index rebuild, as a
-// user writes; the resident memory before and after. The first bursts warm the caches.
+// user writes, for about five minutes; the resident memory once the index was ready, after
+// the first bursts (which warm the caches) and at the end. Run it alone: other benchmarks
+// before it leave their memory in the first figure.
 void BM_TypingMemory(benchmark::State& state) {
   Setup& s = setup();
   AppState& appState = s.app.state();
   const QString path = s.library.subpages[77];
+  const double indexReady = rssMegabytes();
   if (const auto note = appState.index().note(path)) appState.open(*note);
   settle(*s.window);
   NotePage* page = s.notePage();
@@ -269,12 +283,14 @@ void BM_TypingMemory(benchmark::State& state) {
     for (int k = 0; k < bursts; ++k) burst();
   }
   const double after = rssMegabytes();
+  state.SetLabel("goal: rss_after_MB <= 1.2 x rss_index_ready_MB");
+  state.counters["rss_index_ready_MB"] = indexReady;  // run alone, before any other benchmark
   state.counters["rss_ready_MB"] = ready;
   state.counters["rss_after_MB"] = after;
-  state.counters["ratio"] = after / ready;
+  state.counters["ratio"] = after / indexReady;
   state.counters["keys"] = double(bursts) * 3 * double(line.size() + 1);
 }
-BENCHMARK(BM_TypingMemory)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TypingMemory)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -513,6 +513,24 @@ TEST_F(GraphCanvasTest, ARestingUniverseReusesItsLayersAndLooksAsDrawnDirectly) 
   EXPECT_FALSE(c.lastFrameFromLayers());
 }
 
+// The sky covers the whole canvas, so what lies beneath is not painted under each frame;
+// any other canvas (the flat look, a card's rounded corners) lets it show.
+TEST_F(GraphCanvasTest, OnlyTheSkyHidesWhatLiesBeneath) {
+  fixedGraph = NoteGraph{{node("a")}, {}};
+  GraphCanvas& c = show(false, {{"a", {0, 0}}});
+  EXPECT_FALSE(c.testAttribute(Qt::WA_OpaquePaintEvent));
+  setGlobal([](GraphSettings& s) { s.universe = true; });
+  EXPECT_TRUE(c.testAttribute(Qt::WA_OpaquePaintEvent));
+  QPainterPath card;
+  card.addRoundedRect(QRectF(0, 0, 400, 300), 12, 12);
+  c.setClipShape(card);
+  EXPECT_FALSE(c.testAttribute(Qt::WA_OpaquePaintEvent));
+  c.setClipShape({});
+  EXPECT_TRUE(c.testAttribute(Qt::WA_OpaquePaintEvent));
+  setGlobal([](GraphSettings& s) { s.universe = false; });
+  EXPECT_FALSE(c.testAttribute(Qt::WA_OpaquePaintEvent));
+}
+
 // No frames for a window nobody sees: the sky stops while the canvas's window is minimised
 // and runs again once it is back.
 TEST_F(GraphCanvasTest, TheSkyStopsWhileItsWindowIsMinimised) {

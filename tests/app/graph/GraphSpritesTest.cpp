@@ -125,3 +125,62 @@ TEST(GraphSprites, CachedDiscsMatchTheFilledEllipse) {
       EXPECT_EQ(GraphSprites::made(), before + 1);
   }
 }
+
+// A pass writes its lights into the image's pixels exactly as the painter draws their images:
+// over a background of every kind of pixel, at the edges of the image and of a clip, on both
+// pixel formats it writes; under an opacity it hands the lights to the painter.
+TEST(GraphSprites, APassWritesLightsAsThePainterDrawsThem) {
+  const QColor accent(232, 32, 13);
+  const auto lights = [&](auto&& ring) {
+    for (int k = 0; k < 40; ++k) {
+      const QPointF centre(-6 + k * 3.37, 4 + (k * 53) % 117 + 0.3);
+      const double outer = 3 + (k % 9) * 2.1;
+      ring(centre, k % 3 == 0 ? 0.0 : outer / 3, outer,
+           {QColor(232, 32, 13, 40 + k * 5), QColor(200, 220, 255, k % 2 ? 255 : 30),
+            QColor(232, 32, 13, 0)});
+    }
+    ring(QPointF(60, 60), 0, 12, {accent, QColor(232, 32, 13, 0)});
+    ring(QPointF(60, 60), 0, 0.5, {QColor(Qt::white)});  // fully opaque in its centre
+  };
+  struct Case {
+    QImage::Format format;
+    double opacity;
+    bool clip;
+    bool direct;
+  };
+  const Case cases[] = {
+      {QImage::Format_ARGB32_Premultiplied, 1, false, true},
+      {QImage::Format_ARGB32_Premultiplied, 1, true, true},
+      {QImage::Format_RGB32, 1, true, true},
+      {QImage::Format_ARGB32_Premultiplied, 0.6, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.format) * 10 + int(c.clip));
+    QImage background(120, 120, c.format);
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 120; ++x) {
+        const int a = (x * 7 + y * 13) % 256;  // clear, faint, half and opaque pixels
+        background.setPixel(x, y, qPremultiply(qRgba(x * 2, 255 - y * 2, (x * y) % 256, a)));
+      }
+    const auto draw = [&](bool pass) {
+      QImage image = background.copy();
+      QPainter p(&image);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setOpacity(c.opacity);
+      if (c.clip) p.setClipRect(QRectF(17, 9, 70, 95));
+      GraphSprites::Pass direct(p);
+      EXPECT_EQ(direct.direct(), c.direct);
+      lights([&](QPointF centre, double inner, double outer, std::initializer_list<QColor> s) {
+        if (pass)
+          direct.ring(centre, inner, outer, s);
+        else
+          GraphSprites::ring(p, centre, inner, outer, s);
+      });
+      p.end();
+      return image;
+    };
+    const QImage painter = draw(false);
+    EXPECT_NE(painter, background);
+    EXPECT_EQ(draw(true), painter);
+  }
+}

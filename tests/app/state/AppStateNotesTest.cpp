@@ -1,4 +1,5 @@
 #include <QDir>
+#include <algorithm>
 
 #include "core/text/Files.h"
 #include "tests/app/state/AppStateFixture.h"
@@ -170,6 +171,27 @@ TEST_F(AppStateFixture, IndexHoldsLiveTextsUnreadableFilesAndHiddenProjects) {
   s.scheduleIndexRebuild(0ms);
   waitForIndex(s, 2);
   EXPECT_EQ(s.index().note(privat)->lines.first(), "im Editor");
+}
+
+// Typing rebuilds the index after every save: each index the next one replaced is freed,
+// so memory stays flat however long one types.
+TEST_F(AppStateFixture, AReplacedIndexIsReleased) {
+  const QString privat = put("Privat.md", "alt\n");
+  AppState& s = start();
+  waitForIndex(s);
+  auto buffer = std::make_shared<EditorBuffer>(privat, "neu\n");
+  s.registerEditorBuffer(buffer);
+  std::vector<std::weak_ptr<const NoteIndex>> replaced;
+  for (int k = 0; k < 3; ++k) {
+    replaced.push_back(s.indexSnapshot());
+    buffer->setText(QString("Zeile %1\n").arg(k));
+    s.scheduleIndexRebuild(0ms);
+    waitForIndex(s, 2 + k);
+  }
+  EXPECT_EQ(s.index().note(privat)->lines.first(), "Zeile 2");
+  EXPECT_TRUE(waitUntil([&] {
+    return std::all_of(replaced.begin(), replaced.end(), [](const auto& w) { return w.expired(); });
+  }));
 }
 
 TEST_F(AppStateFixture, AnIndexOfPartOfTheVaultIsReportedOncePerVault) {
