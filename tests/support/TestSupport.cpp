@@ -1,10 +1,12 @@
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QTimeZone>
+#include <QTimer>
 
 #include "core/text/Dates.h"
 
@@ -71,6 +73,11 @@ void isolateProcess(const QString& home) {
   qunsetenv("VELLASTRO_MAINPAD");
   qunsetenv("VELLASTRO_STATE");
   Dates::setTimeZone("Europe/Berlin");
+}
+
+void clearQuitRequest() {
+  QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
 }
 
 }  // namespace testing_support

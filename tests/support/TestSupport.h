@@ -80,4 +80,9 @@ QDateTime local(int y, int m, int d, int hh = 12, int mm = 0, int ss = 0);
 // program's location variables, and the time zone the tests' dates are written in.
 void isolateProcess(const QString& home);
 
+// A quit asked for in a test leaves the application's quit mark set, and every event loop
+// started later in the same process (QSignalSpy::wait among them) returns at once. Running
+// the application's own loop once clears the mark.
+void clearQuitRequest();
+
 }  // namespace testing_support

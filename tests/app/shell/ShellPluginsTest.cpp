@@ -94,6 +94,7 @@ TEST_F(ShellPluginsTest, TheTerminalRegistryIsSharedAndEndsItsShellsAtQuit) {
   s.applyTerminalTheme();
   EXPECT_TRUE(s.quit(AppServices::QuitReason::signal));
   EXPECT_TRUE(terminals->keys().isEmpty());
+  testing_support::clearQuitRequest();
 
   // The container's end takes the registry with it.
   services.reset();

@@ -92,6 +92,7 @@ TEST_F(AppServicesTest, QuitSavesPendingEditorsBeforeTheQuitHooks) {
   EXPECT_TRUE(s.quit(AppServices::QuitReason::user));
   EXPECT_EQ(seenByHook, "getippt, noch nicht gespeichert\n");
   EXPECT_EQ(quitting.count(), 1);
+  testing_support::clearQuitRequest();
 }
 
 TEST_F(AppServicesTest, AFailedSaveKeepsAUserQuitOpenButNotASignal) {
@@ -107,6 +108,7 @@ TEST_F(AppServicesTest, AFailedSaveKeepsAUserQuitOpenButNotASignal) {
   EXPECT_TRUE(s.appState().statusMessage().value_or("").contains("Privat.md"));
   EXPECT_TRUE(s.quit(AppServices::QuitReason::signal));
   EXPECT_EQ(hooks, 1);
+  testing_support::clearQuitRequest();
 }
 
 TEST_F(AppServicesTest, ShowMainWindowRaisesAClosedWindowOrCallsTheHook) {
