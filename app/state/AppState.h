@@ -336,6 +336,8 @@ class AppState final : public QObject {
   static ProjectListing listProjects(const VaultConfig& config,
                                      const QList<Project>& customProjects);
   static SubpageListing listSubpages(const VaultConfig& config, const QList<Project>& projects);
+  // The recent notes with `id` first, as stored.
+  QVariantList recentWith(const QString& id) const;
   // All but the hidden projects: the ones the sidebar lists and the day's reset touches.
   static QList<Project> visibleProjects(const QList<Project>& all, const QStringList& hiddenSlugs);
   void applyProjects(const ProjectListing& listing);
