@@ -159,6 +159,7 @@ UserDefaults& UserDefaults::standard() {
 
 void UserDefaults::load() {
   m_values.clear();
+  m_encoded = QJsonObject();
   m_keptCopy.clear();
   m_fileError.clear();
   m_fileState = FileState::fine;
@@ -198,9 +199,10 @@ void UserDefaults::load() {
   bool skipped = false;
   const QJsonObject root = doc.object();
   for (auto it = root.begin(); it != root.end(); ++it) {
-    if (auto d = decode(it.value()))
+    if (auto d = decode(it.value())) {
       m_values.insert(it.key(), *d);
-    else
+      m_encoded.insert(it.key(), encode(*d));
+    } else
       skipped = true;
   }
   if (skipped) keepUnreadable(base, *bytes, /*move=*/false);
@@ -288,10 +290,8 @@ void UserDefaults::save() {
       return;
     }
   }
-  QJsonObject root;
-  for (auto it = m_values.begin(); it != m_values.end(); ++it) root[it.key()] = encode(it.value());
   const auto result =
-      Files::writeAtomic(m_path, QJsonDocument(root).toJson(QJsonDocument::Indented));
+      Files::writeAtomic(m_path, QJsonDocument(m_encoded).toJson(QJsonDocument::Indented));
   m_lastSaveOk = result.ok;
   if (!result.ok) {
     qCWarning(lcDefaults) << "settings could not be saved:" << result.error;
@@ -312,21 +312,33 @@ QVariant UserDefaults::value(const QString& key) const {
 }
 
 void UserDefaults::setValue(const QString& key, const QVariant& value) {
-  if (!value.isValid()) {
-    remove(key);
-    return;
+  setValues({{key, value}});
+}
+
+void UserDefaults::setValues(const QList<std::pair<QString, QVariant>>& values) {
+  QStringList changedKeys;
+  for (const auto& [key, value] : values) {
+    if (!value.isValid()) {
+      if (m_values.remove(key)) changedKeys.append(key);
+      m_encoded.remove(key);
+      continue;
+    }
+    const QVariant stored = normalise(value);
+    if (m_values.contains(key) && m_values.value(key) == stored &&
+        m_values.value(key).typeId() == stored.typeId())
+      continue;
+    m_values.insert(key, stored);
+    m_encoded.insert(key, encode(stored));
+    changedKeys.append(key);
   }
-  const QVariant stored = normalise(value);
-  if (m_values.contains(key) && m_values.value(key) == stored &&
-      m_values.value(key).typeId() == stored.typeId())
-    return;
-  m_values.insert(key, stored);
+  if (changedKeys.isEmpty()) return;
   save();
-  emit changed(key);
+  for (const QString& key : changedKeys) emit changed(key);
 }
 
 void UserDefaults::remove(const QString& key) {
   if (!m_values.remove(key)) return;
+  m_encoded.remove(key);
   save();
   emit changed(key);
 }

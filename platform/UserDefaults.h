@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QHash>
+#include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 #include <optional>
+#include <utility>
 
 #include "core/text/Clock.h"
 
@@ -29,6 +32,8 @@ class UserDefaults : public QObject {
   bool contains(const QString& key) const;
   QVariant value(const QString& key) const;  // invalid when absent
   void setValue(const QString& key, const QVariant& value);
+  // Several values in one save; `changed` follows for each that changed, in the given order.
+  void setValues(const QList<std::pair<QString, QVariant>>& values);
   void remove(const QString& key);
   QStringList keys() const;
 
@@ -86,6 +91,8 @@ class UserDefaults : public QObject {
 
   QString m_path;
   QVariantMap m_values;
+  // m_values as the file stores them, kept beside them: a save encodes only what changed.
+  QJsonObject m_encoded;
   QVariantMap m_volatile;
   bool m_lastSaveOk = true;
   FileState m_fileState = FileState::missing;

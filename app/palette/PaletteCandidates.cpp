@@ -21,15 +21,8 @@ std::shared_ptr<const PaletteCandidates::Prepared> PaletteCandidates::make(const
   return out;
 }
 
-PaletteCandidates& PaletteCandidates::of(AppState& state) {
-  if (auto* found = state.findChild<PaletteCandidates*>(QStringLiteral("paletteCandidates"),
-                                                        Qt::FindDirectChildrenOnly))
-    return *found;
-  return *new PaletteCandidates(state);
-}
-
-PaletteCandidates::PaletteCandidates(AppState& state) : QObject(&state), m_state(state) {
-  setObjectName(QStringLiteral("paletteCandidates"));
+PaletteCandidates::PaletteCandidates(AppState& state, QObject* parent)
+    : QObject(parent), m_state(state) {
   connect(&m_state, &AppState::indexVersionChanged, this, &PaletteCandidates::prepareInBackground);
   if (m_state.indexVersion() > 0) prepareInBackground();
 }

@@ -27,14 +27,13 @@ class PaletteCandidates : public QObject {
   // Reads the index only; safe on any thread.
   static std::shared_ptr<const Prepared> make(const NoteIndex& index);
 
-  // The state's own, made on first use; it follows the state's index from then on.
-  static PaletteCandidates& of(AppState& state);
+  // Follows the state's index from now on.
+  explicit PaletteCandidates(AppState& state, QObject* parent = nullptr);
 
   // For the state's current index: the worker's result when it is in, else made now.
   std::shared_ptr<const Prepared> current();
 
  private:
-  explicit PaletteCandidates(AppState& state);
   void prepareInBackground();
 
   AppState& m_state;

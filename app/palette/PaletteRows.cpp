@@ -137,8 +137,9 @@ const QList<PaletteItem>& PaletteRows::items() const {
 
 void PaletteRows::prepareIndex() const {
   if (m_preparedIndex == indexVersion() && m_preparedIndex >= 0 && m_prepared) return;
-  m_prepared = m_indexSource.index ? PaletteCandidates::make(index())
-                                   : PaletteCandidates::of(m_state).current();
+  PaletteCandidates* shared =
+      m_indexSource.index ? nullptr : m_services.service<PaletteCandidates>();
+  m_prepared = shared ? shared->current() : PaletteCandidates::make(index());
   m_preparedIndex = indexVersion();
 }
 

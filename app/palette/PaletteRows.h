@@ -83,8 +83,8 @@ class PaletteRows : public QObject {
 
  private:
   void invalidate();
-  // The scoring forms of the current index: the state's shared ones, or made here for an
-  // index a benchmark feeds.
+  // The scoring forms of the current index: the container's shared ones, or made here for
+  // an index a benchmark feeds (or when no container holds them).
   void prepareIndex() const;
   QList<PaletteItem> fixedSwitcherRows(bool withTools) const;
   void navigate(const QString& target) const;

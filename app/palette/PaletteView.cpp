@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
@@ -474,15 +475,17 @@ void PaletteView::resizeEvent(QResizeEvent* event) {
 void PaletteView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.18f));
-  // A soft shadow, 12 points down, fading out over 30 points; drawn once per panel size.
+  // A soft shadow, 12 points down, fading out over 30 points. The palette is made anew each
+  // time it opens: the shadow is drawn once per panel size for all of them.
   constexpr int spread = 30;
   const QSize size = m_panel->size() + QSize(2 * spread, 2 * spread);
   const qreal dpr = devicePixelRatioF();
-  if (m_shadow.size() != size * dpr || m_shadow.devicePixelRatio() != dpr) {
-    m_shadow = QPixmap(size * dpr);
-    m_shadow.setDevicePixelRatio(dpr);
-    m_shadow.fill(Qt::transparent);
-    QPainter s(&m_shadow);
+  static QPixmap& shadow = *new QPixmap;  // outlives the application object: never freed
+  if (shadow.size() != size * dpr || shadow.devicePixelRatio() != dpr) {
+    shadow = QPixmap(size * dpr);
+    shadow.setDevicePixelRatio(dpr);
+    shadow.fill(Qt::transparent);
+    QPainter s(&shadow);
     s.setRenderHint(QPainter::Antialiasing);
     s.setPen(Qt::NoPen);
     const QRectF panel(spread, spread, m_panel->width(), m_panel->height());
@@ -494,5 +497,5 @@ void PaletteView::paintEvent(QPaintEvent*) {
       s.drawRoundedRect(panel.adjusted(-out, -out, out, out), panelRadius + out, panelRadius + out);
     }
   }
-  p.drawPixmap(m_panel->geometry().topLeft() + QPoint(-spread, 12 - spread), m_shadow);
+  p.drawPixmap(m_panel->geometry().topLeft() + QPoint(-spread, 12 - spread), shadow);
 }

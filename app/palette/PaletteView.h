@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -81,7 +80,6 @@ class PaletteView : public QWidget {
   QListView* m_list;
   QLabel* m_empty;
   int m_selection = 0;
-  QPixmap m_shadow;
   qint64 m_shownGeneration = -1;
   PaletteRows::Effective m_shownFor;
 };

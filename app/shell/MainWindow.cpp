@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 
@@ -43,8 +44,15 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
 }
 
 QWidget* MainWindow::find() {
+  // Every navigation asks; listing the top-level widgets walks every widget of the program.
+  static QPointer<QWidget> found;
+  const auto isMain = [](const QWidget* w) {
+    return w->isWindow() && w->objectName().contains(QLatin1StringView("main"));
+  };
+  if (found && isMain(found)) return found;
+  found = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName().contains(QLatin1StringView("main"))) return w;
+    if (isMain(w)) return found = w;
   return nullptr;
 }
 

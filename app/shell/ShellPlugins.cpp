@@ -193,6 +193,11 @@ QList<AppServices::Plugin> services() {
                       return services ? new OnboardingView(*services, step) : nullptr;
                     };
                   }});
+  // The palette's notes, prepared for scoring as each index comes in, not when a palette
+  // first asks.
+  plugins.append({AppServices::Step::services, [](AppServices& s) {
+                    s.install(new PaletteCandidates(s.appState()));
+                  }});
   // Shell approvals follow the tool list: a removed or re-created tool loses its consent.
   plugins.append({AppServices::Step::services, [](AppServices& s) {
                     ToolShellApproval::follow(s.appState(), s.defaults());
@@ -253,9 +258,7 @@ void installViews(MainWindowView& view) {
   // The first-run sheet while the onboarding is not completed.
   view.setOnboardingFactory(
       [services](QWidget* parent) -> QWidget* { return new OnboardingView(*services, 0, parent); });
-  // The command palette over the whole window while the palette state says it is shown. Its
-  // notes are prepared for scoring as each index comes in, not when a palette first asks.
-  PaletteCandidates::of(services->appState());
+  // The command palette over the whole window while the palette state says it is shown.
   view.setPaletteFactory(
       [services](QWidget* parent) -> QWidget* { return new PaletteView(*services, parent); });
   // The pages that put a note of the vault on the note page.

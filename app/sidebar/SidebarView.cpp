@@ -171,7 +171,9 @@ SidebarView::SidebarView(AppServices& services, QWidget* parent)
     if (key == kPins || key == kGroups) m_animate = true;
   });
   connect(&m_services.settings(), &AppSettings::changed, this, &SidebarView::schedule);
-  connect(&m_services.palette(), &PaletteState::presentedChanged, this, &SidebarView::schedule);
+  // The palette lights the search field only: no list to rebuild.
+  connect(&m_services.palette(), &PaletteState::presentedChanged, this,
+          [this] { m_search->setActive(m_services.palette().isPresented()); });
   if (TerminalSessions* registry = terminals()) {
     connect(registry, &TerminalSessions::sessionsChanged, this, &SidebarView::schedule);
     // A bell or new output changes one row's dot: patched at once, no list rebuilt.

@@ -336,10 +336,16 @@ class AppState final : public QObject {
   static ProjectListing listProjects(const VaultConfig& config,
                                      const QList<Project>& customProjects);
   static SubpageListing listSubpages(const VaultConfig& config, const QList<Project>& projects);
+  // The recent notes with `id` first, as stored.
+  QVariantList recentWith(const QString& id) const;
+  // All but the hidden projects: the ones the sidebar lists and the day's reset touches.
+  static QList<Project> visibleProjects(const QList<Project>& all, const QStringList& hiddenSlugs);
   void applyProjects(const ProjectListing& listing);
   void applySubpages(const SubpageListing& listing);
   void startListingLibrary();
   void finishListingLibrary(const LibraryListing& listing, quint64 generation);
+  // The end of every reload once the lists are in: views re-read, the index follows.
+  void announceReload();
   void setTools(const QList<Tool>& tools);
   // Always persists the list under "openFiles", also when it is unchanged.
   void setOpenFiles(const QStringList& files);

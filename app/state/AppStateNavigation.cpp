@@ -24,25 +24,32 @@ void AppState::setLastSelection(const QString& raw) { defaults().setValue(Settin
 
 void AppState::open(const IndexedNote& note, std::optional<int> line) {
   const NoteSource& source = note.source;
+  std::optional<QString> selection;
   if (source.id == kPrivatePageId) {
-    setLastSelection(QStringLiteral("pg:private"));
+    selection = QStringLiteral("pg:private");
   } else if (source.id == kWorkPageId) {
-    setLastSelection(QStringLiteral("pg:work"));
+    selection = QStringLiteral("pg:work");
   } else if (source.id.startsWith(kProjectPrefix)) {
-    setLastSelection(QStringLiteral("p:") + source.id.mid(kProjectPrefix.size()));
+    selection = QStringLiteral("p:") + source.id.mid(kProjectPrefix.size());
   } else if (source.kind == NoteKind::subpage) {
-    setLastSelection(QStringLiteral("s:") + source.url);
+    selection = QStringLiteral("s:") + source.url;
   } else if (source.id.startsWith(kDailyPrefix)) {
-    setLastSelection(QStringLiteral("d:") + source.id.mid(kDailyPrefix.size()));
+    selection = QStringLiteral("d:") + source.id.mid(kDailyPrefix.size());
+  }
+  if (selection) {
+    // The page and the recent notes in one save of the preferences: each save writes the
+    // whole file.
+    defaults().setValues({{SettingKeys::lastSelection, *selection},
+                          {SettingKeys::recentNotes, recentWith(source.id)}});
   } else {
     openFile(source.url);
+    rememberRecent(source.id);
   }
 
   if (line) {
     const qint64 token = (m_jumpRequest ? m_jumpRequest->token : 0) + 1;
     setJumpRequest(JumpRequest{LibraryMigration::canonical(source.url), *line, token});
   }
-  rememberRecent(source.id);
   if (onShowMainWindow) onShowMainWindow();
 }
 
@@ -79,19 +86,23 @@ QStringList AppState::recentNotes() const {
   return ids;
 }
 
-void AppState::rememberRecent(const QString& id) {
+QVariantList AppState::recentWith(const QString& id) const {
   QStringList ids = recentNotes();
   ids.removeAll(id);
   ids.prepend(id);
   if (ids.size() > maxRecentNotes) ids.resize(maxRecentNotes);
   QVariantList stored;
   for (const QString& i : ids) stored.append(i);
-  defaults().setValue(SettingKeys::recentNotes, stored);
+  return stored;
+}
+
+void AppState::rememberRecent(const QString& id) {
+  defaults().setValue(SettingKeys::recentNotes, recentWith(id));
 }
 
 void AppState::openDailyNote(const QDateTime& day) {
   const QString key = DailyNoteConfig::dayKey(day);
-  setLastSelection(QStringLiteral("d:") + key);
-  rememberRecent(kDailyPrefix + key);
+  defaults().setValues({{SettingKeys::lastSelection, QStringLiteral("d:") + key},
+                        {SettingKeys::recentNotes, recentWith(kDailyPrefix + key)}});
   if (onShowMainWindow) onShowMainWindow();
 }

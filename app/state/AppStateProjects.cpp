@@ -79,11 +79,15 @@ void AppState::applyProjects(const ProjectListing& listing) {
         QStringLiteral("Projekt „") + listing.refused.first() +
         QStringLiteral("“ übersprungen: sein Ordner läge außerhalb des Vault-Ordners."));
   setAllProjects(listing.projects);
+  setProjects(visibleProjects(m_allProjects, m_stateStore.hiddenSlugs));
+}
 
+QList<Project> AppState::visibleProjects(const QList<Project>& all,
+                                         const QStringList& hiddenSlugs) {
   QList<Project> visible;
-  for (const Project& p : m_allProjects)
-    if (!m_stateStore.hiddenSlugs.contains(p.slug)) visible.append(p);
-  setProjects(visible);
+  for (const Project& p : all)
+    if (!hiddenSlugs.contains(p.slug)) visible.append(p);
+  return visible;
 }
 
 void AppState::reloadProjects() {
@@ -121,10 +125,8 @@ void AppState::startListingLibrary() {
         // before this listing is in.
         InterruptedSaves::settle(NoteCollector::folders(config, all), now);
         // Hidden projects keep their flags: only the visible ones are reset.
-        QList<Project> visible;
-        for (const Project& p : all)
-          if (!store.hiddenSlugs.contains(p.slug)) visible.append(p);
-        const AppStateStore reset = DailyReset::runIfNeeded(store, repository, visible, now);
+        const AppStateStore reset = DailyReset::runIfNeeded(
+            store, repository, visibleProjects(all, store.hiddenSlugs), now);
         if (reset.lastResetDay != store.lastResetDay) {
           // Saved here too: a synced write on a busy disk can hold the window for a second.
           reset.save(config.stateFile, clock);
@@ -142,9 +144,7 @@ void AppState::finishListingLibrary(const LibraryListing& listing, quint64 gener
     applyProjects(listing.projects);
     applySubpages(listing.subpages);
     setTools(listing.tools);
-    bumpFileVersion();
-    if (onReloaded) onReloaded();
-    scheduleIndexRebuild(reloadIndexDelay);
+    announceReload();
     startWatcher();
   } else if (!m_watcher) {
     startWatcher();
@@ -155,8 +155,9 @@ void AppState::finishListingLibrary(const LibraryListing& listing, quint64 gener
 
 void AppState::runDailyResetIfNeeded() {
   // Hidden projects keep their flags: only the visible ones are reset.
-  const AppStateStore updated =
-      DailyReset::runIfNeeded(m_stateStore, m_repository, m_projects, now());
+  const AppStateStore updated = DailyReset::runIfNeeded(
+      m_stateStore, m_repository, visibleProjects(m_allProjects, m_stateStore.hiddenSlugs),
+      now());
   if (updated.lastResetDay == m_stateStore.lastResetDay) return;
   m_stateStore = updated;
   saveStateStore();
@@ -170,6 +171,10 @@ void AppState::reload() {
   if (m_missingLibrary && !wasMissing) reloadProjects();
   reloadSubpages();
   reloadTools();
+  announceReload();
+}
+
+void AppState::announceReload() {
   bumpFileVersion();
   if (onReloaded) onReloaded();
   scheduleIndexRebuild(reloadIndexDelay);

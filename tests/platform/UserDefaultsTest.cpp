@@ -59,6 +59,27 @@ TEST(UserDefaults, SignalsNameTheChangedKeyOnlyOnChange) {
   EXPECT_FALSE(d.contains("a"));
 }
 
+// A batch is one save: whoever hears of its first change finds all of it in the file already.
+// An unchanged value is no change; an invalid one removes its key.
+TEST(UserDefaults, SeveralValuesAreSavedTogetherThenSignalledInOrder) {
+  testing_support::TempVault dir;
+  const QString file = dir.path("d.json");
+  UserDefaults d(file);
+  d.setValue("b", 2);
+  d.setValue("c", 5);
+  QStringList heard;
+  QObject::connect(&d, &UserDefaults::changed, [&](const QString& key) {
+    const UserDefaults onDisk(file);
+    heard.append(QStringLiteral("%1: a=%2 b=%3 c=%4")
+                     .arg(key)
+                     .arg(onDisk.integer("a").value_or(-1))
+                     .arg(onDisk.integer("b").value_or(-1))
+                     .arg(onDisk.integer("c").value_or(-1)));
+  });
+  d.setValues({{"a", 1}, {"b", 2}, {"c", QVariant()}});
+  EXPECT_EQ(heard, (QStringList{"a: a=1 b=2 c=-1", "c: a=1 b=2 c=-1"}));
+}
+
 TEST(UserDefaults, DamagedFileIsKeptAsideAndStartsEmpty) {
   testing_support::TempVault dir;
   dir.write("d.json", QByteArray("{ not json"));

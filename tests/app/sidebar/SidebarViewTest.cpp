@@ -155,6 +155,21 @@ TEST_F(SidebarViewTest, ClicksRouteAndChevronsFoldWithoutRouting) {
   EXPECT_EQ(s().lastSelection(), "graph");
 }
 
+// The palette opening and closing lights the search field and leaves the list alone.
+TEST_F(SidebarViewTest, ThePaletteLightsTheSearchFieldWithoutRebuildingTheList) {
+  put("Projekte/Beta/Beta.md", "b");
+  makeView();
+  QTest::qWait(0);
+  const int reconciles = view->reconcileCount();
+  for (const bool open : {true, false}) {
+    services->palette().toggle(PaletteMode::switcher);
+    QTest::qWait(0);
+    EXPECT_EQ(view->searchField()->active(), open);
+    EXPECT_FALSE(view->reconcilePending());
+    EXPECT_EQ(view->reconcileCount(), reconciles);
+  }
+}
+
 // A bell or new output changes the dot of the rows showing that terminal and nothing else:
 // no list rebuilt, no widget made, every other row as it was; a full rebuild afterwards
 // agrees with what was patched.

@@ -18,6 +18,16 @@ class AppStateLibraryTest : public AppStateFixture {
     useFolders(root);
     return root;
   }
+  // A save that died two minutes ago: the note was emptied, the save's temporary beside it
+  // holds the note's text. Gives the temporary's path.
+  QString crashedSave() {
+    put("Privat.md", "");
+    const QString temporary = put(".Privat.md.Ab12Cd", "→ gerettet\n");
+    QFile f(temporary);
+    EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+    EXPECT_TRUE(f.setFileTime(clock.now().addSecs(-120), QFileDevice::FileModificationTime));
+    return temporary;
+  }
   static bool addTodo(AppState& s, const QString& path) {
     return s.mutateNote(path, [](const QString& t) { return std::optional<QString>(t + "→ a\n"); });
   }
@@ -89,13 +99,7 @@ TEST_F(AppStateLibraryTest, ALibraryRemovedWhileRunningEmptiesTheSidebarAndIsNot
 }
 
 TEST_F(AppStateLibraryTest, AStartSettlesATemporaryACrashLeftBeside) {
-  // The note was emptied; the temporary of the save that died holds its text.
-  put("Privat.md", "");
-  const QString temporary = put(".Privat.md.Ab12Cd", "→ gerettet\n");
-  QFile f(temporary);
-  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-  ASSERT_TRUE(f.setFileTime(clock.now().addSecs(-120), QFileDevice::FileModificationTime));
-  f.close();
+  const QString temporary = crashedSave();
   AppState& s = start();
   EXPECT_EQ(vault.read("Privat.md"), "→ gerettet\n");
   EXPECT_FALSE(QFileInfo::exists(temporary));
@@ -110,12 +114,7 @@ TEST_F(AppStateLibraryTest, ABackgroundStartListsOffTheWindowsThreadAndEndsLikeA
   put("Projekte/Sichtbar/Todos.md", "## Offen\n- [ ] 🔥 Eins\n");
   put("Projekte/Versteckt/Todos.md", "## Offen\n- [ ] 🔥 Zwei\n");
   writeStore({"2025-03-09", {}, {}, {"versteckt"}});
-  put("Privat.md", "");
-  const QString temporary = put(".Privat.md.Ab12Cd", "→ gerettet\n");
-  QFile f(temporary);
-  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-  ASSERT_TRUE(f.setFileTime(clock.now().addSecs(-120), QFileDevice::FileModificationTime));
-  f.close();
+  const QString temporary = crashedSave();
 
   AppState::Options o = options();
   o.listInBackground = true;
