@@ -218,49 +218,39 @@ struct Marks {
 // 32 bits; a longer one is indexed as empty.
 constexpr qsizetype maxText = std::numeric_limits<quint32>::max() - 1;
 
-// Where each line begins: 0 and the place after every line feed. The line feeds are counted
-// first, sixteen bytes at a time and noting the marks in the same pass, so that the list
-// is made at its size once.
+// Where each line begins: 0 and the place after every line feed. The line feeds are found
+// sixteen bytes at a time, noting the marks in the same pass, into a list this thread
+// reuses; the result is copied from it at its size once.
 std::vector<quint32> lineStarts(QByteArrayView text, Marks* marks = nullptr) {
   const char* s = text.data();
   const qsizetype n = text.size();
-  qsizetype feeds = 0;
+  thread_local std::vector<quint32> found;
+  found.clear();
+  found.push_back(0);
   bool fence = false, link = false;
   qsizetype i = 0;
 #ifdef __SSE2__
   const __m128i lf = _mm_set1_epi8('\n'), tick = _mm_set1_epi8('`'), tilde = _mm_set1_epi8('~'),
-                bracket = _mm_set1_epi8('['), zero = _mm_setzero_si128();
-  // Line feeds are counted per lane (the count only sizes the list), summed up before a
-  // lane could overflow.
-  __m128i lanes = zero, sums = zero;
-  int rounds = 0;
+                bracket = _mm_set1_epi8('[');
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, lf));
-    if (++rounds == 255) {
-      sums = _mm_add_epi64(sums, _mm_sad_epu8(lanes, zero));
-      lanes = zero;
-      rounds = 0;
-    }
+    for (unsigned feeds = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))); feeds;
+         feeds &= feeds - 1)
+      found.push_back(quint32(i + __builtin_ctz(feeds) + 1));
     fence = fence ||
             _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, tick), _mm_cmpeq_epi8(v, tilde))) != 0;
     link = link || _mm_movemask_epi8(_mm_cmpeq_epi8(v, bracket)) != 0;
   }
-  sums = _mm_add_epi64(sums, _mm_sad_epu8(lanes, zero));
-  feeds = _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
 #endif
   for (; i < n; ++i) {
-    feeds += s[i] == '\n';
+    if (s[i] == '\n') found.push_back(quint32(i + 1));
     fence = fence || s[i] == '`' || s[i] == '~';
     link = link || s[i] == '[';
   }
   if (marks) *marks = {fence, link};
-  std::vector<quint32> starts;
-  starts.reserve(size_t(feeds) + 1);
-  starts.push_back(0);
-  for (const char* p = s;
-       n > 0 && (p = static_cast<const char*>(std::memchr(p, '\n', size_t(s + n - p))));)
-    starts.push_back(quint32(++p - s));
+  std::vector<quint32> starts(found.begin(), found.end());
+  // A huge note's list is not kept for the thread's life.
+  if (found.capacity() > (size_t(1) << 20)) std::vector<quint32>().swap(found);
   return starts;
 }
 
@@ -561,7 +551,49 @@ class TextBlocks {
   static constexpr qsizetype blockSize = qsizetype(2) << 20;
   static constexpr qsizetype maxPiece = blockSize / 8;
 
+  // Blocks of an index that was freed wait here for the next build, up to a bound: a fresh
+  // block costs the kernel zeroing its pages, as much again as reading the texts into it.
+  struct Spare {
+    std::mutex lock;
+    std::vector<void*> blocks;
+  };
+  static constexpr size_t maxSpare = 16;
+
+  static Spare& spare() {
+    static Spare* kept = new Spare;  // never freed: blocks may be dropped at exit
+    return *kept;
+  }
+
+  static std::shared_ptr<const void> held(void* block) {
+    return std::shared_ptr<const void>(block, [](const void* p) {
+      void* raw = const_cast<void*>(p);
+      {
+        Spare& s = spare();
+        const std::lock_guard<std::mutex> guard(s.lock);
+        if (s.blocks.size() < maxSpare) {
+#ifdef MADV_FREE
+          // The kernel may take the pages back when memory runs short; until then they
+          // stay in place for the next build.
+          ::madvise(raw, size_t(blockSize), MADV_FREE);
+#endif
+          s.blocks.push_back(raw);
+          return;
+        }
+      }
+      ::munmap(raw, size_t(blockSize));
+    });
+  }
+
   static std::shared_ptr<const void> newBlock() {
+    {
+      Spare& s = spare();
+      const std::lock_guard<std::mutex> guard(s.lock);
+      if (!s.blocks.empty()) {
+        void* block = s.blocks.back();
+        s.blocks.pop_back();
+        return held(block);
+      }
+    }
     void* raw = ::mmap(nullptr, size_t(2 * blockSize), PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) return nullptr;
@@ -574,8 +606,7 @@ class TextBlocks {
                end - aligned - uintptr_t(blockSize));
     void* block = reinterpret_cast<void*>(aligned);
     ::madvise(block, size_t(blockSize), MADV_HUGEPAGE);
-    return std::shared_ptr<const void>(
-        block, [](const void* p) { ::munmap(const_cast<void*>(p), size_t(blockSize)); });
+    return held(block);
   }
 
   std::mutex m_lock;
@@ -627,6 +658,9 @@ std::optional<QByteArray> readWithOrigin(const QString& path, Origin* origin,
       const qsizetype skip = got >= 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
       if (Utf8Text::isValid(QByteArrayView(buffer + skip, got - skip))) {
         if (piece.data) {
+          // A block may be used again, so the byte past the text is set, as the heap's
+          // texts have it (a piece is always one byte longer than what was read into it).
+          buffer[got] = '\0';
           text = QByteArray::fromRawData(buffer + skip, got - skip);
           *keep = std::move(piece.keep);
         } else {

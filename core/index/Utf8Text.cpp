@@ -89,6 +89,19 @@ bool isValid(QByteArrayView text) {
     // Sequences beyond ASCII one after the other, as long as they come.
     while (i < n && s[i] >= 0x80) {
       const uchar b = s[i];
+      // The common sequences first, each with one test of its continuation bytes: two
+      // bytes (Greek, Cyrillic, Hebrew, Arabic) and three without a first byte that narrows
+      // the second's range (most of Chinese, Japanese, Korean).
+      if (b >= 0xc2 && b <= 0xdf && i + 2 <= n) {
+        if (uchar(s[i + 1] ^ 0x80) >= 0x40) return false;
+        i += 2;
+        continue;
+      }
+      if (b >= 0xe1 && b <= 0xef && b != 0xed && i + 3 <= n) {
+        if (uchar((s[i + 1] ^ 0x80) | (s[i + 2] ^ 0x80)) >= 0x40) return false;
+        i += 3;
+        continue;
+      }
       // The well-formed sequences: the second byte's range depends on the first, to rule
       // out overlong forms, surrogates and code points beyond U+10FFFF.
       qsizetype len = 0;

@@ -262,6 +262,26 @@ TEST(NoteIndex, AllTagsCountEveryOccurrenceUnderTheFirstSpelling) {
   EXPECT_EQ(index.allTags(), QList<TagCount>({{"Rezept", 4}, {"b", 2}, {"Zeta", 1}, {"alpha", 1}}));
 }
 
+// A build takes the memory of an index freed before it: each text read then is the file's
+// own, ended by a zero byte as a text on the heap is, never what lay there before.
+TEST(NoteIndex, ABuildAfterAFreedOneReadsEachTextAnew) {
+  testing_support::TempVault vault;
+  QList<NoteSource> sources;
+  for (int i = 0; i < 100; ++i)
+    sources.append({QStringLiteral("n%1").arg(i), vault.path(QStringLiteral("n%1.md").arg(i)),
+                    QStringLiteral("Notiz %1").arg(i), NoteKind::file, {}, {}});
+  for (const QByteArray& line : {QByteArray(200, 'x') + "\n", QByteArray("[[Notiz 3]]")}) {
+    for (int i = 0; i < sources.size(); ++i)
+      vault.write(QStringLiteral("n%1.md").arg(i), QByteArray::number(i) + line);
+    const NoteIndex index = NoteIndex::fromFiles(sources);
+    for (int i = 0; i < sources.size(); ++i) {
+      const QByteArray& text = index.noteWithId(sources[i].id)->lines.utf8();
+      ASSERT_EQ(text, QByteArray::number(i) + line);
+      EXPECT_EQ(text.constData()[text.size()], '\0');
+    }
+  }
+}
+
 // The rebuild reads and indexes many notes at once on several threads: the index must be
 // the one a note-by-note build gives, and every backlink the one the link parser finds.
 TEST(NoteIndex, IndexFromFilesEqualsNoteByNoteBuild) {

@@ -80,7 +80,12 @@ TEST(Utf8Text, ValidityIsQtsOwn) {
                                  "\xff",
                                  "\xe3\x81",
                                  "\xe3\x81\x41",
-                                 "\xc3"};
+                                 "\xc3",
+                                 "\xd7\x90\xd7\x91\xd7",
+                                 "\xd7\x90\xd7\x41",
+                                 "\xe3\x81\x82\xe3\x81\x82\xe3\x81",
+                                 "\xe3\x81\x82\xe3\xc1\x82",
+                                 "\xe3\x81\x82\xed\xa0\x80"};
   for (const QByteArray& piece : pieces) {
     for (int offset : {0, 1, 14, 15, 16, 17, 31}) {
       for (const QByteArray& tail : {QByteArray(), QByteArray("b"), QByteArray(20, 'c')}) {
