@@ -108,7 +108,8 @@ class GraphCanvas : public QWidget {
   bool windowActive() const;
   const QPixmap& backdrop(QSizeF size);
   const QStaticText& label(const QString& title, bool bold);
-  void drawEdges(QPainter& ctx, const FrameMaps& maps, double t, bool still);
+  // With `paint` false it only makes the kept layer of still edges.
+  void drawEdges(QPainter& ctx, const FrameMaps& maps, double t, bool still, bool paint = true);
   // The parts of a node a pass paints. All of them paint each node whole before the next;
   // with motion the universe paints each part for every node in turn (what moves by time
   // apart from what rests), so that the resting parts can come from a kept layer.

@@ -57,6 +57,10 @@ struct GraphCanvas::Cache {
   // parts (cores, highlights, orbits), and over the moons the rings and labels.
   QImage bodyLayer;
   QImage labelLayer;
+  // The kept edges with the lights (halos, rays, glows) over them at their clock's step
+  // `lightTime`; kept with the layers above, and while no particle runs between the two.
+  QImage lightLayer;
+  double lightTime = 0;
   // The thin edges' raster, kept for its memory.
   GraphEdgeRaster edgeRaster;
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <numbers>
 #include <optional>
@@ -25,6 +26,13 @@
 namespace {
 
 constexpr double pi = std::numbers::pi;
+// Graphs with more edges run particles only on the hovered node's edges.
+constexpr qsizetype particleEdges = 1200;
+// The lights that swell and turn with time (halos, rays, glows) follow a clock that steps
+// this often a second: a light's size moves by at most 1.5 % a step, less than the 2.5 % steps
+// of its sprite, and a ray's end by under a device pixel, so the twinkle looks as smooth as
+// at the frame rate, while a resting universe draws its thousands of lights every third frame.
+constexpr double lightSteps = 10;
 
 QColor alphaTimes(QColor c, double a) {
   c.setAlphaF(float(std::clamp(c.alphaF() * a, 0.0, 1.0)));
@@ -68,6 +76,7 @@ struct GraphCanvas::FrameMaps {
   bool universe = false;
   bool motion = false;
   bool dark = false;
+  double lightTime = 0;  // the lights' clock
   double scale = 1;
   const GraphSettings* settings = nullptr;
   int hover = -1;  // index of the hovered node in the graph, -1 when none or not a node
@@ -159,6 +168,7 @@ void GraphCanvas::draw(QPainter& ctx, QSizeF size, double t) {
   m.universe = universeMode();
   m.motion = m.universe && !model.reduceMotion();
   m.dark = !look.isLight;
+  m.lightTime = m.motion ? std::floor(t * lightSteps) / lightSteps : t;
   m.scale = model.scale();
   m.settings = &settings;
   m.accent = look.accentNS;
@@ -288,9 +298,38 @@ void GraphCanvas::draw(QPainter& ctx, QSizeF size, double t) {
     cache.sceneInputs = scene;
     cache.bodyLayer = QImage();
     cache.labelLayer = QImage();
+    cache.lightLayer = QImage();
   }
 
-  if (!graph.edges.isEmpty()) drawEdges(ctx, m, t, edgesStill);
+  // At rest and without particles between the edges and the lights, the lights change only
+  // with their clock: drawn once a step over a copy of the kept edges, that layer is copied
+  // in every frame.
+  const bool lightsKept = m.motion && sceneStill && !graph.nodes.isEmpty() && !m.hovering &&
+                          (graph.edges.isEmpty() || graph.edges.size() > particleEdges);
+  if (lightsKept) {
+    if (!graph.edges.isEmpty()) drawEdges(ctx, m, t, true, false);
+    QImage& lights = cache.lightLayer;
+    if (lights.isNull() || cache.lightTime != m.lightTime) {
+      const QSize pixels = (size * dpr).toSize();
+      if (lights.size() != pixels) {
+        lights = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        lights.setDevicePixelRatio(dpr);
+      }
+      const QImage& edges = cache.edgeLayer;
+      if (!edges.isNull() && edges.size() == pixels && edges.format() == lights.format() &&
+          edges.sizeInBytes() == lights.sizeInBytes())
+        std::memcpy(lights.bits(), edges.constBits(), size_t(edges.sizeInBytes()));
+      else
+        lights.fill(Qt::transparent);
+      QPainter p(&lights);
+      p.setRenderHint(QPainter::Antialiasing);
+      drawNodes(p, m, t, glowPart);
+      cache.lightTime = m.lightTime;
+    }
+    ctx.drawImage(QPointF(0, 0), lights);
+  } else if (!graph.edges.isEmpty()) {
+    drawEdges(ctx, m, t, edgesStill);
+  }
   m_lastFrameFromLayers = false;
   if (!m.motion) {
     if (!graph.nodes.isEmpty()) drawNodes(ctx, m, t, allParts);
@@ -298,7 +337,7 @@ void GraphCanvas::draw(QPainter& ctx, QSizeF size, double t) {
   } else if (!graph.nodes.isEmpty()) {
     // What moves with time (halos, rays, glows; then the moons) is painted every frame, each
     // part for all nodes in turn; the resting parts between and over them.
-    drawNodes(ctx, m, t, glowPart);
+    if (!lightsKept) drawNodes(ctx, m, t, glowPart);
     if (!sceneStill) {
       drawNodes(ctx, m, t, bodyPart);
       drawNodes(ctx, m, t, moonPart);
@@ -333,7 +372,8 @@ void GraphCanvas::draw(QPainter& ctx, QSizeF size, double t) {
   ctx.restore();
 }
 
-void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t, bool still) {
+void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t, bool still,
+                            bool paint) {
   const NoteGraph& graph = m_model->graph();
   const Cache& cache = *m_cache;
   const GraphSettings& s = *m.settings;
@@ -342,7 +382,7 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t, bool st
   const double restAlpha = m.hovering ? (m.universe ? 0.04 : 0.07) : (m.universe ? 0.22 : 0.32);
   const QColor plainInk = m.universe ? m.softInk : Theme::inkNS(1.0);
   const bool particles = m.motion;
-  const bool fewEdges = graph.edges.size() <= 1200;
+  const bool fewEdges = graph.edges.size() <= particleEdges;
 
   // Edges of one colour, width and dash are stroked together.
   struct Batch {
@@ -604,7 +644,7 @@ void GraphCanvas::drawEdges(QPainter& ctx, const FrameMaps& m, double t, bool st
       QPainter layer(&keep.edgeLayer);
       stroke(layer);
     }
-    ctx.drawImage(QPointF(0, 0), keep.edgeLayer);
+    if (paint) ctx.drawImage(QPointF(0, 0), keep.edgeLayer);
   }
   ctx.setRenderHint(QPainter::Antialiasing);
   for (const Particle& p : sparks)
@@ -617,19 +657,35 @@ void GraphCanvas::drawNodes(QPainter& ctx, const FrameMaps& m, double t, int par
   const qint64 sunDegree = m_model->sunDegree();
   // The angles that grow with time, taken modulo a turn once a frame: `t` counts seconds
   // since 2001, and the sine of so large an angle takes the slow path of its reduction.
-  const auto turns = [&](double speed) { return m.motion ? std::fmod(speed * t, 2 * pi) : 0.0; };
-  const double twinkleAngle = turns(1.7);
-  const double rotation = turns(0.12);
+  const auto turns = [&](double speed, double time) {
+    return m.motion ? std::fmod(speed * time, 2 * pi) : 0.0;
+  };
+  const double twinkleAngle = turns(1.7, m.lightTime);
+  const double rotation = turns(0.12, m.lightTime);
   std::array<double, 7> moonAngles;
-  for (size_t k = 0; k < moonAngles.size(); ++k) moonAngles[k] = turns(double(k) * 0.1 + 0.5);
+  for (size_t k = 0; k < moonAngles.size(); ++k) moonAngles[k] = turns(double(k) * 0.1 + 0.5, t);
   GraphSprites::Pass lights(ctx);
-  // The rays' stops, made once a pass for the bright and the dimmed nodes.
+  // The rays' stops, made once a pass for the bright and the dimmed nodes. Rays no wider than
+  // a device pixel are written into the pixels directly, their colours rising to the middle
+  // and falling again in the ramp's steps.
   QLinearGradient rays[2];
+  std::array<GraphEdgeRaster::Ramp, 2> rayRamps;
+  const double deviceScale = std::abs(ctx.deviceTransform().m11());
+  const bool thinRays = lights.direct() && deviceScale <= 1;
   for (int k = 0; k < 2; ++k) {
     const double a = k == 0 ? 1 : 0.18;
     rays[k].setColorAt(0, alphaTimes(m.softInk, 0));
     rays[k].setColorAt(0.5, alphaTimes(m.softInk, a * 0.55));
     rays[k].setColorAt(1, alphaTimes(m.softInk, 0));
+    if (thinRays) {
+      constexpr int levels = GraphEdgeRaster::levels;
+      const GraphEdgeRaster::Ramp half =
+          GraphEdgeRaster::ramp(alphaTimes(m.softInk, 0), alphaTimes(m.softInk, a * 0.55),
+                                GraphEdgeRaster::coverage(1, deviceScale));
+      for (int level = 0; level <= levels; ++level)
+        rayRamps[size_t(k)][size_t(level)] =
+            half[size_t(std::min(2 * level, 2 * (levels - level)))];
+    }
   }
   for (size_t i = 0; i < size_t(graph.nodes.size()); ++i) {
     if (!m.placed[i]) continue;
@@ -666,6 +722,7 @@ void GraphCanvas::drawNodes(QPainter& ctx, const FrameMaps& m, double t, int par
         const double halves[2] = {5 * r * twinkle, 4.2 * r * twinkle};
         for (int k = 0; k < 2; ++k) {
           const QPointF d(std::cos(angles[k]) * halves[k], std::sin(angles[k]) * halves[k]);
+          if (thinRays && lights.line(p - d, p + d, rayRamps[dimmed ? 1 : 0])) continue;
           QLinearGradient g = rays[dimmed ? 1 : 0];  // shares the stops
           g.setStart(p - d);
           g.setFinalStop(p + d);

@@ -268,6 +268,15 @@ Pass::~Pass() = default;
 
 bool Pass::direct() const { return m_target != nullptr; }
 
+bool Pass::line(QPointF a, QPointF b, const GraphEdgeRaster::Ramp& ramp) {
+  if (!m_target) return false;
+  // Drawn at once, so that the line keeps its place among the lights of the pass.
+  m_lines.begin(*m_target);
+  m_lines.add(a, b, ramp);
+  m_lines.draw();
+  return true;
+}
+
 void Pass::ring(QPointF p, double inner, double outer, std::initializer_list<QColor> stops,
                 double opacity) {
   if (!m_target || opacity != 1) {

@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <memory>
 
+#include "app/graph/GraphEdgeRaster.h"
+
 class QPainter;
 
 // Soft round lights (node glows and halos, star glows, particles) painted once into small
@@ -34,6 +36,10 @@ class Pass {
   ~Pass();
   void ring(QPointF centre, double inner, double outer, std::initializer_list<QColor> stops,
             double opacity = 1);
+  // A thin line in the ramp's colours from `a` to `b`, written into the pixels as the
+  // painter's aliased one-pixel pen would; only where the pass is direct (false otherwise,
+  // and the caller strokes it). A gradient pen takes the painter's slow path a pixel at a time.
+  bool line(QPointF a, QPointF b, const GraphEdgeRaster::Ramp& ramp);
   // Whether the pixels are written directly; for tests.
   bool direct() const;
 
@@ -41,6 +47,7 @@ class Pass {
   QPainter& m_ctx;
   struct Target;
   std::unique_ptr<Target> m_target;
+  GraphEdgeRaster m_lines;
 };
 
 // The same shape painted directly, exactly: the sprites' source, and the way taken where the

@@ -38,6 +38,28 @@ class GraphCanvasTest : public GraphViewFixture {
     return image.convertToFormat(QImage::Format_ARGB32);
   }
 
+  // The largest difference of two frames in any channel. Premultiplied, as painted: a faint
+  // pixel's colour is not worth its rounding.
+  static int apart(const QImage& x, const QImage& y) {
+    int most = 0;
+    for (int j = 0; j < x.height(); ++j)
+      for (int i = 0; i < x.width(); ++i)
+        for (const int shift : {0, 8, 16, 24})
+          most = std::max(most, std::abs(int((qPremultiply(x.pixel(i, j)) >> shift) & 0xFF) -
+                                         int((qPremultiply(y.pixel(i, j)) >> shift) & 0xFF)));
+    return most;
+  }
+
+  // The frame at `t` of a second canvas of the size of `c` over the same model: a first frame,
+  // drawn directly.
+  QImage drawnDirectly(const GraphCanvas& c, double t) {
+    GraphCanvas fresh(*state, *model, nullptr, false, canvasOptions());
+    fresh.resize(c.size());
+    const QImage image = render(fresh, t);
+    EXPECT_FALSE(fresh.lastFrameFromLayers());
+    return image;
+  }
+
   void SetUp() override {
     GraphViewFixture::SetUp();
     start();
@@ -470,24 +492,7 @@ TEST_F(GraphCanvasTest, ARestingUniverseReusesItsLayersAndLooksAsDrawnDirectly) 
   reduce->set(false);
   ASSERT_FALSE(model->reduceMotion());
   ASSERT_FALSE(model->bangStart());
-  // Premultiplied, as painted: a faint pixel's colour is not worth its rounding.
-  const auto apart = [](const QImage& x, const QImage& y) {
-    int most = 0;
-    for (int j = 0; j < x.height(); ++j)
-      for (int i = 0; i < x.width(); ++i)
-        for (const int shift : {0, 8, 16, 24})
-          most = std::max(most, std::abs(int((qPremultiply(x.pixel(i, j)) >> shift) & 0xFF) -
-                                         int((qPremultiply(y.pixel(i, j)) >> shift) & 0xFF)));
-    return most;
-  };
-  // A second canvas over the same model draws each first frame directly.
-  const auto direct = [&](double t) {
-    GraphCanvas fresh(*state, *model, nullptr, false, canvasOptions());
-    fresh.resize(c.size());
-    const QImage image = render(fresh, t);
-    EXPECT_FALSE(fresh.lastFrameFromLayers());
-    return image;
-  };
+  const auto direct = [&](double t) { return drawnDirectly(c, t); };
 
   render(c, 100);
   EXPECT_FALSE(c.lastFrameFromLayers());
@@ -511,6 +516,36 @@ TEST_F(GraphCanvasTest, ARestingUniverseReusesItsLayersAndLooksAsDrawnDirectly) 
   place(*model, {{"y", {60, 40}}});
   EXPECT_LE(apart(render(c, 105), direct(105)), 3);
   EXPECT_FALSE(c.lastFrameFromLayers());
+}
+
+// With more edges than run particles, a resting universe keeps its halos, rays and glows too,
+// drawn over the kept edges once a step of their clock: each frame, within a step and in the
+// next, is still the picture drawn directly at its time.
+TEST_F(GraphCanvasTest, ARestingUniverseOfManyEdgesKeepsItsLightsForAStepOfTheirClock) {
+  ScopedLook look(ScopedLook::dark());
+  setGlobal([](GraphSettings& s) { s.universe = true; });
+  NoteGraph g;
+  QList<std::pair<QString, GraphVec>> at;
+  for (int k = 0; k < 50; ++k) {
+    const QString id = QStringLiteral("n%1").arg(k);
+    g.nodes.append(node(id, k % 12 + 1));
+    at.append({id, {-175.0 + (k % 10) * 38, -120.0 + (k / 10) * 60}});
+  }
+  for (qsizetype i = 0; i < g.nodes.size() && g.edges.size() <= 1200; ++i)
+    for (qsizetype j = i + 1; j < g.nodes.size() && g.edges.size() <= 1200; ++j)
+      g.edges.append({g.nodes[i].id, g.nodes[j].id, GraphEdgeKind::link});
+  fixedGraph = g;
+  GraphCanvas& c = show(false, at);
+  reduce->set(false);
+  ASSERT_FALSE(model->reduceMotion());
+  ASSERT_FALSE(model->bangStart());
+
+  render(c, 100);
+  for (const double t : {100.0, 100.03, 100.07, 100.4, 101.75}) {
+    // The lights blend over the edges in a layer first: a rounding more on each pixel.
+    EXPECT_LE(apart(render(c, t), drawnDirectly(c, t)), 4) << t;
+    EXPECT_TRUE(c.lastFrameFromLayers()) << t;
+  }
 }
 
 // The sky covers the whole canvas, so what lies beneath is not painted under each frame;
