@@ -18,6 +18,7 @@ struct Job {
   qsizetype batch = 1;
   const std::function<void(qsizetype)>* fn = nullptr;  // used only while indices are left
   std::atomic<qsizetype> next{0};
+  std::atomic<qsizetype> helpersToStart{0};
   std::mutex lock;
   std::condition_variable finished;
   qsizetype done = 0;
@@ -35,6 +36,22 @@ void work(Job& job) {
   const std::lock_guard<std::mutex> guard(job.lock);
   job.done += mine;
   if (job.done == job.n) job.finished.notify_all();
+}
+
+// Each helper, as it starts, calls in up to two more before it works: a thread that the
+// pool must first create takes a good part of a millisecond on some machines, and so the
+// helpers come in rounds instead of one after the other from the caller.
+void startHelpers(const std::shared_ptr<Job>& job) {
+  for (int k = 0; k < 2; ++k) {
+    if (job->helpersToStart.fetch_sub(1) <= 0) return;
+    if (job->next.load() >= job->n) return;  // nothing left for another helper
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool) return;
+    pool->start([job] {
+      startHelpers(job);
+      work(*job);
+    });
+  }
 }
 
 }  // namespace
@@ -56,7 +73,8 @@ void forEach(qsizetype n, const std::function<void(qsizetype)>& fn, qsizetype ba
   job->n = n;
   job->batch = batch;
   job->fn = &fn;
-  for (qsizetype h = 0; h < helpers; ++h) pool->start([job] { work(*job); });
+  job->helpersToStart = helpers;
+  startHelpers(job);
   work(*job);
   std::unique_lock<std::mutex> guard(job->lock);
   job->finished.wait(guard, [&] { return job->done == job->n; });
