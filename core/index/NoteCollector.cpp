@@ -109,6 +109,10 @@ struct Listing {
 
   // The notes of the entries that are no links, made once per listing for a base key: the
   // sources of an unchanged folder are the ones of the walk before.
+  bool hasSources(const QString& base) const {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    return m_sources && m_sources->base == base;
+  }
   std::shared_ptr<const ListingSources> sources(const QString& base) const {
     const std::lock_guard<std::mutex> guard(m_lock);
     if (m_sources && m_sources->base == base) return m_sources;
@@ -162,11 +166,20 @@ qint64 nowNs() {
 // record instead of a listing, a sort and a key for every entry.
 class ListingCache {
  public:
-  ListingPtr listing(const QString& folder, const QString& folderKey) {
+  // A folder as it is now, with its listing of before when nothing changed in it since.
+  struct Look {
     struct stat st = {};
-    const bool known = ::stat(QFile::encodeName(folder).constData(), &st) == 0;
+    bool known = false;
+    ListingPtr kept;
+  };
+
+  // A look at the folder's record alone: cheap, where a listing is not.
+  Look look(const QString& folder, const QString& folderKey) {
+    Look look;
+    struct stat& st = look.st;
+    look.known = ::stat(QFile::encodeName(folder).constData(), &st) == 0;
     const qint64 changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    if (known) {
+    if (look.known) {
       const std::lock_guard<std::mutex> guard(m_lock);
       const auto it = m_listings.constFind(folder);
       if (it != m_listings.cend()) {
@@ -174,10 +187,18 @@ class ListingCache {
         if (kept.changedNs == changed && kept.inode == quint64(st.st_ino) &&
             kept.device == quint64(st.st_dev) && kept.folderKey == folderKey) {
           FolderChanges::watch(folder, kept.device, kept.inode, kept.links, false);
-          return *it;
+          look.kept = *it;
         }
       }
     }
+    return look;
+  }
+
+  // The folder listed anew, after a look that found no listing to keep.
+  ListingPtr list(const QString& folder, const QString& folderKey, const Look& look) {
+    const struct stat& st = look.st;
+    const bool known = look.known;
+    const qint64 changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     const qint64 listedAt = nowNs();
     auto made = std::make_shared<Listing>();
     made->folderKey = folderKey;
@@ -249,12 +270,26 @@ bool walk(const QString& root, bool recursive, Take take, const WalkReport& repo
   const QSet<QString>& ignored = FolderProjectLoader::ignoredNames();
   std::vector<Folder> level{{root, LibraryMigration::canonical(root), 0}};
   std::vector<ListingPtr> listings;
+  std::vector<ListingCache::Look> looks;
+  std::vector<size_t> toList;
   while (!level.empty()) {
+    // A look at every folder's record, then the changed ones listed side by side: waking
+    // other threads costs more than a look.
     listings.assign(level.size(), nullptr);
-    Parallel::forEach(qsizetype(level.size()), [&](qsizetype j) {
+    looks.assign(level.size(), {});
+    toList.clear();
+    for (size_t j = 0; j < level.size(); ++j) {
+      looks[j] = listingCache().look(level[j].path, level[j].key);
+      if (looks[j].kept)
+        listings[j] = std::move(looks[j].kept);
+      else
+        toList.push_back(j);
+    }
+    Parallel::forEach(qsizetype(toList.size()), [&](qsizetype k) {
       if (report.heapPerJob)
         HeapReserve::forThisThread(report.heapPerJob, HeapReserve::Burst::listing);
-      listings[size_t(j)] = listingCache().listing(level[size_t(j)].path, level[size_t(j)].key);
+      const size_t j = toList[size_t(k)];
+      listings[j] = listingCache().list(level[j].path, level[j].key, looks[j]);
     });
     if (report.level) report.level(listings);
     std::vector<Folder> next;
@@ -460,7 +495,7 @@ Walked walkCandidates(const VaultConfig& config, const QList<Project>& projects,
     qsizetype ahead = candidates;
     for (const ListingPtr& listing : listings) {
       if (ahead >= maxFiles) break;
-      if (listing->noteCount > 0) wanted.push_back(listing.get());
+      if (listing->noteCount > 0 && !listing->hasSources(baseKey)) wanted.push_back(listing.get());
       ahead += listing->noteCount;
     }
     Parallel::forEach(qsizetype(wanted.size()), [&](qsizetype j) {
