@@ -38,17 +38,27 @@ void work(Job& job) {
   if (job.done == job.n) job.finished.notify_all();
 }
 
-// Each helper, as it starts, calls in up to two more before it works: a thread that the
-// pool must first create takes a good part of a millisecond on some machines, and so the
-// helpers come in rounds instead of one after the other from the caller.
-void startHelpers(const std::shared_ptr<Job>& job) {
-  for (int k = 0; k < 2; ++k) {
+// The pool's threads that have helped so far: most likely still there, idle, so that
+// calling them in costs the caller a wake-up each.
+std::atomic<qsizetype> threadsSeen{0};
+
+// The caller calls in as many helpers as threads were seen, at least one, and each helper,
+// as it starts, up to two more before it works: a thread that the pool must first create
+// takes a good part of a millisecond on some machines, and so new threads come in rounds
+// while the caller works.
+void startHelpers(const std::shared_ptr<Job>& job, qsizetype count) {
+  for (qsizetype k = 0; k < count; ++k) {
     if (job->helpersToStart.fetch_sub(1) <= 0) return;
     if (job->next.load() >= job->n) return;  // nothing left for another helper
     QThreadPool* pool = QThreadPool::globalInstance();
     if (!pool) return;
     pool->start([job] {
-      startHelpers(job);
+      thread_local bool seen = false;
+      if (!seen) {
+        seen = true;
+        threadsSeen.fetch_add(1, std::memory_order_relaxed);
+      }
+      startHelpers(job, 2);
       work(*job);
     });
   }
@@ -74,7 +84,7 @@ void forEach(qsizetype n, const std::function<void(qsizetype)>& fn, qsizetype ba
   job->batch = batch;
   job->fn = &fn;
   job->helpersToStart = helpers;
-  startHelpers(job);
+  startHelpers(job, std::max(qsizetype(1), threadsSeen.load(std::memory_order_relaxed)));
   work(*job);
   std::unique_lock<std::mutex> guard(job->lock);
   job->finished.wait(guard, [&] { return job->done == job->n; });
