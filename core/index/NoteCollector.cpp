@@ -285,6 +285,10 @@ bool walk(const QString& root, bool recursive, Take take, const WalkReport& repo
       else
         toList.push_back(j);
     }
+    // The caller lists the most while helpers are still coming: up to four jobs' heap.
+    if (report.heapPerJob)
+      HeapReserve::forThisThread(report.heapPerJob * std::min<size_t>(toList.size(), 4),
+                                 HeapReserve::Burst::listing);
     Parallel::forEach(qsizetype(toList.size()), [&](qsizetype k) {
       if (report.heapPerJob)
         HeapReserve::forThisThread(report.heapPerJob, HeapReserve::Burst::listing);
