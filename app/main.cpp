@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
@@ -8,17 +9,17 @@
 #include <QTimer>
 #include <QTranslator>
 #include <cstdio>
-#include <unistd.h>
 
 #include "app/screenshot/ShotsRun.h"
 #include "app/screenshot/ShotsSetup.h"
+#include "app/settings/ShotsMode.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MainWindowView.h"
 #include "app/shell/ShellPlugins.h"
-#include "app/settings/ShotsMode.h"
 #include "app/state/AppServices.h"
 #include "app/state/AppState.h"
 #include "app/tools/ToolScheme.h"
+#include "core/index/HeapReserve.h"
 #include "core/text/CanonicalPath.h"
 #include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
@@ -79,6 +80,8 @@ void handOver(AppServices& services, QWidget& window, const SingleInstance::Mess
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread allocates: the index's heaps keep what its builds free.
+  HeapReserve::tuneAllocator();
   // The screenshot mode's demo vault, state file and settings are in place before anything
   // reads a setting; a refused output folder ends the program before it starts.
   if (const auto refused = ShotsSetup::prepareIfNeeded()) {

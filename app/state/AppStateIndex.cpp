@@ -6,12 +6,12 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
-#include <malloc.h>
 
-#include "app/state/AppState.h"
 #include "app/settings/BoardPage.h"
-#include "core/text/CanonicalPath.h"
+#include "app/state/AppState.h"
+#include "core/index/HeapReserve.h"
 #include "core/index/NoteCollector.h"
+#include "core/text/CanonicalPath.h"
 
 namespace {
 
@@ -120,10 +120,10 @@ void AppState::installIndex(NoteIndex index) {
   emit indexVersionChanged();
   // Freeing a full vault's index takes milliseconds; the pool does it, off the main thread
   // (or whoever holds a snapshot of it last). The builds allocate on the pool's threads, whose
-  // heaps keep what a freed index held: without handing those pages back, every rebuild while
-  // the user types left the process larger.
+  // heaps keep what a freed index held: a large index freed is handed back, while the little
+  // a rebuild after a save frees stays for the next one.
   (void)QtConcurrent::run(indexPool(), [replaced = std::move(replaced)]() mutable {
     replaced.reset();
-    ::malloc_trim(0);
+    HeapReserve::releaseFreed();
   });
 }

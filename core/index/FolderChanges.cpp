@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/inotify.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -57,7 +58,17 @@ class Tracker {
       forget(folder);  // another folder stands there now
     }
     const QByteArray native = QFile::encodeName(folder);
-    if (!isLocal(native)) return;
+    // The folders of one file system share its kind: asked once per device, where the
+    // device is a disk's (the numbers of the others are handed out anew as they mount).
+    bool local = false;
+    if (major(dev_t(device)) != 0) {
+      auto known = m_localDevices.constFind(device);
+      if (known == m_localDevices.cend()) known = m_localDevices.insert(device, isLocal(native));
+      local = *known;
+    } else {
+      local = isLocal(native);
+    }
+    if (!local) return;
     const int wd = ::inotify_add_watch(m_fd, native.constData(), watchedEvents);
     if (wd < 0) return;  // out of watches: the files are looked at one by one
     m_folders.insert(folder,
@@ -173,9 +184,10 @@ class Tracker {
   bool m_failed = false;
   quint64 m_now = 0;
   quint64 m_overflow = 0;
-  QHash<QString, Folder> m_folders;   // by the path it was watched under
-  QHash<int, QStringList> m_paths;    // the paths of each watch
-  QHash<QString, quint64> m_changed;  // by path: the point of its last event
+  QHash<QString, Folder> m_folders;     // by the path it was watched under
+  QHash<int, QStringList> m_paths;      // the paths of each watch
+  QHash<QString, quint64> m_changed;    // by path: the point of its last event
+  QHash<quint64, bool> m_localDevices;  // whether each disk seen holds a local file system
   QString m_lastFolder;
   const Folder* m_last = nullptr;
 };

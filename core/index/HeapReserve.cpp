@@ -4,22 +4,38 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <mutex>
 
 namespace HeapReserve {
 
-void forThisThread(std::size_t bytes) {
-  thread_local std::size_t reserved = 0;
+namespace {
+
+// Freed memory up to this much stays with the heaps: about what two rebuilds of a large
+// library's index allocate, so rebuilding while the user types neither grows the process
+// nor faults its heap in again.
+constexpr std::size_t keptFree = std::size_t(48) << 20;
+
+// Counts the times the heaps were handed back: a reserve made before is gone then.
+std::atomic<unsigned> trims{0};
+
+}  // namespace
+
+void tuneAllocator() {
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
+}
+
+void forThisThread(std::size_t bytes, Burst burst) {
+  thread_local std::size_t reservedFor[3] = {};
+  thread_local unsigned reservedAfter = 0;
+  if (const unsigned now = trims.load(std::memory_order_relaxed); now != reservedAfter) {
+    reservedAfter = now;
+    for (std::size_t& kept : reservedFor) kept = 0;
+  }
+  std::size_t& reserved = reservedFor[int(burst)];
   if (reserved >= bytes) return;
-  static std::once_flag tuned;
-  std::call_once(tuned, [] {
-    // Freed memory stays with its heap, and blocks of this size come from it, so that
-    // the reserve outlives being freed.
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
-    mallopt(M_TRIM_THRESHOLD, 32 << 20);
-  });
   void* block = std::malloc(bytes);
   if (!block) return;
 #ifdef MADV_POPULATE_WRITE
@@ -32,6 +48,13 @@ void forThisThread(std::size_t bytes) {
 #endif
   std::free(block);
   reserved = bytes;
+}
+
+void releaseFreed() {
+  const struct mallinfo2 heap = ::mallinfo2();
+  if (heap.fordblks + heap.fsmblks <= keptFree) return;
+  ::malloc_trim(0);
+  trims.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace HeapReserve

@@ -7,8 +7,24 @@
 // putting a thread's pages in place at once costs a fraction of that.
 namespace HeapReserve {
 
-// Makes the calling thread's heap hold `bytes` whose pages are in place, once per thread;
-// the heap keeps them for later bursts, as each build of the index needs about as much.
-void forThisThread(std::size_t bytes);
+// The allocator's settings for the whole process, set once at its start before any
+// thread allocates: freed memory stays with its heap, and blocks of an index's size come
+// from it, so that a reserve outlives being freed.
+void tuneAllocator();
+
+// The bursts a thread may reserve for, each apart: a reserve the thread made for one is
+// taken up by what it keeps, so it is no reserve for the next.
+enum class Burst { reading, listing, gathering };
+
+// Makes the calling thread's heap hold `bytes` whose pages are in place, once per thread
+// and burst (again only for more bytes than before); the heap keeps them for later
+// bursts, as each build of the index needs about as much.
+void forThisThread(std::size_t bytes, Burst burst = Burst::reading);
+
+// Hands freed memory back to the system once much of it lies free, as after an index
+// replaced a large one; the few megabytes a rebuild after a save frees stay in place for
+// the next rebuild, which would otherwise fault every page of them in again. Reserves
+// handed back are made anew by the next burst that asks for them.
+void releaseFreed();
 
 }  // namespace HeapReserve

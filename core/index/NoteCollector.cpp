@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "core/index/FolderChanges.h"
 #include "core/index/HeapReserve.h"
@@ -53,6 +55,43 @@ bool lessByScalars(const QString& a, const QString& b) {
   return a.size() < b.size();
 }
 
+// Text made in one allocation from its parts.
+QString joined(std::initializer_list<QStringView> parts) {
+  qsizetype size = 0;
+  for (const QStringView part : parts) size += part.size();
+  QString out;
+  out.reserve(size);
+  for (const QStringView part : parts) out.append(part);
+  return out;
+}
+
+// What the notes of one listed folder share: the folder's part of their second alias and
+// their subtitle, worked out once for the folder instead of once for every note.
+struct FolderPart {
+  bool belowBase = false;
+  QString prefix;  // the folder below the base with a closing "/", empty for the base
+  QString detail;
+};
+
+// The note of a listed file that is no link: its key lies in its folder's key.
+NoteSource listedSource(const Files::Entry& e, const QString& key, const FolderPart& part) {
+  NoteSource s{joined({u"file:", key}), e.path, withoutExtension(e.name),
+               NoteKind::file,          {},     part.detail};
+  if (part.belowBase)
+    s.aliases = {e.name, part.prefix.isEmpty() ? s.title : joined({part.prefix, s.title})};
+  else
+    s.aliases = {e.name};
+  s.pathKey = key;
+  s.pathKeyOf = e.path;
+  return s;
+}
+
+// The notes of a listing's entries for one base key.
+struct ListingSources {
+  QString base;
+  std::vector<NoteSource> byEntry;  // empty where the entry is no note or is a link
+};
+
 // A folder's entries in walk order, with the canonical key of each entry that is not a
 // link (links are resolved on every walk: their targets may change on their own).
 struct Listing {
@@ -60,6 +99,7 @@ struct Listing {
   QList<Files::Entry> entries;
   QStringList keys;
   QList<bool> notes;  // whether each entry's name is a note's
+  qsizetype noteCount = 0;
   QStringList links;  // names of the entries that are symbolic links
   // The folder as it was when listed: any entry added, removed or renamed in it moves its
   // change time, which nothing can set back.
@@ -67,24 +107,47 @@ struct Listing {
   quint64 inode = 0;
   quint64 device = 0;
 
-  // The note of entry i as `make()` gives it for a base key, made once per listing: the
+  // The notes of the entries that are no links, made once per listing for a base key: the
   // sources of an unchanged folder are the ones of the walk before.
-  template <typename Make>
-  NoteSource source(qsizetype i, const QString& base, Make make) const {
+  bool hasSources(const QString& base) const {
     const std::lock_guard<std::mutex> guard(m_lock);
-    if (m_sources.isEmpty() || base != m_base) {
-      m_base = base;
-      m_sources = QList<std::optional<NoteSource>>(entries.size());
+    return m_sources && m_sources->base == base;
+  }
+  std::shared_ptr<const ListingSources> sources(const QString& base) const {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    if (m_sources && m_sources->base == base) return m_sources;
+    auto made = std::make_shared<ListingSources>();
+    made->base = base;
+    made->byEntry.resize(size_t(entries.size()));
+    std::optional<FolderPart> part;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+      if (!notes[i] || entries[i].isSymLink) continue;
+      if (!part) part = folderPart(entries[i], keys[i], base);
+      made->byEntry[size_t(i)] = listedSource(entries[i], keys[i], *part);
     }
-    std::optional<NoteSource>& kept = m_sources[i];
-    if (!kept) kept = make();
-    return *kept;
+    m_sources = made;
+    return made;
   }
 
  private:
+  // Every entry that is no link has its folder's part of the path and key, so any one of
+  // them tells the part of all.
+  static FolderPart folderPart(const Files::Entry& e, const QString& key, const QString& base) {
+    FolderPart part;
+    if (key.size() > base.size() && key.startsWith(base) && key[base.size()] == u'/') {
+      const QStringView relative = QStringView(key).mid(base.size() + 1);
+      const qsizetype slash = relative.lastIndexOf(u'/');
+      part.belowBase = true;
+      part.prefix = relative.left(slash + 1).toString();
+      part.detail = slash < 0 ? QStringLiteral("Datei") : relative.left(slash).toString();
+    } else {
+      part.detail = fileNameOf(folderOf(e.path));
+    }
+    return part;
+  }
+
   mutable std::mutex m_lock;
-  mutable QString m_base;
-  mutable QList<std::optional<NoteSource>> m_sources;
+  mutable std::shared_ptr<const ListingSources> m_sources;
 };
 using ListingPtr = std::shared_ptr<const Listing>;
 
@@ -103,11 +166,20 @@ qint64 nowNs() {
 // record instead of a listing, a sort and a key for every entry.
 class ListingCache {
  public:
-  ListingPtr listing(const QString& folder, const QString& folderKey) {
+  // A folder as it is now, with its listing of before when nothing changed in it since.
+  struct Look {
     struct stat st = {};
-    const bool known = ::stat(QFile::encodeName(folder).constData(), &st) == 0;
+    bool known = false;
+    ListingPtr kept;
+  };
+
+  // A look at the folder's record alone: cheap, where a listing is not.
+  Look look(const QString& folder, const QString& folderKey) {
+    Look look;
+    struct stat& st = look.st;
+    look.known = ::stat(QFile::encodeName(folder).constData(), &st) == 0;
     const qint64 changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    if (known) {
+    if (look.known) {
       const std::lock_guard<std::mutex> guard(m_lock);
       const auto it = m_listings.constFind(folder);
       if (it != m_listings.cend()) {
@@ -115,10 +187,18 @@ class ListingCache {
         if (kept.changedNs == changed && kept.inode == quint64(st.st_ino) &&
             kept.device == quint64(st.st_dev) && kept.folderKey == folderKey) {
           FolderChanges::watch(folder, kept.device, kept.inode, kept.links, false);
-          return *it;
+          look.kept = *it;
         }
       }
     }
+    return look;
+  }
+
+  // The folder listed anew, after a look that found no listing to keep.
+  ListingPtr list(const QString& folder, const QString& folderKey, const Look& look) {
+    const struct stat& st = look.st;
+    const bool known = look.known;
+    const qint64 changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     const qint64 listedAt = nowNs();
     auto made = std::make_shared<Listing>();
     made->folderKey = folderKey;
@@ -126,9 +206,16 @@ class ListingCache {
     std::stable_sort(made->entries.begin(), made->entries.end(),
                      [](const auto& a, const auto& b) { return lessByScalars(a.name, b.name); });
     made->keys.reserve(made->entries.size());
+    made->notes.reserve(made->entries.size());
+    // A folder whose path is its key gives each entry's path as its key, shared.
+    const bool pathIsKey = folder == folderKey;
     for (const Files::Entry& e : std::as_const(made->entries)) {
-      made->keys.append(e.isSymLink ? QString() : Files::join(folderKey, e.name));
-      made->notes.append(!e.isDir && SubPages::isNoteFileName(e.name));
+      made->keys.append(e.isSymLink ? QString()
+                        : pathIsKey ? e.path
+                                    : Files::join(folderKey, e.name));
+      const bool note = !e.isDir && SubPages::isNoteFileName(e.name);
+      made->notes.append(note);
+      made->noteCount += note;
       if (e.isSymLink) made->links.append(e.name);
     }
     made->changedNs = changed;
@@ -155,47 +242,85 @@ ListingCache& listingCache() {
   return cache;
 }
 
-// The breadth-first walk. `take(url, key, listing, i)` gets each Markdown file in walk
+// What a walk reports besides its files. `deepSkipped` is set when a folder the walk would
+// enter lies below the depth limit; `deepFolders` gets those folders; `entered` gets each
+// folder the walk lists; `level` gets each depth level's listings, in walk order, before
+// any file of them is taken; each job of a level's listing first reserves `heapPerJob`.
+struct WalkReport {
+  bool* deepSkipped = nullptr;
+  QStringList* deepFolders = nullptr;
+  std::function<void(const QString&)> entered;
+  std::function<void(const std::vector<ListingPtr>&)> level;
+  std::size_t heapPerJob = 0;
+};
+
+// The breadth-first walk, one depth level at a time: a level's folders are listed side by
+// side, then gone through in order, so the files come in the order of a walk that lists one
+// folder after the other. `take(url, key, listing, i)` gets each Markdown file in walk
 // order with its canonical key and its place in its folder's listing, and returns false to
-// end the walk. Entries that are not links get their
-// key from their folder's key, which saves resolving every path anew. `deepSkipped` is
-// set when a folder the walk would enter lies below the depth limit; `deepFolders` gets
-// those folders; `entered`, when given, gets each folder the walk lists.
+// end the walk. Entries that are not links get their key from their folder's key, which
+// saves resolving every path anew.
 template <typename Take>
-bool walk(const QString& root, bool recursive, Take take, bool* deepSkipped = nullptr,
-          QStringList* deepFolders = nullptr,
-          const std::function<void(const QString&)>& entered = {}) {
+bool walk(const QString& root, bool recursive, Take take, const WalkReport& report = {}) {
   struct Folder {
     QString path;
     QString key;
     int depth;
   };
   const QSet<QString>& ignored = FolderProjectLoader::ignoredNames();
-  std::deque<Folder> queue;
-  queue.push_back({root, LibraryMigration::canonical(root), 0});
-  while (!queue.empty()) {
-    const Folder folder = std::move(queue.front());
-    queue.pop_front();
-    if (entered) entered(folder.path);
-    const ListingPtr listing = listingCache().listing(folder.path, folder.key);
-    const bool descend = recursive && folder.depth < maxDepth;
-    for (qsizetype i = 0; i < listing->entries.size(); ++i) {
-      const Files::Entry& e = listing->entries[i];
-      if (e.isDir) {
-        if (!recursive || e.name.startsWith(u'.') || e.name.startsWith(u'_') ||
-            ignored.contains(Text::lower(e.name)))
-          continue;
-        if (!descend) {
-          if (deepSkipped) *deepSkipped = true;
-          if (deepFolders) deepFolders->append(e.path);
-          continue;
+  std::vector<Folder> level{{root, LibraryMigration::canonical(root), 0}};
+  std::vector<ListingPtr> listings;
+  std::vector<ListingCache::Look> looks;
+  std::vector<size_t> toList;
+  while (!level.empty()) {
+    // A look at every folder's record, then the changed ones listed side by side: waking
+    // other threads costs more than a look.
+    listings.assign(level.size(), nullptr);
+    looks.assign(level.size(), {});
+    toList.clear();
+    for (size_t j = 0; j < level.size(); ++j) {
+      looks[j] = listingCache().look(level[j].path, level[j].key);
+      if (looks[j].kept)
+        listings[j] = std::move(looks[j].kept);
+      else
+        toList.push_back(j);
+    }
+    // The caller lists the most while helpers are still coming: up to four jobs' heap.
+    if (report.heapPerJob)
+      HeapReserve::forThisThread(report.heapPerJob * std::min<size_t>(toList.size(), 4),
+                                 HeapReserve::Burst::listing);
+    Parallel::forEach(qsizetype(toList.size()), [&](qsizetype k) {
+      if (report.heapPerJob)
+        HeapReserve::forThisThread(report.heapPerJob, HeapReserve::Burst::listing);
+      const size_t j = toList[size_t(k)];
+      listings[j] = listingCache().list(level[j].path, level[j].key, looks[j]);
+    });
+    if (report.level) report.level(listings);
+    std::vector<Folder> next;
+    for (size_t j = 0; j < level.size(); ++j) {
+      const Folder& folder = level[j];
+      if (report.entered) report.entered(folder.path);
+      const Listing& listing = *listings[j];
+      const bool descend = recursive && folder.depth < maxDepth;
+      for (qsizetype i = 0; i < listing.entries.size(); ++i) {
+        const Files::Entry& e = listing.entries[i];
+        if (e.isDir) {
+          if (!recursive || e.name.startsWith(u'.') || e.name.startsWith(u'_') ||
+              ignored.contains(Text::lower(e.name)))
+            continue;
+          if (!descend) {
+            if (report.deepSkipped) *report.deepSkipped = true;
+            if (report.deepFolders) report.deepFolders->append(e.path);
+            continue;
+          }
+          next.push_back({e.path, listing.keys[i], folder.depth + 1});
+        } else if (listing.notes[i]) {
+          const QString key = e.isSymLink ? LibraryMigration::canonical(e.path) : listing.keys[i];
+          if (!take(e.path, key, listing, i)) return false;
         }
-        queue.push_back({e.path, listing->keys[i], folder.depth + 1});
-      } else if (listing->notes[i]) {
-        const QString key = e.isSymLink ? LibraryMigration::canonical(e.path) : listing->keys[i];
-        if (!take(e.path, key, *listing, i)) return false;
       }
     }
+    level = std::move(next);
   }
   return true;
 }
@@ -203,13 +328,18 @@ bool walk(const QString& root, bool recursive, Take take, bool* deepSkipped = nu
 NoteSource fileSourceWithKeys(const QString& url, const QString& key,
                               const std::optional<QString>& baseKey) {
   const QString name = fileNameOf(url);
-  NoteSource s{QStringLiteral("file:") + key, url, withoutExtension(name), NoteKind::file, {name},
-               fileNameOf(folderOf(url))};
-  if (baseKey && key.startsWith(*baseKey + u'/')) {
-    const QString relative = key.mid(baseKey->size() + 1);
+  NoteSource s{joined({u"file:", key}), url, withoutExtension(name), NoteKind::file, {}, {}};
+  if (baseKey && key.size() > baseKey->size() && key.startsWith(*baseKey) &&
+      key[baseKey->size()] == u'/') {
+    const QStringView relative = QStringView(key).mid(baseKey->size() + 1);
     const qsizetype slash = relative.lastIndexOf(u'/');
-    s.aliases.append(relative.left(slash + 1) + withoutExtension(relative.mid(slash + 1)));
-    s.detail = slash < 0 ? QStringLiteral("Datei") : relative.left(slash);
+    const QStringView file = relative.mid(slash + 1);
+    const qsizetype dot = file.lastIndexOf(u'.');
+    s.aliases = {name, joined({relative.left(slash + 1), dot > 0 ? file.left(dot) : file})};
+    s.detail = slash < 0 ? QStringLiteral("Datei") : relative.left(slash).toString();
+  } else {
+    s.aliases = {name};
+    s.detail = fileNameOf(folderOf(url));
   }
   return s;
 }
@@ -218,6 +348,15 @@ NoteSource fileSourceWithKeys(const QString& url, const QString& key,
 struct Candidate {
   NoteSource source;
   QString key;
+};
+
+// The notes of the walk in walk order, each file once, with its canonical key as its path
+// key. Most lie in their listings' sources, which the walk keeps for as long as it is
+// needed.
+struct Walked {
+  std::vector<const NoteSource*> found;
+  std::vector<std::shared_ptr<const ListingSources>> kept;
+  std::deque<NoteSource> links;  // the notes of links, made anew on every walk
 };
 
 struct Output {
@@ -230,6 +369,12 @@ struct Output {
   }
   void add(QList<Candidate>& candidates) {
     for (Candidate& c : candidates) add(std::move(c.source), c.key);
+  }
+  // The last to come: the walk's files are each there once, so only the keys before them
+  // are looked up and theirs are not kept.
+  void add(const Walked& walked) {
+    for (const NoteSource* source : walked.found)
+      if (!keys.contains(source->pathKey)) sources.append(*source);
   }
   void add(NoteSource source, const QString& key) {
     if (keys.contains(key)) return;
@@ -315,13 +460,18 @@ QList<Candidate> dailyCandidates(const VaultConfig& config) {
   return found;
 }
 
+// The heap each thread that lists a share of a large library's folders takes for their
+// entries and notes.
+constexpr std::size_t listingHeap = std::size_t(256) << 10;
+// The heap the collected list takes for each note.
+constexpr std::size_t heapPerSource = sizeof(NoteSource) + 64;
+
 // `leftOut` gets the keys of the files the walk reached but did not take, each once.
-QList<Candidate> walkCandidates(const VaultConfig& config, const QList<Project>& projects,
-                                Limits& limits, QStringList& leftOut) {
-  // The sources of a walk up to the cap, and the listings they come from.
-  HeapReserve::forThisThread(size_t(1536) << 10);
-  QList<Candidate> found;
-  found.reserve(maxFiles);
+Walked walkCandidates(const VaultConfig& config, const QList<Project>& projects, Limits& limits,
+                      QStringList& leftOut) {
+  HeapReserve::forThisThread(listingHeap, HeapReserve::Burst::listing);
+  Walked walked;
+  walked.found.reserve(maxFiles);
   // Templates and tools are never notes of the walk, whichever root reaches them.
   const QString excludedTemplates = canonical(Templates::folder(config)) + u'/';
   const QString excludedTools =
@@ -335,6 +485,28 @@ QList<Candidate> walkCandidates(const VaultConfig& config, const QList<Project>&
   reached.reserve(maxFiles);
   QStringList deepFolders;
   int candidates = 0;
+  const Listing* lastListing = nullptr;
+  const ListingSources* lastSources = nullptr;
+  WalkReport report;
+  report.deepSkipped = &limits.deepFoldersSkipped;
+  report.deepFolders = &deepFolders;
+  report.heapPerJob = listingHeap;
+  // The notes of a level's folders are made side by side, for the folders the cap can
+  // still reach.
+  report.level = [&](const std::vector<ListingPtr>& listings) {
+    lastListing = nullptr;  // a listing of a level before may be gone, its place reused
+    std::vector<const Listing*> wanted;
+    qsizetype ahead = candidates;
+    for (const ListingPtr& listing : listings) {
+      if (ahead >= maxFiles) break;
+      if (listing->noteCount > 0 && !listing->hasSources(baseKey)) wanted.push_back(listing.get());
+      ahead += listing->noteCount;
+    }
+    Parallel::forEach(qsizetype(wanted.size()), [&](qsizetype j) {
+      HeapReserve::forThisThread(listingHeap, HeapReserve::Burst::listing);
+      wanted[size_t(j)]->sources(baseKey);
+    });
+  };
   for (const Root& root : scanRoots(config, projects)) {
     walk(
         root.folder, root.recursive,
@@ -347,27 +519,42 @@ QList<Candidate> walkCandidates(const VaultConfig& config, const QList<Project>&
             if (first) leftOut.append(key);
             return true;
           }
-          // A link's key is resolved on every walk, so its source is made anew.
-          found.append({listing.entries[i].isSymLink
-                            ? fileSourceWithKeys(url, key, baseKey)
-                            : listing.source(i, baseKey,
-                                             [&] { return fileSourceWithKeys(url, key, baseKey); }),
-                        key});
-          ++candidates;
+          ++candidates;  // a file reached again counts, though it comes once
+          if (!first) return true;
+          if (listing.entries[i].isSymLink) {
+            // A link's key is resolved on every walk, so its note is made anew.
+            NoteSource source = fileSourceWithKeys(url, key, baseKey);
+            source.pathKey = key;
+            source.pathKeyOf = source.url;
+            walked.links.push_back(std::move(source));
+            walked.found.push_back(&walked.links.back());
+          } else {
+            if (&listing != lastListing) {
+              walked.kept.push_back(listing.sources(baseKey));
+              lastSources = walked.kept.back().get();
+              lastListing = &listing;
+            }
+            walked.found.push_back(&lastSources->byEntry[size_t(i)]);
+          }
           return true;
         },
-        &limits.deepFoldersSkipped, &deepFolders);
+        report);
   }
+  WalkReport deep;
+  deep.heapPerJob = listingHeap;
   for (const QString& folder : std::as_const(deepFolders))
-    walk(folder, true, [&](const QString&, const QString& key, const Listing&, qsizetype) {
-      if (!excluded(key) && !reached.contains(key)) {
-        reached.insert(key);
-        leftOut.append(key);
-      }
-      return true;
-    });
+    walk(
+        folder, true,
+        [&](const QString&, const QString& key, const Listing&, qsizetype) {
+          if (!excluded(key) && !reached.contains(key)) {
+            reached.insert(key);
+            leftOut.append(key);
+          }
+          return true;
+        },
+        deep);
   limits.filesFound = int(reached.size());
-  return found;
+  return walked;
 }
 
 }  // namespace
@@ -392,24 +579,39 @@ QStringList markdownFiles(const QString& folder, bool recursive) {
 QStringList folders(const VaultConfig& config, const QList<Project>& projects) {
   QStringList out;
   QSet<QString> seen;
+  WalkReport report;
+  report.entered = [&](const QString& folder) {
+    if (!seen.contains(folder)) {
+      seen.insert(folder);
+      out.append(folder);
+    }
+  };
   for (const Root& root : scanRoots(config, projects))
     walk(
         root.folder, root.recursive,
-        [](const QString&, const QString&, const Listing&, qsizetype) { return true; }, nullptr,
-        nullptr,
-        [&](const QString& folder) {
-          if (!seen.contains(folder)) {
-            seen.insert(folder);
-            out.append(folder);
-          }
-        });
+        [](const QString&, const QString&, const Listing&, qsizetype) { return true; }, report);
   return out;
 }
 
 QList<NoteSource> collect(const VaultConfig& config, const QList<Project>& projects,
                           const NoteEnumerator::PageNames& pageNames, const QStringList& openFiles,
                           Limits* limits) {
-  Output out(2 + projects.size() + maxDailyNotes + maxFiles);
+  // The walk of the vault, the sub-pages and the daily notes are listed side by side, first;
+  // each list is added in its fixed place afterwards, so the result is the same.
+  Walked walked;
+  QList<Candidate> subpages, dailies;
+  Limits walkLimits;
+  QStringList walkedPast;
+  Parallel::forEach(3, [&](qsizetype part) {
+    if (part == 0) walked = walkCandidates(config, projects, walkLimits, walkedPast);
+    if (part == 1) subpages = subpageCandidates(config, projects);
+    if (part == 2) dailies = dailyCandidates(config);
+  });
+  // The list is made where its pages are in place: a page faulted in costs far more.
+  const qsizetype expected = 2 + projects.size() + subpages.size() + dailies.size() +
+                             openFiles.size() + qsizetype(walked.found.size());
+  HeapReserve::forThisThread(size_t(expected) * heapPerSource, HeapReserve::Burst::gathering);
+  Output out(expected);
   out.add({NoteEnumerator::privatePageId,
            config.privatePage(),
            pageNames.privat,
@@ -447,16 +649,6 @@ QList<NoteSource> collect(const VaultConfig& config, const QList<Project>& proje
              detail});
   }
 
-  // The walk of the vault, the sub-pages and the daily notes are listed side by side;
-  // each list is added in its fixed place afterwards, so the result is the same.
-  QList<Candidate> walked, subpages, dailies;
-  Limits walkLimits;
-  QStringList walkedPast;
-  Parallel::forEach(3, [&](qsizetype part) {
-    if (part == 0) walked = walkCandidates(config, projects, walkLimits, walkedPast);
-    if (part == 1) subpages = subpageCandidates(config, projects);
-    if (part == 2) dailies = dailyCandidates(config);
-  });
   out.add(subpages);
   out.add(dailies);
 
@@ -466,7 +658,8 @@ QList<NoteSource> collect(const VaultConfig& config, const QList<Project>& proje
   }
 
   out.add(walked);
-  // A file the walk passed by may still be in, as a sub-page or a daily note.
+  // A file the walk passed by may still be in, as a sub-page or a daily note (the keys
+  // looked up are the ones before the walk's files).
   for (const QString& key : std::as_const(walkedPast))
     walkLimits.filesLeftOut += !out.keys.contains(key);
   if (limits) *limits = walkLimits;

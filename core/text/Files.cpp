@@ -352,6 +352,7 @@ std::optional<QString> readText(const QString& path) {
 
 QList<Entry> list(const QString& folder) {
   QList<Entry> out;
+  out.reserve(32);
   // readdir gives each entry's type with its name: no file information object and no
   // stat per entry (the note index lists thousands of entries on every rebuild).
   DIR* dir = ::opendir(QFile::encodeName(folder).constData());

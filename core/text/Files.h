@@ -90,3 +90,6 @@ void recordOwnChange(const QString& path);
 bool isRecentOwnChange(const QString& path, qint64 windowMs = 2000);
 
 }  // namespace Files
+
+// Moved as bytes when a listing grows.
+Q_DECLARE_TYPEINFO(Files::Entry, Q_RELOCATABLE_TYPE);

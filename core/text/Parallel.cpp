@@ -18,6 +18,7 @@ struct Job {
   qsizetype batch = 1;
   const std::function<void(qsizetype)>* fn = nullptr;  // used only while indices are left
   std::atomic<qsizetype> next{0};
+  std::atomic<qsizetype> helpersToStart{0};
   std::mutex lock;
   std::condition_variable finished;
   qsizetype done = 0;
@@ -35,6 +36,32 @@ void work(Job& job) {
   const std::lock_guard<std::mutex> guard(job.lock);
   job.done += mine;
   if (job.done == job.n) job.finished.notify_all();
+}
+
+// The pool's threads that have helped so far: most likely still there, idle, so that
+// calling them in costs the caller a wake-up each.
+std::atomic<qsizetype> threadsSeen{0};
+
+// The caller calls in as many helpers as threads were seen, at least one, and each helper,
+// as it starts, up to two more before it works: a thread that the pool must first create
+// takes a good part of a millisecond on some machines, and so new threads come in rounds
+// while the caller works.
+void startHelpers(const std::shared_ptr<Job>& job, qsizetype count) {
+  for (qsizetype k = 0; k < count; ++k) {
+    if (job->helpersToStart.fetch_sub(1) <= 0) return;
+    if (job->next.load() >= job->n) return;  // nothing left for another helper
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool) return;
+    pool->start([job] {
+      thread_local bool seen = false;
+      if (!seen) {
+        seen = true;
+        threadsSeen.fetch_add(1, std::memory_order_relaxed);
+      }
+      startHelpers(job, 2);
+      work(*job);
+    });
+  }
 }
 
 }  // namespace
@@ -56,7 +83,8 @@ void forEach(qsizetype n, const std::function<void(qsizetype)>& fn, qsizetype ba
   job->n = n;
   job->batch = batch;
   job->fn = &fn;
-  for (qsizetype h = 0; h < helpers; ++h) pool->start([job] { work(*job); });
+  job->helpersToStart = helpers;
+  startHelpers(job, std::max(qsizetype(1), threadsSeen.load(std::memory_order_relaxed)));
   work(*job);
   std::unique_lock<std::mutex> guard(job->lock);
   job->finished.wait(guard, [&] { return job->done == job->n; });

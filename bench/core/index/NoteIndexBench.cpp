@@ -13,6 +13,7 @@
 #include "bench/core/index/IndexBenchVault.h"
 #include "bench/support/GeneratedVault.h"
 #include "core/index/FuzzyMatch.h"
+#include "core/index/HeapReserve.h"
 #include "core/index/NoteCollector.h"
 #include "core/index/NoteEnumerator.h"
 #include "core/index/NoteIndex.h"
@@ -26,6 +27,8 @@ struct Vault : bench::IndexBenchVault {
   QList<Project> projects;
 
   Vault() {
+    // As the program does at its start.
+    HeapReserve::tuneAllocator();
     // The walk takes 3000 candidates: the pages, the main pad, the project folders and the
     // plain notes of the generator's standard shape.
     const bench::GeneratedVault generated = bench::generateVault(root);

@@ -21,6 +21,7 @@
 #include "bench/core/index/HelpVault.h"
 #include "bench/core/index/IndexBenchVault.h"
 #include "core/graph/NoteGraph.h"
+#include "core/index/HeapReserve.h"
 #include "core/index/NoteCollector.h"
 #include "core/index/NoteIndex.h"
 #include "core/text/Files.h"
@@ -33,6 +34,8 @@ struct Vault : bench::IndexBenchVault {
   bench::HelpVaultFiles files;
 
   Vault() {
+    // As the program does at its start.
+    HeapReserve::tuneAllocator();
     files = bench::writeHelpVault(root);
     // Folders changed in the last two seconds are listed on every walk (their next change
     // might keep their time); a real library's folders have settled long before.
@@ -133,14 +136,26 @@ void BM_WarmBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_WarmBuild)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// The resident set of this process in kilobytes.
+qint64 residentKb() {
+  const QByteArray status = Files::read(QStringLiteral("/proc/self/status")).value_or(QByteArray());
+  const qsizetype at = status.indexOf("VmRSS:");
+  if (at < 0) return 0;
+  return status.mid(at + 6, status.indexOf('\n', at) - at - 6).trimmed().split(' ')[0].toLongLong();
+}
+
 // A note saved as the editor saves it (a new file moved into place), then the rebuild from
 // the index in place: collecting again, checking every file's record, reading the one
-// note. Timed by the process's CPU time over all threads; the wall time is reported.
+// note. Timed by the process's CPU time over all threads; the wall time is reported. The
+// index replaced is freed and its memory handed back as the program does it, off the
+// clock; the resident set's growth over the rounds tells that it stays flat.
 void BM_RebuildAfterSave(benchmark::State& state) {
   const Vault& v = vault();
   const QString saved = v.root + "/de/Links.md";
   const QByteArray original = Files::read(saved).value_or(QByteArray());
   auto index = std::make_unique<NoteIndex>(collectAndBuild());
+  HeapReserve::releaseFreed();
+  const qint64 residentBefore = residentKb();
   double cpu = 0, wall = 0, collectCpu = 0;
   int round = 0;
   for (auto _ : state) {
@@ -159,8 +174,10 @@ void BM_RebuildAfterSave(benchmark::State& state) {
     collectCpu += (cpuCollected - cpuStart) * 1e3;
     state.PauseTiming();
     index = std::move(rebuilt);
+    HeapReserve::releaseFreed();
     state.ResumeTiming();
   }
+  state.counters["rss_growth_MB"] = double(residentKb() - residentBefore) / 1024;
   Files::writeAtomic(saved, original);
   state.counters["cpu_ms"] = cpu / double(state.iterations());  // goal: at most 5
   state.counters["collect_cpu_ms"] = collectCpu / double(state.iterations());

@@ -156,6 +156,34 @@ TEST(NoteCollector, TheCapCountsWalkCandidatesNotExclusions) {
   EXPECT_EQ(sources[2].id, "vododi/bulk");
 }
 
+// Sibling folders are listed side by side, yet the files come folder after folder in name
+// order, and the cap falls where a walk of one folder after the other puts it.
+TEST(NoteCollector, TheCapFallsWhereAWalkOfOneFolderAfterTheOtherPutsIt) {
+  TempVault v;
+  const QString root = QDir(v.root()).canonicalPath();
+  QStringList expected;
+  for (const char* folder : {"A", "B", "C", "D"})
+    for (int i = 0; i < 1200; ++i) {
+      const QString file = QString("%1/n%2.md").arg(folder).arg(i, 4, 10, QChar('0'));
+      v.write(file, QByteArray());
+      expected.append(file);
+    }
+  // A link in A to a file of B: its file is taken once, where the link comes.
+  ASSERT_TRUE(QFile::link(v.path("B/n0000.md"), v.path("A/zlink.md")));
+  expected.insert(1200, "A/zlink.md");
+  expected.removeAll("B/n0000.md");
+  // 1201 candidates from A, then B/n0000.md counts again; the cap ends inside C.
+  expected = expected.mid(0, 3000 - 1);
+
+  const VaultConfig config = v.config(StorageLayout::library);
+  NoteCollector::Limits limits;
+  QStringList files;
+  for (const NoteSource& s : NoteCollector::collect(config, {}, pageNames, {}, &limits))
+    if (s.kind == NoteKind::file) files.append(s.url.mid(root.size() + 1));
+  EXPECT_EQ(files, expected);
+  EXPECT_EQ(limits, (NoteCollector::Limits{true, false, 4800, 1801}));
+}
+
 // The caps stay, but the result says when the walk stopped at one.
 TEST(NoteCollector, TheResultTellsWhatTheWalkLeftOut) {
   TempVault v;

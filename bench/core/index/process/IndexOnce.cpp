@@ -4,34 +4,41 @@
 // peak resident set over the baseline taken before the build, in kilobytes, and the number
 // of notes; with a second argument, also what the heap holds.
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
-#include <malloc.h>
-
-#include <QFile>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include "core/index/HeapReserve.h"
 #include "core/index/NoteCollector.h"
 #include "core/index/NoteIndex.h"
 
 namespace {
 
-qint64 statusKb(const char* field) {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith(field))
-      return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toLongLong();
-  return 0;
+// A field of /proc/self/status in kilobytes, read with plain system calls: the figure
+// counts nothing a file object would set up.
+long long statusKb(const char* field) {
+  const int fd = ::open("/proc/self/status", O_RDONLY);
+  if (fd < 0) return 0;
+  char text[8192];
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  text[n] = 0;
+  const char* at = std::strstr(text, field);
+  return at ? std::atoll(at + std::strlen(field)) : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
+  HeapReserve::tuneAllocator();
   const QString root = QString::fromLocal8Bit(argv[1]);
   const VaultConfig config{root, root + "/Main.md", root + "/state.json", StorageLayout::library};
-  const qint64 baseline = statusKb("VmRSS:");
+  const long long baseline = statusKb("VmRSS:");
   // The peak is set back to the present resident set, so it measures the build alone.
   if (const int fd = ::open("/proc/self/clear_refs", O_WRONLY); fd >= 0) {
     if (::write(fd, "5", 1) != 1) std::fprintf(stderr, "peak not reset\n");
