@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <mutex>
 #include <span>
@@ -519,13 +520,15 @@ std::vector<LinkRef> findLinkRefs(const QByteArray& text, std::span<const quint3
   return refs;
 }
 
-// The file's text and what its file was when it was read: nullopt for the text when it is
-// missing, unreadable or not UTF-8 (as Files::readText), an origin without size then. The
-// bytes are kept as they are, a leading byte order mark dropped.
 // The texts of the notes a build reads, packed into blocks of 2 MiB: texts taken one by one
-// from a fresh heap cost a page fault for every 4 KiB and make the heap grow step by step,
-// both dear where page faults are (as on many virtual machines); a block is aligned so that
-// the kernel may back it with one huge page. A block lives while a note's text lies in it.
+// from a fresh heap make it grow step by step, a page fault for every 4 KiB (dear where page
+// faults are, as on many virtual machines); a block is aligned so that the kernel may back
+// it with one huge page. A block lives while a note's text lies in it.
+// The blocks of one build are slices of one range mapped before the threads start: mapping
+// memory while they run stalls every thread that faults meanwhile (and a lock held across
+// it, every thread that reads). Each thread takes its texts from a stretch of a block it
+// holds alone, whose pages it puts in place with one call as it takes it: the lock is taken
+// once for many notes, and no text is read into a page not yet there.
 class TextBlocks {
  public:
   struct Piece {
@@ -533,23 +536,121 @@ class TextBlocks {
     std::shared_ptr<const void> keep;
   };
 
-  // Room for `size` bytes, or none (then the text goes to the heap).
-  Piece take(qsizetype size) {
+  // For a build that reads `notes` texts.
+  explicit TextBlocks(qsizetype notes) : m_notes(notes) {
+    void* raw = ::mmap(nullptr, size_t(rangeSize + blockSize), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (raw == MAP_FAILED) return;
+    const auto start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + uintptr_t(blockSize) - 1) & ~(uintptr_t(blockSize) - 1);
+    if (aligned > start) ::munmap(raw, aligned - start);
+    const uintptr_t end = start + uintptr_t(rangeSize + blockSize);
+    if (end > aligned + uintptr_t(rangeSize))
+      ::munmap(reinterpret_cast<void*>(aligned + uintptr_t(rangeSize)),
+               end - aligned - uintptr_t(rangeSize));
+    m_range = reinterpret_cast<char*>(aligned);
+    ::madvise(m_range, size_t(rangeSize), MADV_HUGEPAGE);
+  }
+
+  // The slices no text lies in go back at once.
+  ~TextBlocks() {
+    const qsizetype used = m_rangeUsed * blockSize;
+    if (m_range && used < rangeSize) ::munmap(m_range + used, size_t(rangeSize - used));
+  }
+
+  // Room for `size` bytes, or none (then the text goes to the heap): for a note's text, or
+  // for what goes beside the text just taken. A thread keeps the rest of its last stretch
+  // beside the one it fills, for pieces that fit it (the line starts of a note are small):
+  // the blocks stay nearly full.
+  Piece take(qsizetype size, bool text = true) {
     if (size > maxPiece) return {};
-    const std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_block || m_used + size > blockSize) {
-      m_block = newBlock();
-      m_used = 0;
-      if (!m_block) return {};
+    const qsizetype room = (size + 15) & ~qsizetype(15);
+    thread_local Stretch mine[2];      // the stretch being filled, and the rest of the one before
+    thread_local qsizetype texts = 0;  // taken since this thread last took a stretch
+    if (mine[0].build != m_id) {
+      mine[0] = mine[1] = {};
+      texts = 0;
     }
-    Piece piece{static_cast<char*>(const_cast<void*>(m_block.get())) + m_used, m_block};
-    m_used += (size + 15) & ~qsizetype(15);
+    texts += text ? 1 : 0;
+    Stretch* into = nullptr;
+    if (mine[1].data && mine[1].used + room <= mine[1].size) {
+      into = &mine[1];
+    } else if (mine[0].data && mine[0].used + room <= mine[0].size) {
+      into = &mine[0];
+    } else {
+      const Stretch fresh = takeStretch(room, std::max(room, stretchSize), texts);
+      texts = 0;
+      if (!fresh.data) return {};
+      if (!mine[1].data || mine[0].size - mine[0].used > mine[1].size - mine[1].used)
+        mine[1] = mine[0];
+      mine[0] = fresh;
+      into = &mine[0];
+    }
+    Piece piece{into->data + into->used, *into->block};
+    into->used += room;
     return piece;
   }
 
  private:
   static constexpr qsizetype blockSize = qsizetype(2) << 20;
   static constexpr qsizetype maxPiece = blockSize / 8;
+  static constexpr qsizetype stretchSize = qsizetype(64) << 10;
+  // The most one build packs; the texts beyond go to the heap. Only what is used is backed.
+  static constexpr qsizetype rangeSize = qsizetype(256) << 20;
+
+  // Part of a block, for one thread during one build. It names the block only by where
+  // this build keeps it, so that a thread keeps no block alive after the build.
+  struct Stretch {
+    quint64 build = 0;
+    char* data = nullptr;
+    qsizetype used = 0;
+    qsizetype size = 0;
+    const std::shared_ptr<const void>* block = nullptr;
+  };
+
+  // A stretch of `room` bytes, or more up to `size`, its pages in place, for a thread that
+  // has taken `texts` texts since its last one.
+  Stretch takeStretch(qsizetype room, qsizetype size, qsizetype texts) {
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_texts += texts;
+    if (m_blocks.empty() || m_used + room > blockSize) {
+      void* block = spareBlock();
+      if (!block && m_range && (m_rangeUsed + 1) * blockSize <= rangeSize) {
+        block = m_range + m_rangeUsed++ * blockSize;
+        // A huge page is backed whole: a block the texts still to come (as many bytes each
+        // as those so far) will fill to less than half is backed page by page.
+        if (m_handed > 0 && m_texts > 0 && m_handed / m_texts * (m_notes - m_texts) < blockSize / 2)
+          ::madvise(block, size_t(blockSize), MADV_NOHUGEPAGE);
+      }
+      if (!block) return {};
+      m_blocks.push_back(held(block));
+      m_used = 0;
+    }
+    const qsizetype take = std::min(size, blockSize - m_used);
+    char* base = static_cast<char*>(const_cast<void*>(m_blocks.back().get()));
+    const Stretch stretch{m_id, base + m_used, 0, take, &m_blocks.back()};
+    m_used += take;
+    m_handed += take;
+    guard.unlock();
+    populate(stretch.data, take);
+    return stretch;
+  }
+
+  // The pages of [data, data + size) in place at once: a fault each costs more than the
+  // kernel takes to place many pages in one call. Where it cannot (before Linux 5.14), they
+  // come as they are written.
+  static void populate(char* data, qsizetype size) {
+#ifdef MADV_POPULATE_WRITE
+    static const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t from = reinterpret_cast<uintptr_t>(data) & ~(page - 1);
+    const uintptr_t to =
+        (reinterpret_cast<uintptr_t>(data) + uintptr_t(size) + page - 1) & ~(page - 1);
+    ::madvise(reinterpret_cast<void*>(from), size_t(to - from), MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+#endif
+  }
 
   // Blocks of an index that was freed wait here for the next build, up to a bound: a fresh
   // block costs the kernel zeroing its pages, as much again as reading the texts into it.
@@ -562,6 +663,15 @@ class TextBlocks {
   static Spare& spare() {
     static Spare* kept = new Spare;  // never freed: blocks may be dropped at exit
     return *kept;
+  }
+
+  static void* spareBlock() {
+    Spare& s = spare();
+    const std::lock_guard<std::mutex> guard(s.lock);
+    if (s.blocks.empty()) return nullptr;
+    void* block = s.blocks.back();
+    s.blocks.pop_back();
+    return block;
   }
 
   static std::shared_ptr<const void> held(void* block) {
@@ -584,34 +694,22 @@ class TextBlocks {
     });
   }
 
-  static std::shared_ptr<const void> newBlock() {
-    {
-      Spare& s = spare();
-      const std::lock_guard<std::mutex> guard(s.lock);
-      if (!s.blocks.empty()) {
-        void* block = s.blocks.back();
-        s.blocks.pop_back();
-        return held(block);
-      }
-    }
-    void* raw = ::mmap(nullptr, size_t(2 * blockSize), PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return nullptr;
-    const auto start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (start + uintptr_t(blockSize) - 1) & ~(uintptr_t(blockSize) - 1);
-    if (aligned > start) ::munmap(raw, aligned - start);
-    const uintptr_t end = start + uintptr_t(2 * blockSize);
-    if (end > aligned + uintptr_t(blockSize))
-      ::munmap(reinterpret_cast<void*>(aligned + uintptr_t(blockSize)),
-               end - aligned - uintptr_t(blockSize));
-    void* block = reinterpret_cast<void*>(aligned);
-    ::madvise(block, size_t(blockSize), MADV_HUGEPAGE);
-    return held(block);
+  static quint64 nextId() {
+    static std::atomic<quint64> last{0};
+    return ++last;
   }
 
+  const quint64 m_id = nextId();
+  const qsizetype m_notes;
+  qsizetype m_texts = 0;   // taken, as far as the threads have told
+  qsizetype m_handed = 0;  // bytes handed out in stretches
+  char* m_range = nullptr;
+  qsizetype m_rangeUsed = 0;  // slices of the range handed out
   std::mutex m_lock;
-  std::shared_ptr<const void> m_block;
-  qsizetype m_used = 0;
+  // The blocks of this build, the last one being filled; a deque, so that a block's entry
+  // stays in place while others are added.
+  std::deque<std::shared_ptr<const void>> m_blocks;
+  qsizetype m_used = 0;  // of the last block
 };
 
 // The file's text and what its file was when it was read: nullopt for the text when it is
@@ -993,7 +1091,7 @@ NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
   }
   // Then the rest is read and parsed on several threads; many texts are packed into blocks.
   const std::unique_ptr<TextBlocks> blocks =
-      toRead.size() >= 64 ? std::make_unique<TextBlocks>() : nullptr;
+      toRead.size() >= 64 ? std::make_unique<TextBlocks>(qsizetype(toRead.size())) : nullptr;
   Parallel::forEach(
       qsizetype(toRead.size()),
       [&](qsizetype k) {
@@ -1021,7 +1119,7 @@ NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
           // lines then, and a fresh heap costs a page fault for every 4 KiB it grows.
           NoteLines::Shared& lines = *note.lines.m;
           const size_t bytes = lines.ownStarts.size() * sizeof(quint32);
-          const TextBlocks::Piece piece = blocks->take(qsizetype(bytes));
+          const TextBlocks::Piece piece = blocks->take(qsizetype(bytes), false);
           if (piece.data && piece.keep == keep) {
             std::memcpy(piece.data, lines.ownStarts.data(), bytes);
             lines.starts = {reinterpret_cast<const quint32*>(piece.data), lines.ownStarts.size()};
