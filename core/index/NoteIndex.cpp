@@ -485,7 +485,10 @@ namespace {
 template <typename LinkRef>
 std::vector<LinkRef> findLinkRefs(const QByteArray& text, std::span<const quint32> starts,
                                   const QSet<int>& code) {
-  std::vector<LinkRef> refs;
+  // Found into a list this thread reuses, then copied at its size: a list grown step by
+  // step leaves spare room behind in every note the index keeps.
+  thread_local std::vector<LinkRef> refs;
+  refs.clear();
   const int lineCount = int(starts.size());
   const char* s = text.constData();
   const qsizetype n = text.size();
@@ -517,7 +520,9 @@ std::vector<LinkRef> findLinkRefs(const QByteArray& text, std::span<const quint3
     if (end > start && end <= std::numeric_limits<int>::max())
       refs.push_back({line, int(start), int(end - start)});
   }
-  return refs;
+  std::vector<LinkRef> found(refs.begin(), refs.end());
+  if (refs.capacity() > (size_t(1) << 16)) std::vector<LinkRef>().swap(refs);  // one huge note
+  return found;
 }
 
 // The texts of the notes a build reads, packed into blocks of 2 MiB: texts taken one by one
@@ -801,13 +806,23 @@ NoteIndex::Prepared NoteIndex::prepare(IndexedNote note, TextOrigin origin) {
   parsed->origin = origin;
   if (note.lines.m->mayHaveLinks)
     parsed->refs = findLinkRefs<LinkRef>(note.lines.utf8(), note.lines.m->starts, note.codeLines);
-  for (const QString& tag : note.propertyTags) parsed->tags.push_back({tag, nameKey(tag)});
+  // Found into a list this thread reuses, then moved at its size. A key equal to its name
+  // (as most are) shares the name's text.
+  thread_local std::vector<Prepared::Tag> tags;
+  tags.clear();
+  auto add = [&](const QString& name) {
+    QString key = nameKey(name);
+    tags.push_back({name, key == name ? name : std::move(key)});
+  };
+  for (const QString& tag : note.propertyTags) add(tag);
   forEachTagLine(note, [&](int, const QString& text) {
     if (text.contains(u'#'))
-      for (const WikiLinks::Tag& tag : WikiLinks::tags(text))
-        parsed->tags.push_back({tag.name, nameKey(tag.name)});
+      for (const WikiLinks::Tag& tag : WikiLinks::tags(text)) add(tag.name);
     return true;
   });
+  parsed->tags.assign(std::make_move_iterator(tags.begin()), std::make_move_iterator(tags.end()));
+  tags.clear();
+  if (tags.capacity() > (size_t(1) << 12)) std::vector<Prepared::Tag>().swap(tags);
   p.parsed = std::move(parsed);
   p.note = std::move(note);
   return p;
@@ -873,13 +888,16 @@ void NoteIndex::assemble(std::vector<Prepared> prepared, const NoteIndex* previo
         },
         noteBatch);
   }
-  m_notes.reserve(count);
-  m_parsed.reserve(size_t(count));
-  for (int i : order) {
-    m_notes.append(std::move(prepared[size_t(i)].note));
-    m_parsed.push_back(std::move(prepared[size_t(i)].parsed));
-  }
+  auto moveNotes = [&] {
+    m_notes.reserve(count);
+    m_parsed.reserve(size_t(count));
+    for (int i : order) {
+      m_notes.append(std::move(prepared[size_t(i)].note));
+      m_parsed.push_back(std::move(prepared[size_t(i)].parsed));
+    }
+  };
   if (same) {
+    moveNotes();
     // The tables are shared with the previous index, and so are the links of every note
     // whose text is the one it had; when no note's links changed, the backlinks too.
     m_byKey = previous->m_byKey;
@@ -903,26 +921,34 @@ void NoteIndex::assemble(std::vector<Prepared> prepared, const NoteIndex* previo
       m_backlinks = previous->m_backlinks;
     return;
   }
-  // The keys are moved into the hashes: they were made on other threads, and counting
-  // references to them would cost a trip to those threads' caches each.
-  m_byKey.reserve(count * 3);
-  m_byPath.reserve(count);
-  m_byId.reserve(count);
-  // The first claim of a key wins, and a title beats any alias. Writing the claims in the
-  // reverse order, aliases before titles, lets each later write overwrite: one hash each.
-  for (int i = count - 1; i >= 0; --i) {
-    QStringList& keys = prepared[size_t(order[size_t(i)])].aliasKeys;
-    for (qsizetype a = keys.size() - 1; a >= 0; --a)
-      if (!keys[a].isEmpty()) m_byKey.insert(std::move(keys[a]), i);
-  }
-  for (int i = count - 1; i >= 0; --i) {
-    QString& key = prepared[size_t(order[size_t(i)])].titleKey;
-    if (!key.isEmpty()) m_byKey.insert(std::move(key), i);
-  }
-  for (int i = count - 1; i >= 0; --i) {
-    m_byPath.insert(std::move(prepared[size_t(order[size_t(i)])].pathKey), i);
-    m_byId.insert(m_notes[i].source.id, i);
-  }
+  // The notes with their ids, the names and the paths are three tables, each made on a
+  // thread of its own: each is a long walk through memory that misses the caches. The keys
+  // are moved into the hashes: they were made on other threads, and counting references to
+  // them would cost a trip to those threads' caches each.
+  Parallel::forEach(3, [&](qsizetype table) {
+    if (table == 0) {
+      moveNotes();
+      m_byId.reserve(count);
+      for (int i = count - 1; i >= 0; --i) m_byId.insert(m_notes[i].source.id, i);
+    } else if (table == 1) {
+      m_byKey.reserve(count * 3);
+      // The first claim of a key wins, and a title beats any alias. Writing the claims in
+      // the reverse order, aliases before titles, lets each later write overwrite.
+      for (int i = count - 1; i >= 0; --i) {
+        QStringList& keys = prepared[size_t(order[size_t(i)])].aliasKeys;
+        for (qsizetype a = keys.size() - 1; a >= 0; --a)
+          if (!keys[a].isEmpty()) m_byKey.insert(std::move(keys[a]), i);
+      }
+      for (int i = count - 1; i >= 0; --i) {
+        QString& key = prepared[size_t(order[size_t(i)])].titleKey;
+        if (!key.isEmpty()) m_byKey.insert(std::move(key), i);
+      }
+    } else {
+      m_byPath.reserve(count);
+      for (int i = count - 1; i >= 0; --i)
+        m_byPath.insert(std::move(prepared[size_t(order[size_t(i)])].pathKey), i);
+    }
+  });
   // Each note's links are resolved on their own, on several threads: the keys are all in
   // place.
   m_linkSpots.assign(size_t(count), {});
@@ -970,8 +996,9 @@ int resolveAsciiPosition(const QHash<QString, int>& byKey, QByteArrayView t, QSt
 }  // namespace
 
 NoteIndex::LinkSpots NoteIndex::resolveRefs(int n) const {
-  auto made = std::make_shared<std::vector<LinkSpot>>();
-  std::vector<LinkSpot>& spots = *made;
+  // Found into a list this thread reuses, then copied at its size.
+  thread_local std::vector<LinkSpot> spots;
+  spots.clear();
   const IndexedNote& note = std::as_const(m_notes)[n];  // no detach check on any thread
   const QByteArray& text = note.lines.utf8();
   size_t lineFrom = 0;  // where the spots of the last line begin
@@ -1006,6 +1033,8 @@ NoteIndex::LinkSpots NoteIndex::resolveRefs(int n) const {
       return true;
     });
   }
+  auto made = std::make_shared<const std::vector<LinkSpot>>(spots.begin(), spots.end());
+  if (spots.capacity() > (size_t(1) << 16)) std::vector<LinkSpot>().swap(spots);
   return made;
 }
 
