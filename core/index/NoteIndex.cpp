@@ -19,6 +19,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "core/index/FolderChanges.h"
 #include "core/index/HeapReserve.h"
@@ -219,6 +222,30 @@ struct Marks {
 // 32 bits; a longer one is indexed as empty.
 constexpr qsizetype maxText = std::numeric_limits<quint32>::max() - 1;
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// lineStarts thirty-two bytes at a time, where the processor can; returns how far it came.
+__attribute__((target("avx2"))) qsizetype lineStartsAvx2(const char* s, qsizetype n,
+                                                         std::vector<quint32>& found, bool& fence,
+                                                         bool& link) {
+  const __m256i lf = _mm256_set1_epi8('\n'), tick = _mm256_set1_epi8('`'),
+                tilde = _mm256_set1_epi8('~'), bracket = _mm256_set1_epi8('[');
+  __m256i marks = _mm256_setzero_si256(), brackets = _mm256_setzero_si256();
+  qsizetype i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    for (unsigned feeds = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf))); feeds;
+         feeds &= feeds - 1)
+      found.push_back(quint32(i + __builtin_ctz(feeds) + 1));
+    marks = _mm256_or_si256(
+        marks, _mm256_or_si256(_mm256_cmpeq_epi8(v, tick), _mm256_cmpeq_epi8(v, tilde)));
+    brackets = _mm256_or_si256(brackets, _mm256_cmpeq_epi8(v, bracket));
+  }
+  fence = fence || !_mm256_testz_si256(marks, marks);
+  link = link || !_mm256_testz_si256(brackets, brackets);
+  return i;
+}
+#endif
+
 // Where each line begins: 0 and the place after every line feed. The line feeds are found
 // sixteen bytes at a time, noting the marks in the same pass, into a list this thread
 // reuses; the result is copied from it at its size once.
@@ -230,6 +257,10 @@ std::vector<quint32> lineStarts(QByteArrayView text, Marks* marks = nullptr) {
   found.push_back(0);
   bool fence = false, link = false;
   qsizetype i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) i = lineStartsAvx2(s, n, found, fence, link);
+#endif
 #ifdef __SSE2__
   const __m128i lf = _mm_set1_epi8('\n'), tick = _mm_set1_epi8('`'), tilde = _mm_set1_epi8('~'),
                 bracket = _mm_set1_epi8('[');
@@ -296,13 +327,26 @@ QStringList frontmatterTags(const NoteLines& lines) {
 // Calls fn(index, text) for each line outside fenced code that may hold a tag, the text
 // with its inline code blanked: the lines of linkLines(), filtered by a cheap test first.
 // Stops when fn returns false, and then returns false.
+// The "#" are found in the whole text, so that a line without one costs nothing.
 template <typename Fn>
 bool forEachTagLine(const IndexedNote& note, Fn fn) {
-  for (int i = 0; i < note.lines.size(); ++i) {
-    if (!mayHoldTag(note.lines.utf8Line(i)) ||
-        (!note.codeLines.isEmpty() && note.codeLines.contains(i)))
-      continue;
-    if (!fn(i, withoutInlineCode(note.lines.line(i)))) return false;
+  const QByteArray& text = note.lines.utf8();
+  const char* s = text.constData();
+  const qsizetype n = text.size(), lines = note.lines.size();
+  int i = 0;
+  qsizetype lineEnd = note.lines.utf8Line(0).size();  // where line i ends in the text
+  for (qsizetype p = 0; p + 1 < n; ++p) {
+    const void* hit = std::memchr(s + p, '#', size_t(n - p - 1));
+    if (!hit) break;
+    p = static_cast<const char*>(hit) - s;
+    if (!mayHoldTag(QByteArrayView(s + p, 2))) continue;
+    while (i + 1 < lines && lineEnd < p) {
+      const QByteArrayView next = note.lines.utf8Line(++i);
+      lineEnd = next.data() - s + next.size();
+    }
+    if (note.codeLines.isEmpty() || !note.codeLines.contains(i))
+      if (!fn(i, withoutInlineCode(note.lines.line(i)))) return false;
+    p = lineEnd;  // on to the next line
   }
   return true;
 }
@@ -756,6 +800,10 @@ std::optional<QByteArray> readWithOrigin(const QString& path, Origin* origin,
       if (n < 0) failed = true;
       if (n <= 0) break;
       got += n;
+      // Short of the byte past the size the file had, and at that size: the end, without
+      // one more call to find it. A file that changed meanwhile has another record, and is
+      // read again by the next rebuild.
+      if (got == qsizetype(st.st_size) && got < capacity) break;
     }
     if (!failed) {
       const qsizetype skip = got >= 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;

@@ -81,6 +81,23 @@ TEST(NoteIndex, LinesFenceAndInlineCode) {
   EXPECT_EQ(IndexedNote(n.source, {"no fence"}, {}).codeLines, QSet<int>());
 }
 
+// Lines, fences and links are found in blocks of the text: a mark at any place of a block,
+// with a long text after it, must still count.
+TEST(NoteIndex, FencesAndLinksCountAtEveryPlaceOfABlock) {
+  for (int offset : {0, 1, 15, 16, 31, 32, 33, 63, 64, 65}) {
+    const QString pad(offset, u'x'), tail(70, u'y');
+    const NoteIndex index = NoteIndex::build(Pairs{
+        {source("t", "Ziel"), "ziel"},
+        {source("f", "F"), pad + "\n```\n[[Ziel]]\n```\n" + tail + "\n[[Ziel]]\n" + tail},
+        {source("l", "L"), pad + "[[Ziel]]" + tail + "\n" + tail},
+    });
+    EXPECT_EQ(index.noteWithId("f")->codeLines, QSet<int>({1, 2, 3})) << offset;
+    EXPECT_EQ(hitList(index.backlinks(*index.noteWithId("t"))),
+              QStringList({"f:5@[[Ziel]]", "l:0@[[Ziel]]"}))
+        << offset;
+  }
+}
+
 TEST(NoteIndex, BacklinksSkipCodeAndSelfAndTakeTheFirstLinkOfALine) {
   const NoteIndex index = NoteIndex::build(Pairs{
       {source("t", "Ziel", NoteKind::project, {"Z-Alias"}), "[[Ziel]] self link"},
