@@ -340,6 +340,15 @@ bool forEachTagLine(const IndexedNote& note, Fn fn) {
     if (!hit) break;
     p = static_cast<const char*>(hit) - s;
     if (!mayHoldTag(QByteArrayView(s + p, 2))) continue;
+    // Nor does a "#" right after a letter, number, "_", "/", "#" or "&" (as in the heading
+    // of a link, "[[Note#Heading]]"): blanking inline code cannot change that byte into
+    // another, as the byte before a "#" outside the code is at most its closing backtick.
+    if (p > 0) {
+      const uchar b = uchar(s[p - 1]);
+      if (b == '_' || b == '/' || b == '#' || b == '&' || (b >= '0' && b <= '9') ||
+          ((b | 0x20) >= 'a' && (b | 0x20) <= 'z'))
+        continue;
+    }
     while (i + 1 < lines && lineEnd < p) {
       const QByteArrayView next = note.lines.utf8Line(++i);
       lineEnd = next.data() - s + next.size();
