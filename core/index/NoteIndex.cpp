@@ -441,18 +441,38 @@ namespace {
 // the blocks of the whole note, as no other line opens or closes one. A block left open
 // runs to the note's last line.
 QSet<int> fencedLines(const NoteLines& lines) {
+  // The runs are found in the whole text, so that a line without one costs nothing.
+  const QByteArray& text = lines.utf8();
+  const char* s = text.constData();
+  const qsizetype n = text.size(), count = lines.size();
   QStringList candidates;
   QList<int> at;
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    if (!hasFenceRun(lines.utf8Line(i))) continue;
-    candidates.append(lines.line(i));
-    at.append(int(i));
+  int i = 0;
+  qsizetype lineEnd = lines.utf8Line(0).size();  // where line i ends in the text
+  qsizetype tick = findRun(text, '`', 3), tilde = findRun(text, '~', 3);
+  while (tick >= 0 || tilde >= 0) {
+    const qsizetype p = tick < 0 ? tilde : tilde < 0 ? tick : std::min(tick, tilde);
+    while (i + 1 < count && lineEnd < p) {
+      const QByteArrayView next = lines.utf8Line(++i);
+      lineEnd = next.data() - s + next.size();
+    }
+    if (hasFenceRun(lines.utf8Line(i))) {
+      candidates.append(lines.line(i));
+      at.append(i);
+    }
+    if (lineEnd >= n) break;
+    if (tick >= 0 && tick <= lineEnd) tick = findRun(text, '`', 3, lineEnd + 1);
+    if (tilde >= 0 && tilde <= lineEnd) tilde = findRun(text, '~', 3, lineEnd + 1);
   }
+  const QList<MarkdownBlocks::CodeBlock> blocks = MarkdownBlocks::codeBlocks(candidates);
+  qsizetype total = 0;
+  for (const MarkdownBlocks::CodeBlock& block : blocks)
+    total += (block.closed ? at[block.end] : int(count) - 1) - at[block.start] + 1;
   QSet<int> fenced;
-  for (const MarkdownBlocks::CodeBlock& block : MarkdownBlocks::codeBlocks(candidates)) {
-    const int end = block.closed ? at[block.end] : int(lines.size()) - 1;
-    fenced.reserve(fenced.size() + end - at[block.start] + 1);
-    for (int i = at[block.start]; i <= end; ++i) fenced.insert(i);
+  fenced.reserve(total);
+  for (const MarkdownBlocks::CodeBlock& block : blocks) {
+    const int end = block.closed ? at[block.end] : int(count) - 1;
+    for (int k = at[block.start]; k <= end; ++k) fenced.insert(k);
   }
   return fenced;
 }
