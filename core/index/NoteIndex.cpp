@@ -12,11 +12,15 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <mutex>
 #include <span>
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 #include "core/index/FolderChanges.h"
@@ -218,6 +222,30 @@ struct Marks {
 // 32 bits; a longer one is indexed as empty.
 constexpr qsizetype maxText = std::numeric_limits<quint32>::max() - 1;
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// lineStarts thirty-two bytes at a time, where the processor can; returns how far it came.
+__attribute__((target("avx2"))) qsizetype lineStartsAvx2(const char* s, qsizetype n,
+                                                         std::vector<quint32>& found, bool& fence,
+                                                         bool& link) {
+  const __m256i lf = _mm256_set1_epi8('\n'), tick = _mm256_set1_epi8('`'),
+                tilde = _mm256_set1_epi8('~'), bracket = _mm256_set1_epi8('[');
+  __m256i marks = _mm256_setzero_si256(), brackets = _mm256_setzero_si256();
+  qsizetype i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    for (unsigned feeds = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf))); feeds;
+         feeds &= feeds - 1)
+      found.push_back(quint32(i + __builtin_ctz(feeds) + 1));
+    marks = _mm256_or_si256(
+        marks, _mm256_or_si256(_mm256_cmpeq_epi8(v, tick), _mm256_cmpeq_epi8(v, tilde)));
+    brackets = _mm256_or_si256(brackets, _mm256_cmpeq_epi8(v, bracket));
+  }
+  fence = fence || !_mm256_testz_si256(marks, marks);
+  link = link || !_mm256_testz_si256(brackets, brackets);
+  return i;
+}
+#endif
+
 // Where each line begins: 0 and the place after every line feed. The line feeds are found
 // sixteen bytes at a time, noting the marks in the same pass, into a list this thread
 // reuses; the result is copied from it at its size once.
@@ -229,6 +257,10 @@ std::vector<quint32> lineStarts(QByteArrayView text, Marks* marks = nullptr) {
   found.push_back(0);
   bool fence = false, link = false;
   qsizetype i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) i = lineStartsAvx2(s, n, found, fence, link);
+#endif
 #ifdef __SSE2__
   const __m128i lf = _mm_set1_epi8('\n'), tick = _mm_set1_epi8('`'), tilde = _mm_set1_epi8('~'),
                 bracket = _mm_set1_epi8('[');
@@ -295,13 +327,35 @@ QStringList frontmatterTags(const NoteLines& lines) {
 // Calls fn(index, text) for each line outside fenced code that may hold a tag, the text
 // with its inline code blanked: the lines of linkLines(), filtered by a cheap test first.
 // Stops when fn returns false, and then returns false.
+// The "#" are found in the whole text, so that a line without one costs nothing.
 template <typename Fn>
 bool forEachTagLine(const IndexedNote& note, Fn fn) {
-  for (int i = 0; i < note.lines.size(); ++i) {
-    if (!mayHoldTag(note.lines.utf8Line(i)) ||
-        (!note.codeLines.isEmpty() && note.codeLines.contains(i)))
-      continue;
-    if (!fn(i, withoutInlineCode(note.lines.line(i)))) return false;
+  const QByteArray& text = note.lines.utf8();
+  const char* s = text.constData();
+  const qsizetype n = text.size(), lines = note.lines.size();
+  int i = 0;
+  qsizetype lineEnd = note.lines.utf8Line(0).size();  // where line i ends in the text
+  for (qsizetype p = 0; p + 1 < n; ++p) {
+    const void* hit = std::memchr(s + p, '#', size_t(n - p - 1));
+    if (!hit) break;
+    p = static_cast<const char*>(hit) - s;
+    if (!mayHoldTag(QByteArrayView(s + p, 2))) continue;
+    // Nor does a "#" right after a letter, number, "_", "/", "#" or "&" (as in the heading
+    // of a link, "[[Note#Heading]]"): blanking inline code cannot change that byte into
+    // another, as the byte before a "#" outside the code is at most its closing backtick.
+    if (p > 0) {
+      const uchar b = uchar(s[p - 1]);
+      if (b == '_' || b == '/' || b == '#' || b == '&' || (b >= '0' && b <= '9') ||
+          ((b | 0x20) >= 'a' && (b | 0x20) <= 'z'))
+        continue;
+    }
+    while (i + 1 < lines && lineEnd < p) {
+      const QByteArrayView next = note.lines.utf8Line(++i);
+      lineEnd = next.data() - s + next.size();
+    }
+    if (note.codeLines.isEmpty() || !note.codeLines.contains(i))
+      if (!fn(i, withoutInlineCode(note.lines.line(i)))) return false;
+    p = lineEnd;  // on to the next line
   }
   return true;
 }
@@ -387,18 +441,38 @@ namespace {
 // the blocks of the whole note, as no other line opens or closes one. A block left open
 // runs to the note's last line.
 QSet<int> fencedLines(const NoteLines& lines) {
+  // The runs are found in the whole text, so that a line without one costs nothing.
+  const QByteArray& text = lines.utf8();
+  const char* s = text.constData();
+  const qsizetype n = text.size(), count = lines.size();
   QStringList candidates;
   QList<int> at;
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    if (!hasFenceRun(lines.utf8Line(i))) continue;
-    candidates.append(lines.line(i));
-    at.append(int(i));
+  int i = 0;
+  qsizetype lineEnd = lines.utf8Line(0).size();  // where line i ends in the text
+  qsizetype tick = findRun(text, '`', 3), tilde = findRun(text, '~', 3);
+  while (tick >= 0 || tilde >= 0) {
+    const qsizetype p = tick < 0 ? tilde : tilde < 0 ? tick : std::min(tick, tilde);
+    while (i + 1 < count && lineEnd < p) {
+      const QByteArrayView next = lines.utf8Line(++i);
+      lineEnd = next.data() - s + next.size();
+    }
+    if (hasFenceRun(lines.utf8Line(i))) {
+      candidates.append(lines.line(i));
+      at.append(i);
+    }
+    if (lineEnd >= n) break;
+    if (tick >= 0 && tick <= lineEnd) tick = findRun(text, '`', 3, lineEnd + 1);
+    if (tilde >= 0 && tilde <= lineEnd) tilde = findRun(text, '~', 3, lineEnd + 1);
   }
+  const QList<MarkdownBlocks::CodeBlock> blocks = MarkdownBlocks::codeBlocks(candidates);
+  qsizetype total = 0;
+  for (const MarkdownBlocks::CodeBlock& block : blocks)
+    total += (block.closed ? at[block.end] : int(count) - 1) - at[block.start] + 1;
   QSet<int> fenced;
-  for (const MarkdownBlocks::CodeBlock& block : MarkdownBlocks::codeBlocks(candidates)) {
-    const int end = block.closed ? at[block.end] : int(lines.size()) - 1;
-    fenced.reserve(fenced.size() + end - at[block.start] + 1);
-    for (int i = at[block.start]; i <= end; ++i) fenced.insert(i);
+  fenced.reserve(total);
+  for (const MarkdownBlocks::CodeBlock& block : blocks) {
+    const int end = block.closed ? at[block.end] : int(count) - 1;
+    for (int k = at[block.start]; k <= end; ++k) fenced.insert(k);
   }
   return fenced;
 }
@@ -484,7 +558,10 @@ namespace {
 template <typename LinkRef>
 std::vector<LinkRef> findLinkRefs(const QByteArray& text, std::span<const quint32> starts,
                                   const QSet<int>& code) {
-  std::vector<LinkRef> refs;
+  // Found into a list this thread reuses, then copied at its size: a list grown step by
+  // step leaves spare room behind in every note the index keeps.
+  thread_local std::vector<LinkRef> refs;
+  refs.clear();
   const int lineCount = int(starts.size());
   const char* s = text.constData();
   const qsizetype n = text.size();
@@ -516,16 +593,20 @@ std::vector<LinkRef> findLinkRefs(const QByteArray& text, std::span<const quint3
     if (end > start && end <= std::numeric_limits<int>::max())
       refs.push_back({line, int(start), int(end - start)});
   }
-  return refs;
+  std::vector<LinkRef> found(refs.begin(), refs.end());
+  if (refs.capacity() > (size_t(1) << 16)) std::vector<LinkRef>().swap(refs);  // one huge note
+  return found;
 }
 
-// The file's text and what its file was when it was read: nullopt for the text when it is
-// missing, unreadable or not UTF-8 (as Files::readText), an origin without size then. The
-// bytes are kept as they are, a leading byte order mark dropped.
 // The texts of the notes a build reads, packed into blocks of 2 MiB: texts taken one by one
-// from a fresh heap cost a page fault for every 4 KiB and make the heap grow step by step,
-// both dear where page faults are (as on many virtual machines); a block is aligned so that
-// the kernel may back it with one huge page. A block lives while a note's text lies in it.
+// from a fresh heap make it grow step by step, a page fault for every 4 KiB (dear where page
+// faults are, as on many virtual machines); a block is aligned so that the kernel may back
+// it with one huge page. A block lives while a note's text lies in it.
+// The blocks of one build are slices of one range mapped before the threads start: mapping
+// memory while they run stalls every thread that faults meanwhile (and a lock held across
+// it, every thread that reads). Each thread takes its texts from a stretch of a block it
+// holds alone, whose pages it puts in place with one call as it takes it: the lock is taken
+// once for many notes, and no text is read into a page not yet there.
 class TextBlocks {
  public:
   struct Piece {
@@ -533,23 +614,121 @@ class TextBlocks {
     std::shared_ptr<const void> keep;
   };
 
-  // Room for `size` bytes, or none (then the text goes to the heap).
-  Piece take(qsizetype size) {
+  // For a build that reads `notes` texts.
+  explicit TextBlocks(qsizetype notes) : m_notes(notes) {
+    void* raw = ::mmap(nullptr, size_t(rangeSize + blockSize), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (raw == MAP_FAILED) return;
+    const auto start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + uintptr_t(blockSize) - 1) & ~(uintptr_t(blockSize) - 1);
+    if (aligned > start) ::munmap(raw, aligned - start);
+    const uintptr_t end = start + uintptr_t(rangeSize + blockSize);
+    if (end > aligned + uintptr_t(rangeSize))
+      ::munmap(reinterpret_cast<void*>(aligned + uintptr_t(rangeSize)),
+               end - aligned - uintptr_t(rangeSize));
+    m_range = reinterpret_cast<char*>(aligned);
+    ::madvise(m_range, size_t(rangeSize), MADV_HUGEPAGE);
+  }
+
+  // The slices no text lies in go back at once.
+  ~TextBlocks() {
+    const qsizetype used = m_rangeUsed * blockSize;
+    if (m_range && used < rangeSize) ::munmap(m_range + used, size_t(rangeSize - used));
+  }
+
+  // Room for `size` bytes, or none (then the text goes to the heap): for a note's text, or
+  // for what goes beside the text just taken. A thread keeps the rest of its last stretch
+  // beside the one it fills, for pieces that fit it (the line starts of a note are small):
+  // the blocks stay nearly full.
+  Piece take(qsizetype size, bool text = true) {
     if (size > maxPiece) return {};
-    const std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_block || m_used + size > blockSize) {
-      m_block = newBlock();
-      m_used = 0;
-      if (!m_block) return {};
+    const qsizetype room = (size + 15) & ~qsizetype(15);
+    thread_local Stretch mine[2];      // the stretch being filled, and the rest of the one before
+    thread_local qsizetype texts = 0;  // taken since this thread last took a stretch
+    if (mine[0].build != m_id) {
+      mine[0] = mine[1] = {};
+      texts = 0;
     }
-    Piece piece{static_cast<char*>(const_cast<void*>(m_block.get())) + m_used, m_block};
-    m_used += (size + 15) & ~qsizetype(15);
+    texts += text ? 1 : 0;
+    Stretch* into = nullptr;
+    if (mine[1].data && mine[1].used + room <= mine[1].size) {
+      into = &mine[1];
+    } else if (mine[0].data && mine[0].used + room <= mine[0].size) {
+      into = &mine[0];
+    } else {
+      const Stretch fresh = takeStretch(room, std::max(room, stretchSize), texts);
+      texts = 0;
+      if (!fresh.data) return {};
+      if (!mine[1].data || mine[0].size - mine[0].used > mine[1].size - mine[1].used)
+        mine[1] = mine[0];
+      mine[0] = fresh;
+      into = &mine[0];
+    }
+    Piece piece{into->data + into->used, *into->block};
+    into->used += room;
     return piece;
   }
 
  private:
   static constexpr qsizetype blockSize = qsizetype(2) << 20;
   static constexpr qsizetype maxPiece = blockSize / 8;
+  static constexpr qsizetype stretchSize = qsizetype(64) << 10;
+  // The most one build packs; the texts beyond go to the heap. Only what is used is backed.
+  static constexpr qsizetype rangeSize = qsizetype(256) << 20;
+
+  // Part of a block, for one thread during one build. It names the block only by where
+  // this build keeps it, so that a thread keeps no block alive after the build.
+  struct Stretch {
+    quint64 build = 0;
+    char* data = nullptr;
+    qsizetype used = 0;
+    qsizetype size = 0;
+    const std::shared_ptr<const void>* block = nullptr;
+  };
+
+  // A stretch of `room` bytes, or more up to `size`, its pages in place, for a thread that
+  // has taken `texts` texts since its last one.
+  Stretch takeStretch(qsizetype room, qsizetype size, qsizetype texts) {
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_texts += texts;
+    if (m_blocks.empty() || m_used + room > blockSize) {
+      void* block = spareBlock();
+      if (!block && m_range && (m_rangeUsed + 1) * blockSize <= rangeSize) {
+        block = m_range + m_rangeUsed++ * blockSize;
+        // A huge page is backed whole: a block the texts still to come (as many bytes each
+        // as those so far) will fill to less than half is backed page by page.
+        if (m_handed > 0 && m_texts > 0 && m_handed / m_texts * (m_notes - m_texts) < blockSize / 2)
+          ::madvise(block, size_t(blockSize), MADV_NOHUGEPAGE);
+      }
+      if (!block) return {};
+      m_blocks.push_back(held(block));
+      m_used = 0;
+    }
+    const qsizetype take = std::min(size, blockSize - m_used);
+    char* base = static_cast<char*>(const_cast<void*>(m_blocks.back().get()));
+    const Stretch stretch{m_id, base + m_used, 0, take, &m_blocks.back()};
+    m_used += take;
+    m_handed += take;
+    guard.unlock();
+    populate(stretch.data, take);
+    return stretch;
+  }
+
+  // The pages of [data, data + size) in place at once: a fault each costs more than the
+  // kernel takes to place many pages in one call. Where it cannot (before Linux 5.14), they
+  // come as they are written.
+  static void populate(char* data, qsizetype size) {
+#ifdef MADV_POPULATE_WRITE
+    static const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t from = reinterpret_cast<uintptr_t>(data) & ~(page - 1);
+    const uintptr_t to =
+        (reinterpret_cast<uintptr_t>(data) + uintptr_t(size) + page - 1) & ~(page - 1);
+    ::madvise(reinterpret_cast<void*>(from), size_t(to - from), MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+#endif
+  }
 
   // Blocks of an index that was freed wait here for the next build, up to a bound: a fresh
   // block costs the kernel zeroing its pages, as much again as reading the texts into it.
@@ -562,6 +741,15 @@ class TextBlocks {
   static Spare& spare() {
     static Spare* kept = new Spare;  // never freed: blocks may be dropped at exit
     return *kept;
+  }
+
+  static void* spareBlock() {
+    Spare& s = spare();
+    const std::lock_guard<std::mutex> guard(s.lock);
+    if (s.blocks.empty()) return nullptr;
+    void* block = s.blocks.back();
+    s.blocks.pop_back();
+    return block;
   }
 
   static std::shared_ptr<const void> held(void* block) {
@@ -584,34 +772,22 @@ class TextBlocks {
     });
   }
 
-  static std::shared_ptr<const void> newBlock() {
-    {
-      Spare& s = spare();
-      const std::lock_guard<std::mutex> guard(s.lock);
-      if (!s.blocks.empty()) {
-        void* block = s.blocks.back();
-        s.blocks.pop_back();
-        return held(block);
-      }
-    }
-    void* raw = ::mmap(nullptr, size_t(2 * blockSize), PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return nullptr;
-    const auto start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (start + uintptr_t(blockSize) - 1) & ~(uintptr_t(blockSize) - 1);
-    if (aligned > start) ::munmap(raw, aligned - start);
-    const uintptr_t end = start + uintptr_t(2 * blockSize);
-    if (end > aligned + uintptr_t(blockSize))
-      ::munmap(reinterpret_cast<void*>(aligned + uintptr_t(blockSize)),
-               end - aligned - uintptr_t(blockSize));
-    void* block = reinterpret_cast<void*>(aligned);
-    ::madvise(block, size_t(blockSize), MADV_HUGEPAGE);
-    return held(block);
+  static quint64 nextId() {
+    static std::atomic<quint64> last{0};
+    return ++last;
   }
 
+  const quint64 m_id = nextId();
+  const qsizetype m_notes;
+  qsizetype m_texts = 0;   // taken, as far as the threads have told
+  qsizetype m_handed = 0;  // bytes handed out in stretches
+  char* m_range = nullptr;
+  qsizetype m_rangeUsed = 0;  // slices of the range handed out
   std::mutex m_lock;
-  std::shared_ptr<const void> m_block;
-  qsizetype m_used = 0;
+  // The blocks of this build, the last one being filled; a deque, so that a block's entry
+  // stays in place while others are added.
+  std::deque<std::shared_ptr<const void>> m_blocks;
+  qsizetype m_used = 0;  // of the last block
 };
 
 // The file's text and what its file was when it was read: nullopt for the text when it is
@@ -653,6 +829,10 @@ std::optional<QByteArray> readWithOrigin(const QString& path, Origin* origin,
       if (n < 0) failed = true;
       if (n <= 0) break;
       got += n;
+      // Short of the byte past the size the file had, and at that size: the end, without
+      // one more call to find it. A file that changed meanwhile has another record, and is
+      // read again by the next rebuild.
+      if (got == qsizetype(st.st_size) && got < capacity) break;
     }
     if (!failed) {
       const qsizetype skip = got >= 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
@@ -703,13 +883,23 @@ NoteIndex::Prepared NoteIndex::prepare(IndexedNote note, TextOrigin origin) {
   parsed->origin = origin;
   if (note.lines.m->mayHaveLinks)
     parsed->refs = findLinkRefs<LinkRef>(note.lines.utf8(), note.lines.m->starts, note.codeLines);
-  for (const QString& tag : note.propertyTags) parsed->tags.push_back({tag, nameKey(tag)});
+  // Found into a list this thread reuses, then moved at its size. A key equal to its name
+  // (as most are) shares the name's text.
+  thread_local std::vector<Prepared::Tag> tags;
+  tags.clear();
+  auto add = [&](const QString& name) {
+    QString key = nameKey(name);
+    tags.push_back({name, key == name ? name : std::move(key)});
+  };
+  for (const QString& tag : note.propertyTags) add(tag);
   forEachTagLine(note, [&](int, const QString& text) {
     if (text.contains(u'#'))
-      for (const WikiLinks::Tag& tag : WikiLinks::tags(text))
-        parsed->tags.push_back({tag.name, nameKey(tag.name)});
+      for (const WikiLinks::Tag& tag : WikiLinks::tags(text)) add(tag.name);
     return true;
   });
+  parsed->tags.assign(std::make_move_iterator(tags.begin()), std::make_move_iterator(tags.end()));
+  tags.clear();
+  if (tags.capacity() > (size_t(1) << 12)) std::vector<Prepared::Tag>().swap(tags);
   p.parsed = std::move(parsed);
   p.note = std::move(note);
   return p;
@@ -775,13 +965,16 @@ void NoteIndex::assemble(std::vector<Prepared> prepared, const NoteIndex* previo
         },
         noteBatch);
   }
-  m_notes.reserve(count);
-  m_parsed.reserve(size_t(count));
-  for (int i : order) {
-    m_notes.append(std::move(prepared[size_t(i)].note));
-    m_parsed.push_back(std::move(prepared[size_t(i)].parsed));
-  }
+  auto moveNotes = [&] {
+    m_notes.reserve(count);
+    m_parsed.reserve(size_t(count));
+    for (int i : order) {
+      m_notes.append(std::move(prepared[size_t(i)].note));
+      m_parsed.push_back(std::move(prepared[size_t(i)].parsed));
+    }
+  };
   if (same) {
+    moveNotes();
     // The tables are shared with the previous index, and so are the links of every note
     // whose text is the one it had; when no note's links changed, the backlinks too.
     m_byKey = previous->m_byKey;
@@ -805,26 +998,34 @@ void NoteIndex::assemble(std::vector<Prepared> prepared, const NoteIndex* previo
       m_backlinks = previous->m_backlinks;
     return;
   }
-  // The keys are moved into the hashes: they were made on other threads, and counting
-  // references to them would cost a trip to those threads' caches each.
-  m_byKey.reserve(count * 3);
-  m_byPath.reserve(count);
-  m_byId.reserve(count);
-  // The first claim of a key wins, and a title beats any alias. Writing the claims in the
-  // reverse order, aliases before titles, lets each later write overwrite: one hash each.
-  for (int i = count - 1; i >= 0; --i) {
-    QStringList& keys = prepared[size_t(order[size_t(i)])].aliasKeys;
-    for (qsizetype a = keys.size() - 1; a >= 0; --a)
-      if (!keys[a].isEmpty()) m_byKey.insert(std::move(keys[a]), i);
-  }
-  for (int i = count - 1; i >= 0; --i) {
-    QString& key = prepared[size_t(order[size_t(i)])].titleKey;
-    if (!key.isEmpty()) m_byKey.insert(std::move(key), i);
-  }
-  for (int i = count - 1; i >= 0; --i) {
-    m_byPath.insert(std::move(prepared[size_t(order[size_t(i)])].pathKey), i);
-    m_byId.insert(m_notes[i].source.id, i);
-  }
+  // The notes with their ids, the names and the paths are three tables, each made on a
+  // thread of its own: each is a long walk through memory that misses the caches. The keys
+  // are moved into the hashes: they were made on other threads, and counting references to
+  // them would cost a trip to those threads' caches each.
+  Parallel::forEach(3, [&](qsizetype table) {
+    if (table == 0) {
+      moveNotes();
+      m_byId.reserve(count);
+      for (int i = count - 1; i >= 0; --i) m_byId.insert(m_notes[i].source.id, i);
+    } else if (table == 1) {
+      m_byKey.reserve(count * 3);
+      // The first claim of a key wins, and a title beats any alias. Writing the claims in
+      // the reverse order, aliases before titles, lets each later write overwrite.
+      for (int i = count - 1; i >= 0; --i) {
+        QStringList& keys = prepared[size_t(order[size_t(i)])].aliasKeys;
+        for (qsizetype a = keys.size() - 1; a >= 0; --a)
+          if (!keys[a].isEmpty()) m_byKey.insert(std::move(keys[a]), i);
+      }
+      for (int i = count - 1; i >= 0; --i) {
+        QString& key = prepared[size_t(order[size_t(i)])].titleKey;
+        if (!key.isEmpty()) m_byKey.insert(std::move(key), i);
+      }
+    } else {
+      m_byPath.reserve(count);
+      for (int i = count - 1; i >= 0; --i)
+        m_byPath.insert(std::move(prepared[size_t(order[size_t(i)])].pathKey), i);
+    }
+  });
   // Each note's links are resolved on their own, on several threads: the keys are all in
   // place.
   m_linkSpots.assign(size_t(count), {});
@@ -872,8 +1073,9 @@ int resolveAsciiPosition(const QHash<QString, int>& byKey, QByteArrayView t, QSt
 }  // namespace
 
 NoteIndex::LinkSpots NoteIndex::resolveRefs(int n) const {
-  auto made = std::make_shared<std::vector<LinkSpot>>();
-  std::vector<LinkSpot>& spots = *made;
+  // Found into a list this thread reuses, then copied at its size.
+  thread_local std::vector<LinkSpot> spots;
+  spots.clear();
   const IndexedNote& note = std::as_const(m_notes)[n];  // no detach check on any thread
   const QByteArray& text = note.lines.utf8();
   size_t lineFrom = 0;  // where the spots of the last line begin
@@ -908,6 +1110,8 @@ NoteIndex::LinkSpots NoteIndex::resolveRefs(int n) const {
       return true;
     });
   }
+  auto made = std::make_shared<const std::vector<LinkSpot>>(spots.begin(), spots.end());
+  if (spots.capacity() > (size_t(1) << 16)) std::vector<LinkSpot>().swap(spots);
   return made;
 }
 
@@ -993,7 +1197,7 @@ NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
   }
   // Then the rest is read and parsed on several threads; many texts are packed into blocks.
   const std::unique_ptr<TextBlocks> blocks =
-      toRead.size() >= 64 ? std::make_unique<TextBlocks>() : nullptr;
+      toRead.size() >= 64 ? std::make_unique<TextBlocks>(qsizetype(toRead.size())) : nullptr;
   Parallel::forEach(
       qsizetype(toRead.size()),
       [&](qsizetype k) {
@@ -1021,7 +1225,7 @@ NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
           // lines then, and a fresh heap costs a page fault for every 4 KiB it grows.
           NoteLines::Shared& lines = *note.lines.m;
           const size_t bytes = lines.ownStarts.size() * sizeof(quint32);
-          const TextBlocks::Piece piece = blocks->take(qsizetype(bytes));
+          const TextBlocks::Piece piece = blocks->take(qsizetype(bytes), false);
           if (piece.data && piece.keep == keep) {
             std::memcpy(piece.data, lines.ownStarts.data(), bytes);
             lines.starts = {reinterpret_cast<const quint32*>(piece.data), lines.ownStarts.size()};

@@ -8,6 +8,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "core/text/TextFold.h"
 
@@ -62,10 +65,10 @@ const Entry& entry(char32_t c) {
 
 }  // namespace
 
-bool isValid(QByteArrayView text) {
-  const uchar* s = reinterpret_cast<const uchar*>(text.data());
-  const qsizetype n = text.size();
-  qsizetype i = 0;
+namespace {
+
+// The check one byte after the other, past runs of ASCII sixteen bytes at a time.
+bool isValidFrom(const uchar* s, qsizetype n, qsizetype i) {
   while (i < n) {
 #ifdef __SSE2__
     // Past the ASCII bytes sixteen at a time, to the first byte beyond ASCII.
@@ -126,6 +129,118 @@ bool isValid(QByteArrayView text) {
     }
   }
   return true;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TAMBLIX_UTF8_AVX2 1
+// Thirty-two bytes at a time, each byte checked against the three before it with table
+// lookups by their high and low halves (the method of Keiser and Lemire, "Validating UTF-8
+// in less than one instruction per byte"): every ill-formed pair sets a bit. A sequence
+// still open at the end of the last whole block is checked again with the rest, one byte
+// after the other.
+namespace avx2 {
+
+constexpr uchar tooShort = 1 << 0;      // a lead byte, then no continuation byte
+constexpr uchar tooLong = 1 << 1;       // ASCII, then a continuation byte
+constexpr uchar overlong3 = 1 << 2;     // E0 80..9F
+constexpr uchar tooLarge = 1 << 3;      // beyond U+10FFFF
+constexpr uchar surrogate = 1 << 4;     // ED A0..BF
+constexpr uchar overlong2 = 1 << 5;     // C0 or C1
+constexpr uchar tooLarge1000 = 1 << 6;  // F5..FF 80..8F
+constexpr uchar overlong4 = 1 << 6;     // F0 80..8F
+constexpr uchar twoConts = 1 << 7;      // a continuation byte after one
+constexpr uchar carry = tooShort | tooLong | twoConts;
+
+__attribute__((target("avx2"))) inline __m256i table(uchar v0, uchar v1, uchar v2, uchar v3,
+                                                     uchar v4, uchar v5, uchar v6, uchar v7,
+                                                     uchar v8, uchar v9, uchar v10, uchar v11,
+                                                     uchar v12, uchar v13, uchar v14, uchar v15) {
+  return _mm256_setr_epi8(char(v0), char(v1), char(v2), char(v3), char(v4), char(v5), char(v6),
+                          char(v7), char(v8), char(v9), char(v10), char(v11), char(v12), char(v13),
+                          char(v14), char(v15), char(v0), char(v1), char(v2), char(v3), char(v4),
+                          char(v5), char(v6), char(v7), char(v8), char(v9), char(v10), char(v11),
+                          char(v12), char(v13), char(v14), char(v15));
+}
+
+// The bytes `n` places before each byte of `input`, `previous` being the block before.
+template <int n>
+__attribute__((target("avx2"))) inline __m256i before(__m256i input, __m256i previous) {
+  return _mm256_alignr_epi8(input, _mm256_permute2x128_si256(previous, input, 0x21), 16 - n);
+}
+
+__attribute__((target("avx2"))) bool isValid(const uchar* s, qsizetype n) {
+  const __m256i low4 = _mm256_set1_epi8(0x0f);
+  const __m256i byte1High =
+      table(tooLong, tooLong, tooLong, tooLong, tooLong, tooLong, tooLong, tooLong, twoConts,
+            twoConts, twoConts, twoConts, tooShort | overlong2, tooShort,
+            tooShort | overlong3 | surrogate, tooShort | tooLarge | tooLarge1000 | overlong4);
+  const uchar big = carry | tooLarge | tooLarge1000;
+  const __m256i byte1Low =
+      table(carry | overlong3 | overlong2 | overlong4, carry | overlong2, carry, carry,
+            carry | tooLarge, big, big, big, big, big, big, big, big, big | surrogate, big, big);
+  const uchar cont = tooLong | overlong2 | twoConts;
+  const __m256i byte2High =
+      table(tooShort, tooShort, tooShort, tooShort, tooShort, tooShort, tooShort, tooShort,
+            cont | overlong3 | tooLarge1000 | overlong4, cont | overlong3 | tooLarge,
+            cont | surrogate | tooLarge, cont | surrogate | tooLarge, tooShort, tooShort, tooShort,
+            tooShort);
+  // A lead byte in the last three places whose sequence cannot end in the block.
+  const __m256i maxEnd = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                          -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                          -1, char(0xf0 - 1), char(0xe0 - 1), char(0xc0 - 1));
+  __m256i error = _mm256_setzero_si256();
+  __m256i previous = _mm256_setzero_si256();
+  __m256i previousOpen = _mm256_setzero_si256();
+  qsizetype i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    if (_mm256_movemask_epi8(input) == 0) {
+      error = _mm256_or_si256(error, previousOpen);  // a sequence cut off by ASCII
+      previousOpen = _mm256_setzero_si256();
+      previous = input;
+      continue;
+    }
+    const __m256i prev1 = before<1>(input, previous);
+    const __m256i special = _mm256_and_si256(
+        _mm256_and_si256(
+            _mm256_shuffle_epi8(byte1High, _mm256_and_si256(_mm256_srli_epi16(prev1, 4), low4)),
+            _mm256_shuffle_epi8(byte1Low, _mm256_and_si256(prev1, low4))),
+        _mm256_shuffle_epi8(byte2High, _mm256_and_si256(_mm256_srli_epi16(input, 4), low4)));
+    // The third and fourth bytes of a sequence must be continuation bytes, and only they.
+    const __m256i third =
+        _mm256_subs_epu8(before<2>(input, previous), _mm256_set1_epi8(char(0xe0 - 0x80)));
+    const __m256i fourth =
+        _mm256_subs_epu8(before<3>(input, previous), _mm256_set1_epi8(char(0xf0 - 0x80)));
+    const __m256i must23 =
+        _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(char(0x80)));
+    error = _mm256_or_si256(error, _mm256_xor_si256(must23, special));
+    previousOpen = _mm256_subs_epu8(input, maxEnd);
+    previous = input;
+  }
+  if (!_mm256_testz_si256(error, error)) return false;
+  // The rest, from the start of the last sequence begun before it.
+  qsizetype from = i;
+  while (from > 0 && i - from < 3 && (s[from - 1] & 0xc0) == 0x80) --from;
+  if (from > 0 && s[from - 1] >= 0xc0) {
+    --from;
+  } else {
+    from = i;
+  }
+  return isValidFrom(s, n, from);
+}
+
+}  // namespace avx2
+#endif
+
+}  // namespace
+
+bool isValid(QByteArrayView text) {
+  const uchar* s = reinterpret_cast<const uchar*>(text.data());
+#ifdef TAMBLIX_UTF8_AVX2
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return avx2::isValid(s, text.size());
+#endif
+  return isValidFrom(s, text.size(), 0);
 }
 
 QByteArrayView fold(QByteArrayView text, QByteArray& out) {

@@ -81,6 +81,26 @@ TEST(NoteIndex, LinesFenceAndInlineCode) {
   EXPECT_EQ(IndexedNote(n.source, {"no fence"}, {}).codeLines, QSet<int>());
 }
 
+// Lines, fences and links are found in blocks of the text: a mark at any place of a block,
+// with a long text after it, must still count.
+TEST(NoteIndex, FencesAndLinksCountAtEveryPlaceOfABlock) {
+  for (const QString fence : {"```", "~~~"}) {
+    for (int offset : {0, 1, 15, 16, 31, 32, 33, 63, 64, 65}) {
+      const QString pad(offset, u'x'), tail(70, u'y');
+      const QString block = "\n" + fence + "\n[[Ziel]]\n" + fence + "\n";
+      const NoteIndex index = NoteIndex::build(Pairs{
+          {source("t", "Ziel"), "ziel"},
+          {source("f", "F"), pad + block + tail + "\n[[Ziel]]" + block + tail},
+          {source("l", "L"), pad + "[[Ziel]]" + tail + "\n" + tail},
+      });
+      EXPECT_EQ(index.noteWithId("f")->codeLines, QSet<int>({1, 2, 3, 6, 7, 8})) << offset;
+      EXPECT_EQ(hitList(index.backlinks(*index.noteWithId("t"))),
+                QStringList({"f:5@[[Ziel]]", "l:0@[[Ziel]]"}))
+          << offset;
+    }
+  }
+}
+
 TEST(NoteIndex, BacklinksSkipCodeAndSelfAndTakeTheFirstLinkOfALine) {
   const NoteIndex index = NoteIndex::build(Pairs{
       {source("t", "Ziel", NoteKind::project, {"Z-Alias"}), "[[Ziel]] self link"},
@@ -268,8 +288,12 @@ TEST(NoteIndex, ABuildAfterAFreedOneReadsEachTextAnew) {
   testing_support::TempVault vault;
   QList<NoteSource> sources;
   for (int i = 0; i < 100; ++i)
-    sources.append({QStringLiteral("n%1").arg(i), vault.path(QStringLiteral("n%1.md").arg(i)),
-                    QStringLiteral("Notiz %1").arg(i), NoteKind::file, {}, {}});
+    sources.append({QStringLiteral("n%1").arg(i),
+                    vault.path(QStringLiteral("n%1.md").arg(i)),
+                    QStringLiteral("Notiz %1").arg(i),
+                    NoteKind::file,
+                    {},
+                    {}});
   for (const QByteArray& line : {QByteArray(200, 'x') + "\n", QByteArray("[[Notiz 3]]")}) {
     for (int i = 0; i < sources.size(); ++i)
       vault.write(QStringLiteral("n%1.md").arg(i), QByteArray::number(i) + line);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/index/Utf8Text.h"
 #include "core/text/TextFold.h"
 
@@ -87,12 +89,38 @@ TEST(Utf8Text, ValidityIsQtsOwn) {
                                  "\xe3\x81\x82\xe3\xc1\x82",
                                  "\xe3\x81\x82\xed\xa0\x80"};
   for (const QByteArray& piece : pieces) {
-    for (int offset : {0, 1, 14, 15, 16, 17, 31}) {
-      for (const QByteArray& tail : {QByteArray(), QByteArray("b"), QByteArray(20, 'c')}) {
-        const QByteArray text = QByteArray(offset, 'x') + piece + tail;
-        EXPECT_EQ(Utf8Text::isValid(text), QByteArrayView(text).isValidUtf8())
-            << text.toHex().toStdString();
+    for (int offset : {0, 1, 14, 15, 16, 17, 29, 30, 31, 32, 33, 62, 63, 64}) {
+      // Before the piece ASCII, or two-byte characters, so that the blocks before it are
+      // checked the quick way or in full.
+      QByteArray accented;
+      while (accented.size() + 2 <= offset) accented += "\xc3\xa9";
+      accented += QByteArray(offset - accented.size(), 'x');
+      for (const QByteArray& head : {QByteArray(offset, 'x'), accented}) {
+        for (const QByteArray& tail : {QByteArray(), QByteArray("b"), QByteArray(40, 'c')}) {
+          const QByteArray text = head + piece + tail;
+          EXPECT_EQ(Utf8Text::isValid(text), QByteArrayView(text).isValidUtf8())
+              << text.toHex().toStdString();
+        }
       }
     }
+  }
+}
+
+TEST(Utf8Text, ValidityOfDamagedTextsIsQtsOwn) {
+  // A text in several scripts, damaged at a few places and cut at any length.
+  const QByteArray text = QString::fromUtf8(
+                              "Einstellung über Größe 設定 ノート הגדרות פתק "
+                              "настройки σημείωση الإعدادات 😀 [[Links]] #tag\n")
+                              .repeated(4)
+                              .toUtf8();
+  const uchar bytes[] = {0x41, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbf, 0xc0, 0xc1,
+                         0xc2, 0xdf, 0xe0, 0xed, 0xef, 0xf0, 0xf4, 0xf5, 0xff};
+  std::mt19937 random(11);
+  for (int round = 0; round < 4000; ++round) {
+    QByteArray damaged = text.left(qsizetype(random() % (text.size() + 1)));
+    for (int k = int(random() % 3); k >= 0 && !damaged.isEmpty(); --k)
+      damaged[qsizetype(random() % damaged.size())] = char(bytes[random() % sizeof bytes]);
+    EXPECT_EQ(Utf8Text::isValid(damaged), QByteArrayView(damaged).isValidUtf8())
+        << damaged.toHex().toStdString();
   }
 }
