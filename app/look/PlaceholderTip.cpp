@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTextDocument>
+#include <algorithm>
 
 namespace PlaceholderTip {
 namespace {
@@ -64,10 +65,18 @@ int room(const QLineEdit* field) {
   option.state |= QStyle::State_Sunken;
   if (field->isReadOnly()) option.state |= QStyle::State_ReadOnly;
   option.features = QStyleOptionFrame::None;
-  const QRect contents = field->style()
-                             ->subElementRect(QStyle::SE_LineEditContents, &option, field)
-                             .marginsRemoved(field->textMargins());
-  return contents.width() - 2 * 2;
+  QRect r = field->style()
+                ->subElementRect(QStyle::SE_LineEditContents, &option, field)
+                .marginsRemoved(field->textMargins());
+  // Side buttons (actions, the clear button) take their room from the side they sit on.
+  for (const QWidget* side : field->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!side->isVisibleTo(field)) continue;
+    if (side->geometry().center().x() < field->width() / 2)
+      r.setLeft(std::max(r.left(), side->geometry().right() + 1));
+    else
+      r.setRight(std::min(r.right(), side->geometry().left() - 1));
+  }
+  return r.width() - 2 * 2;
 }
 
 }  // namespace PlaceholderTip

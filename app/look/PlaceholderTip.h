@@ -10,7 +10,7 @@ namespace PlaceholderTip {
 void install(QLineEdit* field);
 
 // The width the field gives its placeholder: its contents rect as the style draws it, less the
-// text margins and the 2 px QLineEdit keeps clear on either side.
+// text margins, the side buttons and the 2 px QLineEdit keeps clear on either side.
 int room(const QLineEdit* field);
 
 }  // namespace PlaceholderTip

@@ -25,23 +25,7 @@ const QRegularExpression& linkRegex() {
 
 // A character a tag name starts with: a letter, a number or "_" (the Unicode categories L
 // and N). Qt's character tables are the Unicode version of the pattern library's.
-bool isNameStart(char32_t c) {
-  if (c < 0x80)
-    return c == u'_' || (c >= u'0' && c <= u'9') || ((c | 0x20) >= u'a' && (c | 0x20) <= u'z');
-  switch (QChar::category(c)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other:
-      return true;
-    default:
-      return false;
-  }
-}
+bool isNameStart(char32_t c) { return c == u'_' || QChar::isLetterOrNumber(c); }
 
 // The code point at `i` and its length in units; a lone surrogate reads as U+FFFD, as the
 // pattern library reads it.

@@ -10,8 +10,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSet>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -22,6 +20,7 @@
 #include <tuple>
 
 #include "app/look/Controls.h"
+#include "app/look/PlaceholderTip.h"
 #include "app/note/NotePageParts.h"
 
 namespace CutText {
@@ -74,31 +73,6 @@ int lineWidthOf(const QLabel* label) {
   return label->contentsRect().width() - 2 * label->margin() - indent;
 }
 
-// The width a line edit leaves its placeholder, reckoned as the field paints it: the style's
-// contents rect, less the text margins, the side buttons and Qt's 2 px on either side.
-int placeholderRoom(const QLineEdit* line) {
-  QStyleOptionFrame option;
-  option.initFrom(line);
-  option.rect = line->contentsRect();
-  option.lineWidth = line->hasFrame()
-                         ? line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line)
-                         : 0;
-  option.midLineWidth = 0;
-  option.state |= QStyle::State_Sunken;
-  if (line->isReadOnly()) option.state |= QStyle::State_ReadOnly;
-  option.features = QStyleOptionFrame::None;
-  QRect r = line->style()->subElementRect(QStyle::SE_LineEditContents, &option, line);
-  r = r.marginsRemoved(line->textMargins());
-  for (QWidget* side : line->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (!side->isVisibleTo(line)) continue;
-    if (side->geometry().center().x() < line->width() / 2)
-      r.setLeft(std::max(r.left(), side->geometry().right() + 1));
-    else
-      r.setRight(std::min(r.right(), side->geometry().left() - 1));
-  }
-  return r.width() - 2 * 2;
-}
-
 // What the widget shows and what it needs, or nothing for widgets without one text.
 std::optional<Text> textOf(QWidget* w) {
   if (auto* label = qobject_cast<QLabel*>(w)) {
@@ -125,7 +99,7 @@ std::optional<Text> textOf(QWidget* w) {
     // rounded-up width, as the check allows every text a pixel.
     const QString placeholder = line->placeholderText();
     return Text{placeholder,
-                line->width() - placeholderRoom(line) + advance(line->font(), placeholder) + 1};
+                line->width() - PlaceholderTip::room(line) + advance(line->font(), placeholder) + 1};
   }
   if (auto* button = qobject_cast<QAbstractButton*>(w)) {
     if (button->text().isEmpty()) return std::nullopt;
