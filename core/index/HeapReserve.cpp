@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +26,56 @@ std::atomic<unsigned> trims{0};
 void tuneAllocator() {
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
   mallopt(M_TRIM_THRESHOLD, 32 << 20);
+}
+
+namespace {
+
+void populate(std::uintptr_t from, std::uintptr_t to) {
+#ifdef MADV_POPULATE_WRITE
+  static const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+  from = (from + page - 1) & ~(page - 1);
+  to &= ~(page - 1);
+  // Where the kernel cannot (before Linux 5.14), the pages come one fault at a time.
+  if (to > from)
+    ::madvise(reinterpret_cast<void*>(from), std::size_t(to - from), MADV_POPULATE_WRITE);
+#else
+  (void)from, (void)to;
+#endif
+}
+
+}  // namespace
+
+void ahead(std::size_t bytes) {
+  // The stretch last put in place. A block taken from within it needs only its part past
+  // the stretch's end; a heap handed back has lost its pages.
+  thread_local std::uintptr_t from = 0, to = 0;
+  thread_local unsigned calls = 0, after = 0;
+  if (calls++ % 8 != 0) return;
+  if (const unsigned now = trims.load(std::memory_order_relaxed); now != after) {
+    after = now;
+    from = to = 0;
+  }
+  // Taking a block writes the heap's next header right past it: a block of half the size
+  // tells where the heap stands without touching a page beyond the stretch. Only when less
+  // than half the stretch is left is it extended, with one fault for the header.
+  const std::size_t half = bytes / 2;
+  if (void* probe = std::malloc(half)) {
+    const auto start = reinterpret_cast<std::uintptr_t>(probe);
+    std::free(probe);
+    if (start >= from && start + half + 64 <= to) return;
+  }
+  void* block = std::malloc(bytes);
+  if (!block) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t end = start + bytes;
+  if (start >= from && start <= to) {
+    if (end > to) populate(to, end);
+  } else {
+    populate(start, end);
+    from = start;
+  }
+  to = std::max(to, end);
+  std::free(block);
 }
 
 void forThisThread(std::size_t bytes, Burst burst) {

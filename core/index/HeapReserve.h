@@ -21,6 +21,12 @@ enum class Burst { reading, listing, gathering };
 // bursts, as each build of the index needs about as much.
 void forThisThread(std::size_t bytes, Burst burst = Burst::reading);
 
+// Keeps the calling thread's heap `bytes` ahead of what the thread has taken so far, in
+// pages already in place: called as a thread goes through its share of a build, it makes
+// the heap grow a stretch at a time instead of a fault for every page. Cheap when called
+// often: only every few calls does it look at the heap.
+void ahead(std::size_t bytes = std::size_t(256) << 10);
+
 // Hands freed memory back to the system once much of it lies free, as after an index
 // replaced a large one; the few megabytes a rebuild after a save frees stay in place for
 // the next rebuild, which would otherwise fault every page of them in again. Reserves

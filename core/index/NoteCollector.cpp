@@ -1,5 +1,6 @@
 #include "core/index/NoteCollector.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -7,6 +8,8 @@
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <initializer_list>
@@ -242,10 +245,23 @@ ListingCache& listingCache() {
   return cache;
 }
 
+// Listings that take longer than this each, on average, wait for something: a folder the
+// kernel holds in its caches takes tens of microseconds.
+constexpr std::chrono::microseconds slowListing{1000};
+
+std::atomic<bool> sideBySideForTesting{false};
+
+// The blocks this thread has had read from a disk so far.
+long blocksReadByThisThread() {
+  struct rusage usage;
+  return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_inblock : 0;
+}
+
 // What a walk reports besides its files. `deepSkipped` is set when a folder the walk would
 // enter lies below the depth limit; `deepFolders` gets those folders; `entered` gets each
 // folder the walk lists; `level` gets each depth level's listings, in walk order, before
-// any file of them is taken; each job of a level's listing first reserves `heapPerJob`.
+// any file of them is taken. With `heapPerJob`, the heap is kept ahead of the listings, and
+// a thread that helps list a slow level first reserves that much.
 struct WalkReport {
   bool* deepSkipped = nullptr;
   QStringList* deepFolders = nullptr;
@@ -285,14 +301,28 @@ bool walk(const QString& root, bool recursive, Take take, const WalkReport& repo
       else
         toList.push_back(j);
     }
-    // The caller lists the most while helpers are still coming: up to four jobs' heap.
-    if (report.heapPerJob)
-      HeapReserve::forThisThread(report.heapPerJob * std::min<size_t>(toList.size(), 4),
-                                 HeapReserve::Burst::listing);
-    Parallel::forEach(qsizetype(toList.size()), [&](qsizetype k) {
+    // A folder the kernel holds in its caches is listed in less time than waking a thread
+    // takes, and a thread that helps grows a heap of its own, page by page. The folders
+    // are listed one after the other until a listing waits for the disk (or listing is
+    // slow for another reason, as on a network drive), then the rest of the level side by
+    // side.
+    const auto levelStart = std::chrono::steady_clock::now();
+    const long blocksRead = blocksReadByThisThread();
+    size_t listed = 0;
+    while (listed < toList.size()) {
+      const size_t j = toList[listed];
+      if (report.heapPerJob) HeapReserve::ahead();
+      listings[j] = listingCache().list(level[j].path, level[j].key, looks[j]);
+      ++listed;
+      if (sideBySideForTesting.load(std::memory_order_relaxed) ||
+          blocksReadByThisThread() != blocksRead ||
+          std::chrono::steady_clock::now() - levelStart > slowListing * qint64(listed))
+        break;
+    }
+    Parallel::forEach(qsizetype(toList.size() - listed), [&](qsizetype k) {
       if (report.heapPerJob)
         HeapReserve::forThisThread(report.heapPerJob, HeapReserve::Burst::listing);
-      const size_t j = toList[size_t(k)];
+      const size_t j = toList[listed + size_t(k)];
       listings[j] = listingCache().list(level[j].path, level[j].key, looks[j]);
     });
     if (report.level) report.level(listings);
@@ -469,7 +499,6 @@ constexpr std::size_t heapPerSource = sizeof(NoteSource) + 64;
 // `leftOut` gets the keys of the files the walk reached but did not take, each once.
 Walked walkCandidates(const VaultConfig& config, const QList<Project>& projects, Limits& limits,
                       QStringList& leftOut) {
-  HeapReserve::forThisThread(listingHeap, HeapReserve::Burst::listing);
   Walked walked;
   walked.found.reserve(maxFiles);
   // Templates and tools are never notes of the walk, whichever root reaches them.
@@ -491,21 +520,19 @@ Walked walkCandidates(const VaultConfig& config, const QList<Project>& projects,
   report.deepSkipped = &limits.deepFoldersSkipped;
   report.deepFolders = &deepFolders;
   report.heapPerJob = listingHeap;
-  // The notes of a level's folders are made side by side, for the folders the cap can
-  // still reach.
+  // The notes of a level's folders are made before the level is gone through, for the
+  // folders the cap can still reach.
   report.level = [&](const std::vector<ListingPtr>& listings) {
     lastListing = nullptr;  // a listing of a level before may be gone, its place reused
-    std::vector<const Listing*> wanted;
     qsizetype ahead = candidates;
     for (const ListingPtr& listing : listings) {
       if (ahead >= maxFiles) break;
-      if (listing->noteCount > 0 && !listing->hasSources(baseKey)) wanted.push_back(listing.get());
+      if (listing->noteCount > 0 && !listing->hasSources(baseKey)) {
+        HeapReserve::ahead();
+        listing->sources(baseKey);
+      }
       ahead += listing->noteCount;
     }
-    Parallel::forEach(qsizetype(wanted.size()), [&](qsizetype j) {
-      HeapReserve::forThisThread(listingHeap, HeapReserve::Burst::listing);
-      wanted[size_t(j)]->sources(baseKey);
-    });
   };
   for (const Root& root : scanRoots(config, projects)) {
     walk(
@@ -561,6 +588,8 @@ Walked walkCandidates(const VaultConfig& config, const QList<Project>& projects,
 
 QString canonical(const QString& url) { return LibraryMigration::canonical(url); }
 
+void listSideBySideForTesting(bool on) { sideBySideForTesting = on; }
+
 NoteSource fileSource(const QString& url, const std::optional<QString>& base) {
   std::optional<QString> baseKey;
   if (base) baseKey = canonical(*base);
@@ -596,17 +625,26 @@ QStringList folders(const VaultConfig& config, const QList<Project>& projects) {
 QList<NoteSource> collect(const VaultConfig& config, const QList<Project>& projects,
                           const NoteEnumerator::PageNames& pageNames, const QStringList& openFiles,
                           Limits* limits) {
+  // The notes are read on several threads next: threads the pool has yet to create come
+  // while the folders are listed.
+  Parallel::startThreads();
   // The walk of the vault, the sub-pages and the daily notes are listed side by side, first;
   // each list is added in its fixed place afterwards, so the result is the same.
   Walked walked;
   QList<Candidate> subpages, dailies;
   Limits walkLimits;
   QStringList walkedPast;
-  Parallel::forEach(3, [&](qsizetype part) {
+  auto part = [&](qsizetype part) {
     if (part == 0) walked = walkCandidates(config, projects, walkLimits, walkedPast);
     if (part == 1) subpages = subpageCandidates(config, projects);
     if (part == 2) dailies = dailyCandidates(config);
-  });
+  };
+  // Without projects there are no sub-pages, and the daily notes are one folder: a thread
+  // woken for them costs more than it saves, and the walk's notes stay on this thread's heap.
+  if (projects.isEmpty())
+    for (qsizetype i = 0; i < 3; ++i) part(i);
+  else
+    Parallel::forEach(3, part);
   // The list is made where its pages are in place: a page faulted in costs far more.
   const qsizetype expected = 2 + projects.size() + subpages.size() + dailies.size() +
                              openFiles.size() + qsizetype(walked.found.size());

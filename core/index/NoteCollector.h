@@ -52,6 +52,10 @@ QStringList markdownFiles(const QString& folder, bool recursive);
 // The folders the walk of the vault lists, each once, in walk order.
 QStringList folders(const VaultConfig& config, const QList<Project>& projects);
 
+// Makes every walk list the folders of each level side by side after the first, as it does
+// where listing waits for the disk; for tests. False restores.
+void listSideBySideForTesting(bool on);
+
 // The canonical path key (the one of the library migration).
 QString canonical(const QString& url);
 

@@ -42,6 +42,14 @@ void work(Job& job) {
 // calling them in costs the caller a wake-up each.
 std::atomic<qsizetype> threadsSeen{0};
 
+void countThisThread() {
+  thread_local bool seen = false;
+  if (!seen) {
+    seen = true;
+    threadsSeen.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
 // The caller calls in as many helpers as threads were seen, at least one, and each helper,
 // as it starts, up to two more before it works: a thread that the pool must first create
 // takes a good part of a millisecond on some machines, and so new threads come in rounds
@@ -53,11 +61,7 @@ void startHelpers(const std::shared_ptr<Job>& job, qsizetype count) {
     QThreadPool* pool = QThreadPool::globalInstance();
     if (!pool) return;
     pool->start([job] {
-      thread_local bool seen = false;
-      if (!seen) {
-        seen = true;
-        threadsSeen.fetch_add(1, std::memory_order_relaxed);
-      }
+      countThisThread();
       startHelpers(job, 2);
       work(*job);
     });
@@ -65,6 +69,19 @@ void startHelpers(const std::shared_ptr<Job>& job, qsizetype count) {
 }
 
 }  // namespace
+
+void startThreads() {
+  QThreadPool* pool = QThreadPool::globalInstance();
+  if (!pool || threadsSeen.load(std::memory_order_relaxed) >= pool->maxThreadCount()) return;
+  // Creating a thread takes the creator a good part of a millisecond: one thread is
+  // started here, and it starts the others.
+  pool->start([pool] {
+    countThisThread();
+    const qsizetype missing =
+        qsizetype(pool->maxThreadCount()) - threadsSeen.load(std::memory_order_relaxed);
+    for (qsizetype k = 0; k < missing; ++k) pool->start(countThisThread);
+  });
+}
 
 void forEach(qsizetype n, const std::function<void(qsizetype)>& fn, qsizetype batch) {
   if (n <= 0) return;

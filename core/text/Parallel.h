@@ -14,4 +14,8 @@ namespace Parallel {
 // touch only what belongs to its i.
 void forEach(qsizetype n, const std::function<void(qsizetype)>& fn, qsizetype batch = 1);
 
+// Has the pool start the threads it has not started yet, without waiting for them, ahead of
+// work that will spread over them: the caller goes on with its own work meanwhile.
+void startThreads();
+
 }  // namespace Parallel

@@ -156,8 +156,9 @@ TEST(NoteCollector, TheCapCountsWalkCandidatesNotExclusions) {
   EXPECT_EQ(sources[2].id, "vododi/bulk");
 }
 
-// Sibling folders are listed side by side, yet the files come folder after folder in name
-// order, and the cap falls where a walk of one folder after the other puts it.
+// Sibling folders may be listed side by side (where listing them is slow), yet the files
+// come folder after folder in name order, and the cap falls where a walk of one folder
+// after the other puts it.
 TEST(NoteCollector, TheCapFallsWhereAWalkOfOneFolderAfterTheOtherPutsIt) {
   TempVault v;
   const QString root = QDir(v.root()).canonicalPath();
@@ -176,12 +177,17 @@ TEST(NoteCollector, TheCapFallsWhereAWalkOfOneFolderAfterTheOtherPutsIt) {
   expected = expected.mid(0, 3000 - 1);
 
   const VaultConfig config = v.config(StorageLayout::library);
-  NoteCollector::Limits limits;
-  QStringList files;
-  for (const NoteSource& s : NoteCollector::collect(config, {}, pageNames, {}, &limits))
-    if (s.kind == NoteKind::file) files.append(s.url.mid(root.size() + 1));
-  EXPECT_EQ(files, expected);
-  EXPECT_EQ(limits, (NoteCollector::Limits{true, false, 4800, 1801}));
+  for (const bool sideBySide : {false, true}) {
+    SCOPED_TRACE(sideBySide ? "side by side" : "one after the other");
+    NoteCollector::listSideBySideForTesting(sideBySide);
+    NoteCollector::Limits limits;
+    QStringList files;
+    for (const NoteSource& s : NoteCollector::collect(config, {}, pageNames, {}, &limits))
+      if (s.kind == NoteKind::file) files.append(s.url.mid(root.size() + 1));
+    NoteCollector::listSideBySideForTesting(false);
+    EXPECT_EQ(files, expected);
+    EXPECT_EQ(limits, (NoteCollector::Limits{true, false, 4800, 1801}));
+  }
 }
 
 // The caps stay, but the result says when the walk stopped at one.
