@@ -1,5 +1,6 @@
 #include "core/text/Parallel.h"
 
+#include <QThread>
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
@@ -68,17 +69,22 @@ void startHelpers(const std::shared_ptr<Job>& job, qsizetype count) {
   }
 }
 
+// The most pool threads that help one call: the caller works too, and a thread more than
+// the cores has them take turns, each turn costing a switch and cold caches.
+qsizetype mostHelpers(const QThreadPool& pool) {
+  return std::min(qsizetype(pool.maxThreadCount()), qsizetype(QThread::idealThreadCount()) - 1);
+}
+
 }  // namespace
 
 void startThreads() {
   QThreadPool* pool = QThreadPool::globalInstance();
-  if (!pool || threadsSeen.load(std::memory_order_relaxed) >= pool->maxThreadCount()) return;
+  if (!pool || threadsSeen.load(std::memory_order_relaxed) >= mostHelpers(*pool)) return;
   // Creating a thread takes the creator a good part of a millisecond: one thread is
   // started here, and it starts the others.
   pool->start([pool] {
     countThisThread();
-    const qsizetype missing =
-        qsizetype(pool->maxThreadCount()) - threadsSeen.load(std::memory_order_relaxed);
+    const qsizetype missing = mostHelpers(*pool) - threadsSeen.load(std::memory_order_relaxed);
     for (qsizetype k = 0; k < missing; ++k) pool->start(countThisThread);
   });
 }
@@ -91,7 +97,7 @@ void forEach(qsizetype n, const std::function<void(qsizetype)>& fn, qsizetype ba
   // running then (a build waited for at quit) finishes on its own thread.
   QThreadPool* pool = QThreadPool::globalInstance();
   const qsizetype helpers =
-      pool ? std::min(qsizetype(pool->maxThreadCount()), batches - 1) : qsizetype(0);
+      pool ? std::min(mostHelpers(*pool), batches - 1) : qsizetype(0);
   if (helpers <= 0) {
     for (qsizetype i = 0; i < n; ++i) fn(i);
     return;

@@ -1,0 +1,30 @@
+#include <gtest/gtest.h>
+
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "core/text/Parallel.h"
+
+// Every index is done once, and the calling thread with the pool's helpers never runs
+// more calls at once than the machine has cores.
+TEST(Parallel, EveryIndexOnceOnNoMoreThreadsThanCores) {
+  constexpr int n = 96;
+  std::atomic<int> calls[n] = {};
+  std::atomic<int> running{0}, most{0};
+  Parallel::forEach(n, [&](qsizetype i) {
+    const int now = ++running;
+    int seen = most.load();
+    while (now > seen && !most.compare_exchange_weak(seen, now)) {
+    }
+    // Long enough for every helper the call brings in to have started.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    ++calls[i];
+    --running;
+  });
+  EXPECT_TRUE(std::all_of(std::begin(calls), std::end(calls), [](const auto& c) { return c == 1; }));
+  EXPECT_LE(most.load(), std::max(1, QThread::idealThreadCount()));
+  EXPECT_GE(most.load(), std::min(2, QThread::idealThreadCount()));
+}
