@@ -360,7 +360,12 @@ QList<Entry> list(const QString& folder) {
   while (const dirent* e = ::readdir(dir)) {
     if (e->d_name[0] == '.') continue;
     Entry entry;
-    entry.name = QFile::decodeName(e->d_name);
+    // Most names are ASCII, whose bytes are their characters: one allocation, no decoder.
+    const char* name = e->d_name;
+    qsizetype length = 0;
+    bool ascii = true;
+    for (; name[length]; ++length) ascii = ascii && (static_cast<unsigned char>(name[length]) < 0x80);
+    entry.name = ascii ? QString::fromLatin1(name, length) : QFile::decodeName(name);
     entry.path = join(folder, entry.name);
     unsigned char type = e->d_type;
     if (type == DT_UNKNOWN) {  // file systems that do not report it

@@ -69,6 +69,24 @@ TEST(Files, ListingHidesDotEntriesAndDoesNotFollowFolderLinks) {
   EXPECT_TRUE(Files::list(v.path("nope")).isEmpty());
 }
 
+// Names come out as the file system holds them, in UTF-8, whatever their script.
+TEST(Files, ListingGivesEveryNameAsWritten) {
+  testing_support::TempVault v;
+  const QStringList names{"plain.md", QString::fromUtf8("Übersicht.md"),
+                          QString::fromUtf8("日本語.md"), QString::fromUtf8("שלום.md"),
+                          QString::fromUtf8("emoji 🙂.md")};
+  for (const QString& name : names) v.write(name, QByteArray("x"));
+  QStringList listed;
+  for (const Files::Entry& e : Files::list(v.root())) {
+    listed.append(e.name);
+    EXPECT_EQ(e.path, v.root() + "/" + e.name);
+  }
+  listed.sort();
+  QStringList expected = names;
+  expected.sort();
+  EXPECT_EQ(listed, expected);
+}
+
 TEST(Files, JoinIsTextual) {
   EXPECT_EQ(Files::join("/a", "b"), "/a/b");
   EXPECT_EQ(Files::join("/a/", "/b"), "/a/b");
