@@ -93,8 +93,56 @@ constexpr qsizetype noteBatch = 16;
 // character folds on its own, skip the full Unicode fold, which gives the same for them.
 QString nameKey(QStringView name) {
   if (TextFold::isAscii(name)) return TextFold::fold(TextFold::trimmedBlanks(name));
-  const QString folded = TextFold::fold(Text::trimmed(name));
+  // Trimmed as Text::trimmed trims, without a copy: its whitespace is BMP only.
+  qsizetype b = 0, e = name.size();
+  while (b < e && Text::isWhitespace(name[b].unicode())) ++b;
+  while (e > b && Text::isWhitespace(name[e - 1].unicode())) --e;
+  const QString folded = TextFold::fold(name.mid(b, e - b));
   return TextFold::isSimple(folded) ? folded : WikiLinks::key(name.toString());
+}
+
+// The same for a whole name; a key equal to the name (a lower-case ASCII name, as most tags
+// are) shares the name's text instead of being made.
+QString nameKey(const QString& name) {
+  const char16_t* s = reinterpret_cast<const char16_t*>(name.utf16());
+  const qsizetype n = name.size();
+  bool same = n == 0 || (s[0] != u' ' && s[0] != u'\t' && s[n - 1] != u' ' && s[n - 1] != u'\t');
+  for (qsizetype i = 0; i < n && same; ++i) same = s[i] < 0x80 && !(s[i] >= u'A' && s[i] <= u'Z');
+  if (same) return name;
+  QString key = nameKey(QStringView(name));
+  return key == name ? name : key;
+}
+
+// A tag name and its key made from the name's UTF-8 bytes, shared with the last tags of the
+// same bytes this thread met: a library's notes use a few tags again and again, so most
+// tags cost no string at all.
+struct TagNames {
+  QString name;
+  QString key;
+};
+const TagNames& tagNamesOf(QByteArrayView bytes) {
+  struct Slot {
+    char bytes[30];
+    quint8 size = 0xff;  // none
+    TagNames names;
+  };
+  constexpr size_t slotCount = 512;
+  thread_local std::unique_ptr<Slot[]> table;
+  thread_local TagNames single;
+  if (bytes.size() > qsizetype(sizeof(Slot::bytes))) {
+    single.name = QString::fromUtf8(bytes);
+    single.key = nameKey(single.name);
+    return single;
+  }
+  if (!table) table = std::make_unique<Slot[]>(slotCount);
+  Slot& slot = table[qHash(bytes) & (slotCount - 1)];
+  if (slot.size != bytes.size() || std::memcmp(slot.bytes, bytes.data(), size_t(bytes.size())) != 0) {
+    std::memcpy(slot.bytes, bytes.data(), size_t(bytes.size()));
+    slot.size = quint8(bytes.size());
+    slot.names.name = QString::fromUtf8(bytes);
+    slot.names.key = nameKey(slot.names.name);
+  }
+  return slot.names;
 }
 
 // The first place at or after `from` where `c` stands `count` times in a row, or -1. The
@@ -309,27 +357,15 @@ TextRange rawRange(const QList<qsizetype>& origins, qsizetype from, qsizetype le
   return {start, origins[last] - start};
 }
 
-// The frontmatter tags. Only the block's own lines matter, so only those are joined;
-// the block's end is found the way Frontmatter counts it, and checked by it.
-QStringList frontmatterTags(const NoteLines& lines) {
-  if (!lines.utf8Line(0).startsWith("---")) return {};
-  QStringList head{lines.line(0)};
-  for (qsizetype i = 1; i < lines.size(); ++i) {
-    head.append(lines.line(i));
-    if (lines.utf8Line(i).startsWith("---") && Text::trimmedWithLineBreaks(head.last()) == u"---")
-      break;
-  }
-  if (Frontmatter::lineCount(head) == head.size()) return Frontmatter::tags(Text::joinLines(head));
-  const int full = Frontmatter::lineCount(lines.list());
-  return full > 0 ? Frontmatter::tags(Text::joinLines(lines.mid(0, full))) : QStringList();
-}
+// The frontmatter tags, read from the block's bytes.
+QStringList frontmatterTags(const NoteLines& lines) { return Frontmatter::tagsOfUtf8(lines.utf8()); }
 
-// Calls fn(index, text) for each line outside fenced code that may hold a tag, the text
-// with its inline code blanked: the lines of linkLines(), filtered by a cheap test first.
-// Stops when fn returns false, and then returns false.
+// Calls fn(index) for each line outside fenced code that may hold a tag: the lines of
+// linkLines(), filtered by a cheap test first. Stops when fn returns false, and then
+// returns false.
 // The "#" are found in the whole text, so that a line without one costs nothing.
 template <typename Fn>
-bool forEachTagLine(const IndexedNote& note, Fn fn) {
+bool forEachTagLineIndex(const IndexedNote& note, Fn fn) {
   const QByteArray& text = note.lines.utf8();
   const char* s = text.constData();
   const qsizetype n = text.size(), lines = note.lines.size();
@@ -354,10 +390,17 @@ bool forEachTagLine(const IndexedNote& note, Fn fn) {
       lineEnd = next.data() - s + next.size();
     }
     if (note.codeLines.isEmpty() || !note.codeLines.contains(i))
-      if (!fn(i, withoutInlineCode(note.lines.line(i)))) return false;
+      if (!fn(i)) return false;
     p = lineEnd;  // on to the next line
   }
   return true;
+}
+
+// The same, calling fn(index, text) with the line's inline code blanked.
+template <typename Fn>
+bool forEachTagLine(const IndexedNote& note, Fn fn) {
+  return forEachTagLineIndex(note,
+                             [&](int i) { return fn(i, withoutInlineCode(note.lines.line(i))); });
 }
 
 }  // namespace
@@ -440,7 +483,94 @@ namespace {
 // can open or close a block, so only those lines are copied and scanned: their blocks are
 // the blocks of the whole note, as no other line opens or closes one. A block left open
 // runs to the note's last line.
+// A line that opens or closes a fenced block, as MarkdownBlocks reads it, told from the
+// UTF-8 bytes.
+struct FenceLine {
+  int line = 0;
+  bool fence = false;
+  char mark = 0;         // "`" or "~"
+  int run = 0;           // how many of them
+  bool bareInfo = true;  // nothing but whitespace after the run
+};
+
+// The fence a line is, when its bytes tell: false where a character beyond ASCII follows the
+// run, as it may join the last mark into one character; the string form decides then.
+bool readFence(QByteArrayView line, FenceLine& out) {
+  out.fence = false;
+  qsizetype b = 0;
+  while (b < line.size() && (line[b] == ' ' || line[b] == '\t')) ++b;
+  QByteArrayView rest = line.sliced(b);
+  if (rest.endsWith('\r')) rest.chop(1);
+  if (rest.isEmpty() || (rest[0] != '`' && rest[0] != '~')) return true;
+  const char mark = rest[0];
+  qsizetype run = 0;
+  while (run < rest.size() && rest[run] == mark) ++run;
+  if (run < rest.size() && uchar(rest[run]) >= 0x80) return false;
+  if (run < 3) return true;
+  const QByteArrayView info = rest.sliced(run);
+  if (mark == '`' && info.contains('`')) return true;
+  bool bare = true, ascii = true;
+  for (const char c : info) {
+    ascii = ascii && uchar(c) < 0x80;
+    bare = bare && (c == ' ' || c == '\t');
+  }
+  if (!ascii) bare = Text::trimmed(QString::fromUtf8(info)).isEmpty();
+  out = {out.line, true, mark, int(run), bare};
+  return true;
+}
+
+// The lines of the fenced blocks, as MarkdownBlocks::codeBlocks finds them among the lines
+// that hold a run, without making a string of any line; nullopt where a line's bytes do
+// not tell.
+std::optional<QSet<int>> fencedLinesOfBytes(const NoteLines& lines) {
+  const QByteArray& text = lines.utf8();
+  const char* s = text.constData();
+  const qsizetype n = text.size(), count = lines.size();
+  thread_local std::vector<FenceLine> fences;
+  fences.clear();
+  int i = 0;
+  qsizetype lineEnd = lines.utf8Line(0).size();  // where line i ends in the text
+  qsizetype tick = findRun(text, '`', 3), tilde = findRun(text, '~', 3);
+  while (tick >= 0 || tilde >= 0) {
+    const qsizetype p = tick < 0 ? tilde : tilde < 0 ? tick : std::min(tick, tilde);
+    while (i + 1 < count && lineEnd < p) {
+      const QByteArrayView next = lines.utf8Line(++i);
+      lineEnd = next.data() - s + next.size();
+    }
+    FenceLine fence;
+    fence.line = i;
+    if (!readFence(lines.utf8Line(i), fence)) return std::nullopt;
+    if (fence.fence) fences.push_back(fence);
+    if (lineEnd >= n) break;
+    if (tick >= 0 && tick <= lineEnd) tick = findRun(text, '`', 3, lineEnd + 1);
+    if (tilde >= 0 && tilde <= lineEnd) tilde = findRun(text, '~', 3, lineEnd + 1);
+  }
+  // Each opening fence runs to the first fence of its mark, at least as long, with no info.
+  thread_local std::vector<std::pair<int, int>> blocks;
+  blocks.clear();
+  qsizetype total = 0;
+  for (size_t k = 0; k < fences.size();) {
+    const FenceLine& open = fences[k];
+    size_t close = k + 1;
+    while (close < fences.size() && !(fences[close].mark == open.mark &&
+                                      fences[close].run >= open.run && fences[close].bareInfo))
+      ++close;
+    const int end = close < fences.size() ? fences[close].line : int(count) - 1;
+    blocks.emplace_back(open.line, end);
+    total += end - open.line + 1;
+    if (close >= fences.size()) break;
+    k = close + 1;
+  }
+  QSet<int> fenced;
+  if (blocks.empty()) return fenced;
+  fenced.reserve(total);
+  for (const auto& [from, to] : blocks)
+    for (int k = from; k <= to; ++k) fenced.insert(k);
+  return fenced;
+}
+
 QSet<int> fencedLines(const NoteLines& lines) {
+  if (std::optional<QSet<int>> fenced = fencedLinesOfBytes(lines)) return std::move(*fenced);
   // The runs are found in the whole text, so that a line without one costs nothing.
   const QByteArray& text = lines.utf8();
   const char* s = text.constData();
@@ -887,14 +1017,25 @@ NoteIndex::Prepared NoteIndex::prepare(IndexedNote note, TextOrigin origin) {
   // (as most are) shares the name's text.
   thread_local std::vector<Prepared::Tag> tags;
   tags.clear();
-  auto add = [&](const QString& name) {
-    QString key = nameKey(name);
-    tags.push_back({name, key == name ? name : std::move(key)});
-  };
+  auto add = [&](const QString& name) { tags.push_back({name, nameKey(name)}); };
   for (const QString& tag : note.propertyTags) add(tag);
-  forEachTagLine(note, [&](int, const QString& text) {
-    if (text.contains(u'#'))
-      for (const WikiLinks::Tag& tag : WikiLinks::tags(text)) add(tag.name);
+  // The tags are found in the UTF-8 lines; only a line with inline code, which blanking
+  // could change, is read as a string.
+  thread_local std::vector<QByteArrayView> names;
+  forEachTagLineIndex(note, [&](int i) {
+    const QByteArrayView line = note.lines.utf8Line(i);
+    if (line.contains('`')) {
+      const QString text = withoutInlineCode(note.lines.line(i));
+      if (text.contains(u'#'))
+        for (const WikiLinks::Tag& tag : WikiLinks::tags(text)) add(tag.name);
+      return true;
+    }
+    names.clear();
+    WikiLinks::tagNames(line, names);
+    for (const QByteArrayView name : names) {
+      const TagNames& made = tagNamesOf(name);
+      tags.push_back({made.name, made.key});
+    }
     return true;
   });
   parsed->tags.assign(std::make_move_iterator(tags.begin()), std::make_move_iterator(tags.end()));

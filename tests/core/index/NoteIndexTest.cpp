@@ -4,6 +4,7 @@
 
 #include "core/index/NoteCollector.h"
 #include "core/index/NoteIndex.h"
+#include "core/notes/MarkdownBlocks.h"
 #include "core/notes/WikiLinks.h"
 #include "core/text/Text.h"
 #include "tests/support/TestSupport.h"
@@ -79,6 +80,28 @@ TEST(NoteIndex, LinesFenceAndInlineCode) {
   EXPECT_EQ(IndexedNote(n.source, n.lines, {}).codeLines, n.codeLines);
   EXPECT_EQ(IndexedNote(n.source, n.lines, {}), n);
   EXPECT_EQ(IndexedNote(n.source, {"no fence"}, {}).codeLines, QSet<int>());
+}
+
+// The fenced lines the index finds in a note's bytes are the ones MarkdownBlocks finds in
+// its lines, whatever the marks, the info, the scripts and the line ends.
+TEST(NoteIndex, FencedLinesAgreeWithTheBlockParser) {
+  const QString texts[] = {
+      "```\na\n```\nb\n~~~\nc\n~~~",
+      "````js\n```\nstill\n````\nout\n```",
+      "~~~ python\n~~~ closes not\n~~~~\n~~~",
+      "  ```\n\t```\n ``` `x`\n```",
+      "a ``` b\n```\r\n日本語 ``` שלום\n```   \r\nafter",
+      "```\nnever closed\n~~~",
+      "``\n```x```\n````\n``` \u00a0\n",
+      "```\u0301\n```\nx\n```日本\n```\u00a0\u3000\n```\u0301x\n```",
+      "~~~ `ok`\n~~~\u200d\n~~~ \n~~~~~",
+      "#x\n```\n",
+  };
+  for (const QString& text : texts) {
+    const IndexedNote note = IndexedNote::fromText(source("n", "N"), text);
+    EXPECT_EQ(note.codeLines, MarkdownBlocks::fencedLineIndices(Text::splitLines(text)))
+        << qPrintable(text.toHtmlEscaped());
+  }
 }
 
 // Lines, fences and links are found in blocks of the text: a mark at any place of a block,
