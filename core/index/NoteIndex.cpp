@@ -91,14 +91,21 @@ constexpr qsizetype noteBatch = 16;
 
 // The note-name key, as WikiLinks::key gives it. ASCII names, and names whose every
 // character folds on its own, skip the full Unicode fold, which gives the same for them.
-QString nameKey(QStringView name) {
-  if (TextFold::isAscii(name)) return TextFold::fold(TextFold::trimmedBlanks(name));
+// Into `key`, whose room is reused.
+void nameKeyInto(QStringView name, QString& key) {
+  if (TextFold::isAscii(name)) return TextFold::foldInto(TextFold::trimmedBlanks(name), key);
   // Trimmed as Text::trimmed trims, without a copy: its whitespace is BMP only.
   qsizetype b = 0, e = name.size();
   while (b < e && Text::isWhitespace(name[b].unicode())) ++b;
   while (e > b && Text::isWhitespace(name[e - 1].unicode())) --e;
-  const QString folded = TextFold::fold(name.mid(b, e - b));
-  return TextFold::isSimple(folded) ? folded : WikiLinks::key(name.toString());
+  TextFold::foldInto(name.mid(b, e - b), key);
+  if (!TextFold::isSimple(key)) key = WikiLinks::key(name.toString());
+}
+
+QString nameKey(QStringView name) {
+  QString key;
+  nameKeyInto(name, key);
+  return key;
 }
 
 // The same for a whole name; a key equal to the name (a lower-case ASCII name, as most tags
@@ -1228,8 +1235,8 @@ NoteIndex::LinkSpots NoteIndex::resolveRefs(int n) const {
       if (spots[s].target == target) return;
     spots.push_back({line, target});
   };
-  QString key;  // reused for the keys of ASCII targets
-  key.reserve(64);
+  thread_local QString key;  // room for the keys looked up
+  if (key.capacity() > (1 << 12)) key = QString();
   for (const LinkRef& ref : m_parsed[size_t(n)]->refs) {
     if (ref.length >= 0 && isAscii(QByteArrayView(text).sliced(ref.start, ref.length))) {
       add(ref.line,
@@ -1237,17 +1244,27 @@ NoteIndex::LinkSpots NoteIndex::resolveRefs(int n) const {
       continue;
     }
     if (ref.length >= 0) {
-      // Trimmed as the link parser trims its target: tabs and all space separators.
-      const QString target = QString::fromUtf8(text.constData() + ref.start, ref.length);
+      // Converted into room this thread reuses, then trimmed as the link parser trims its
+      // target: tabs and all space separators.
+      thread_local QString target;
+      thread_local QStringDecoder decoder(QStringDecoder::Utf8);
+      decoder.resetState();
+      if (target.capacity() < ref.length) target.reserve(ref.length);
+      target.resize(target.capacity());
+      QChar* written = decoder.appendToBuffer(
+          target.data(), QByteArrayView(text.constData() + ref.start, ref.length));
+      target.resize(written - target.constData());
       qsizetype start = 0, end = target.size();
       while (start < end && Text::isWhitespace(target[start].unicode())) ++start;
       while (end > start && Text::isWhitespace(target[end - 1].unicode())) --end;
-      if (end > start) add(ref.line, resolvePosition(QStringView(target).mid(start, end - start)));
+      if (end > start)
+        add(ref.line, resolvePosition(QStringView(target).mid(start, end - start), key));
+      if (target.capacity() > (1 << 12)) target = QString();  // one long target keeps none
       continue;
     }
     const QString line = withoutInlineCode(note.lines.line(ref.line));
     WikiLinkScan::forEachLink(line, [&](TextRange, QStringView target) {
-      add(ref.line, resolvePosition(target));
+      add(ref.line, resolvePosition(target, key));
       return true;
     });
   }
@@ -1392,17 +1409,24 @@ const NoteIndex& NoteIndex::empty() {
 }
 
 int NoteIndex::resolvePosition(QStringView target) const {
+  QString key;
+  return resolvePosition(target, key);
+}
+
+int NoteIndex::resolvePosition(QStringView target, QString& key) const {
   QStringView t = TextFold::trimmedBlanks(target);
   if (t.size() >= 3 && t[t.size() - 3] == u'.' && (t[t.size() - 2].unicode() | 0x20) == u'm' &&
       (t[t.size() - 1].unicode() | 0x20) == u'd')
     t.chop(3);  // "Note.md" and "Note.MD" name "Note"
-  if (const auto it = m_byKey.constFind(nameKey(t)); it != m_byKey.cend()) return *it;
+  nameKeyInto(t, key);
+  if (const auto it = m_byKey.constFind(key); it != m_byKey.cend()) return *it;
   // Else the last piece between slashes, when it is less than the whole: "Projekte/Alpha".
   qsizetype end = t.size();
   while (end > 0 && t[end - 1] == u'/') --end;
   const qsizetype start = t.lastIndexOf(u'/', end - 1) + 1;
   if (end > start && end - start < t.size()) {
-    const auto it = m_byKey.constFind(nameKey(t.mid(start, end - start)));
+    nameKeyInto(t.mid(start, end - start), key);
+    const auto it = m_byKey.constFind(key);
     if (it != m_byKey.cend()) return *it;
   }
   return -1;

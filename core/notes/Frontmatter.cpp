@@ -266,8 +266,9 @@ QStringList tags(const QString& text) {
 
 namespace {
 
-// The block's lines read from UTF-8 where they are ASCII: the rules above, with tab and
-// space the only whitespace and "\n", "\v", "\f" and "\r" the only line breaks.
+// The block's lines read from UTF-8 where they hold no whitespace or line break beyond
+// ASCII: the rules above, with tab and space the only whitespace and "\n", "\v", "\f" and
+// "\r" the only line breaks. Other characters are never any of the marks looked for.
 bool isBlankByte(char c) { return c == ' ' || c == '\t'; }
 bool isBreakByte(char c) { return c >= '\n' && c <= '\r'; }
 
@@ -309,8 +310,15 @@ QByteArrayView unquote(QByteArrayView s, bool* escaped) {
   return s;
 }
 
-// tags() of a block whose lines are all ASCII, the closing line included.
-QStringList tagsOfAsciiBlock(const std::vector<QByteArrayView>& lines) {
+// A key beyond ASCII is compared as a string.
+bool isTagsKey(QByteArrayView key) {
+  for (const char c : key)
+    if (uchar(c) >= 0x80) return keysEqual(QString::fromUtf8(key), QStringLiteral("tags"));
+  return key.compare("tags", Qt::CaseInsensitive) == 0;
+}
+
+// tags() of a block whose lines hold no whitespace beyond ASCII, the closing line included.
+QStringList tagsOfPlainBlock(const std::vector<QByteArrayView>& lines) {
   struct Name {
     QByteArrayView bytes;
     bool escaped;
@@ -324,7 +332,7 @@ QStringList tagsOfAsciiBlock(const std::vector<QByteArrayView>& lines) {
       ++i;
       continue;
     }
-    const bool isTags = kv->key.compare("tags", Qt::CaseInsensitive) == 0;
+    const bool isTags = isTagsKey(kv->key);
     if (!kv->raw.isEmpty()) {
       if (!isTags) {
         ++i;
@@ -386,23 +394,36 @@ QStringList tagsOfAsciiBlock(const std::vector<QByteArrayView>& lines) {
   for (Name name : names) {
     if (name.bytes.startsWith('#')) name.bytes = name.bytes.sliced(1);
     if (name.bytes.isEmpty()) continue;
-    QString text = QString::fromLatin1(name.bytes);
+    QString text = QString::fromUtf8(name.bytes);
     if (name.escaped) text.replace(QStringLiteral("\\\""), QStringLiteral("\""));
     if (!isSystemTag(text)) result.append(text);
   }
   return result;
 }
 
-bool isAsciiBytes(QByteArrayView s) {
-  for (const char c : s)
-    if (uchar(c) >= 0x80) return false;
+// Whether the UTF-8 text holds no whitespace or line break beyond ASCII.
+bool plainSpacing(QByteArrayView s) {
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    const uchar b = uchar(s[i]);
+    if (b < 0x80) continue;
+    // A sequence that is not well-formed goes the string's way too.
+    const int more = b >= 0xf0 ? 3 : b >= 0xe0 ? 2 : b >= 0xc0 ? 1 : -1;
+    if (more < 0 || i + more >= s.size()) return false;
+    char32_t code = b & (0x3f >> more);
+    for (int k = 1; k <= more; ++k) {
+      if ((uchar(s[i + k]) & 0xc0) != 0x80) return false;
+      code = (code << 6) | (uchar(s[i + k]) & 0x3f);
+    }
+    if (Text::isWhitespaceOrLineBreak(code)) return false;
+    i += more;
+  }
   return true;
 }
 
 bool isDelimiter(QByteArrayView line) {
   if (!line.startsWith("---")) return false;
   const QByteArrayView rest = line.sliced(3);
-  if (!isAsciiBytes(rest)) return isDelimiter(QString::fromUtf8(line));
+  if (!plainSpacing(rest)) return isDelimiter(QString::fromUtf8(line));
   return trimmedBytes(rest, true).isEmpty();
 }
 
@@ -412,26 +433,36 @@ QStringList tagsOfUtf8(QByteArrayView text) {
   if (!text.startsWith("---")) return {};
   thread_local std::vector<QByteArrayView> lines;
   lines.clear();
-  bool closed = false, ascii = true;
+  bool closed = false, plain = true;
   for (qsizetype from = 0; from <= text.size() && !closed;) {
     qsizetype end = text.indexOf('\n', from);
     if (end < 0) end = text.size();
     const QByteArrayView line = text.sliced(from, end - from);
     if (lines.empty() && !isDelimiter(line)) return {};
     closed = !lines.empty() && isDelimiter(line);
-    ascii = ascii && isAsciiBytes(line);
+    plain = plain && plainSpacing(line);
     lines.push_back(line);
     from = end + 1;
   }
   if (!closed) return {};
-  if (!ascii) {
+  if (!plain) {
     const QByteArrayView last = lines.back();
     return tags(QString::fromUtf8(text.first(last.data() + last.size() - text.data())));
   }
-  return tagsOfAsciiBlock(lines);
+  return tagsOfPlainBlock(lines);
 }
 
 bool isSystemTag(const QString& name) {
+  // An ASCII name is lowered letter by letter; most are told by their first letter.
+  if (!name.isEmpty() && name[0].unicode() < 0x80) {
+    const char16_t first = name[0].unicode() | 0x20;
+    if (first != u'p' && first != u't') return false;
+    bool ascii = true;
+    for (const QChar c : name) ascii = ascii && c.unicode() < 0x80;
+    if (ascii)
+      return name.startsWith(QLatin1String("project/"), Qt::CaseInsensitive) ||
+             name.startsWith(QLatin1String("type/"), Qt::CaseInsensitive);
+  }
   const QString lowered = Text::lower(name);
   return lowered.startsWith(QStringLiteral("project/")) ||
          lowered.startsWith(QStringLiteral("type/"));

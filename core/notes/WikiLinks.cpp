@@ -272,8 +272,13 @@ bool isReserved(QByteArrayView name) {
   const uchar first = uchar(name[0]);
   if (first < 0x80) {
     bool may = false;
-    for (const QStringView prefix : reservedTagPrefixes) may = may || prefix[0].unicode() == char16_t(first | 0x20);
+    for (const QStringView prefix : reservedTagPrefixes)
+      may = may || prefix[0].unicode() == char16_t(first | 0x20);
     if (!may) return false;
+  } else {
+    // A first letter that lowers to a letter beyond ASCII starts no prefix.
+    qsizetype length = 0;
+    if (QChar::toLower(utf8At(name, 0, &length)) >= 0x80) return false;
   }
   if (!isAsciiBytes(name)) return isReserved(QString::fromUtf8(name));
   // ASCII lowers to ASCII, letter by letter.

@@ -136,6 +136,10 @@ TEST(FrontmatterTest, PropertyTags) {
   EXPECT_TRUE(Frontmatter::isSystemTag(QStringLiteral("type/")));
   EXPECT_FALSE(Frontmatter::isSystemTag(QStringLiteral("projects")));
   EXPECT_FALSE(Frontmatter::isSystemTag(QStringLiteral("my/type/x")));
+  EXPECT_TRUE(Frontmatter::isSystemTag(QString::fromUtf8("TYPE/Über")));
+  EXPECT_TRUE(Frontmatter::isSystemTag(QString::fromUtf8("pRoJeCt/")));
+  EXPECT_FALSE(Frontmatter::isSystemTag(QString::fromUtf8("týpe/x")));
+  EXPECT_FALSE(Frontmatter::isSystemTag(QStringLiteral("projec")));
 }
 
 // The tags read from a note's UTF-8 bytes are those read from its text.
@@ -163,6 +167,8 @@ TEST(FrontmatterTest, TagsFromUtf8AgreeWithTheText) {
       "---\ntags:\n  - über\n  - \u05d0\u05d1\n---\n",
       "---\nt\u0101gs: x\ntags: y\n---",
       "---\n\u00a0tags: x\ntags:\u00a0y\n---",
+      "---\n\u30bf\u30b0: a\nt\u00e4gs: b\n\uff54\uff41\uff47\uff53: c\ntags: [PROJECT/\u00fc, Type/x, \u00dcber]\n---",
+      "---\ntags: \u05d0 \u05d1\u2028x\n---",
   };
   for (const QString& text : texts)
     EXPECT_EQ(Frontmatter::tagsOfUtf8(text.toUtf8()), Frontmatter::tags(text))

@@ -174,6 +174,7 @@ TEST(WikiLinksTest, TagScannerAgreesWithThePatterns) {
       QStringLiteral(u"#\U00010400x #x\U00010400 #\u3005 #\u00AA #\u2160 #\u00B2 #\u0660"),
       QStringLiteral(u"שלום#a ،#ב 「#タグ」 。#日本 #\u0301x a\u0301#y #x\u0301y"),
       QStringLiteral("#Page #CU/x #pages #cux #page/ #cu- #page-x"),
+      QStringLiteral(u"#\u00c7u/x #Pag\u00e9/x #p\u00e4ge #\u0130page #c\u00fc #\u212au/"),
       QStringLiteral("#"),
       QStringLiteral("a#"),
       QStringLiteral("#a"),
