@@ -351,6 +351,70 @@ QString withoutInlineCode(const QString& line) {
   return out;
 }
 
+// The UTF-8 line with its inline code blanked, into `out`: the line withoutInlineCode
+// gives, in UTF-8, with a space for each UTF-16 unit of a blanked character. The code
+// spans are those MarkdownBlocks::inlineCodeRanges finds: they start and end at backticks.
+void withoutInlineCode(QByteArrayView line, QByteArray& out) {
+  out.resize(line.size());
+  char* d = out.data();
+  qsizetype w = 0;
+  const qsizetype size = line.size();
+  auto runAt = [&](qsizetype p) {
+    qsizetype e = p;
+    while (e < size && line[e] == '`') ++e;
+    return e - p;
+  };
+  auto copy = [&](qsizetype from, qsizetype to) {
+    std::memcpy(d + w, line.data() + from, size_t(to - from));
+    w += to - from;
+  };
+  qsizetype pos = 0, copied = 0;
+  while (pos < size) {
+    if (line[pos] != '`') {
+      ++pos;
+      continue;
+    }
+    const qsizetype k = runAt(pos);
+    if (pos + k >= size) break;
+    qsizetype scan = pos + k, closeEnd = -1;
+    while (scan < size) {
+      if (line[scan] != '`') {
+        ++scan;
+        continue;
+      }
+      const qsizetype run = runAt(scan);
+      if (run == k) {
+        closeEnd = scan + run;
+        break;
+      }
+      scan += run;
+    }
+    if (closeEnd < 0) {
+      pos += k;
+      continue;
+    }
+    copy(copied, pos);
+    for (qsizetype i = pos; i < closeEnd; ++i) {
+      const uchar b = uchar(line[i]);
+      if ((b & 0xc0) != 0x80) d[w++] = ' ';
+      if (b >= 0xf0) d[w++] = ' ';  // a pair of units, two spaces
+    }
+    pos = copied = closeEnd;
+  }
+  copy(copied, size);
+  out.resize(w);
+}
+
+// The UTF-8 text as UTF-16 into `out`, whose room is reused.
+void decodeInto(QByteArrayView bytes, QString& out) {
+  thread_local QStringDecoder decoder(QStringDecoder::Utf8);
+  decoder.resetState();
+  if (out.capacity() < bytes.size()) out.reserve(bytes.size());
+  out.resize(out.capacity());
+  QChar* written = decoder.appendToBuffer(out.data(), bytes);
+  out.resize(written - out.constData());
+}
+
 bool tagMatches(const QString& tagKey, const QString& key) {
   return tagKey.startsWith(key) && (tagKey.size() == key.size() || tagKey.at(key.size()) == u'/');
 }
@@ -935,7 +999,16 @@ template <typename Origin>
 std::optional<QByteArray> readWithOrigin(const QString& path, Origin* origin,
                                          quint64* names = nullptr, TextBlocks* blocks = nullptr,
                                          std::shared_ptr<const void>* keep = nullptr) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  // The name is encoded into room this thread reuses (QFile::encodeName is UTF-8 on Unix
+  // as of Qt 6).
+  thread_local QByteArray name;
+  thread_local QStringEncoder encoder(QStringEncoder::Utf8);
+  encoder.resetState();
+  name.resize(path.size() * 3 + 1);
+  char* end = encoder.appendToBuffer(name.data(), path);
+  *end = '\0';
+  const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+  if (name.capacity() > (1 << 16)) name = QByteArray();
   if (fd < 0) return std::nullopt;
   struct stat st;
   std::optional<QByteArray> text;
@@ -1247,13 +1320,7 @@ NoteIndex::LinkSpots NoteIndex::resolveRefs(int n) const {
       // Converted into room this thread reuses, then trimmed as the link parser trims its
       // target: tabs and all space separators.
       thread_local QString target;
-      thread_local QStringDecoder decoder(QStringDecoder::Utf8);
-      decoder.resetState();
-      if (target.capacity() < ref.length) target.reserve(ref.length);
-      target.resize(target.capacity());
-      QChar* written = decoder.appendToBuffer(
-          target.data(), QByteArrayView(text.constData() + ref.start, ref.length));
-      target.resize(written - target.constData());
+      decodeInto(QByteArrayView(text.constData() + ref.start, ref.length), target);
       qsizetype start = 0, end = target.size();
       while (start < end && Text::isWhitespace(target[start].unicode())) ++start;
       while (end > start && Text::isWhitespace(target[end - 1].unicode())) --end;
@@ -1262,7 +1329,14 @@ NoteIndex::LinkSpots NoteIndex::resolveRefs(int n) const {
       if (target.capacity() > (1 << 12)) target = QString();  // one long target keeps none
       continue;
     }
-    const QString line = withoutInlineCode(note.lines.line(ref.line));
+    thread_local QByteArray blanked;
+    thread_local QString line;
+    withoutInlineCode(note.lines.utf8Line(ref.line), blanked);
+    decodeInto(blanked, line);
+    if (line.capacity() > (1 << 16)) {  // one long line keeps none
+      blanked = QByteArray();
+      line = QString();
+    }
     WikiLinkScan::forEachLink(line, [&](TextRange, QStringView target) {
       add(ref.line, resolvePosition(target, key));
       return true;

@@ -397,6 +397,23 @@ TEST(NoteIndex, IndexFromFilesEqualsNoteByNoteBuild) {
 }
 
 // Notes that share an id are one target: a line linking to either is a backlink, once.
+// A line with inline code is read with the code blanked, a space for each UTF-16 unit of
+// it, also where the code holds characters beyond ASCII and beyond the basic plane.
+TEST(NoteIndex, BacklinksThroughLinesWithInlineCodeBeyondAscii) {
+  const QString units = "a" + QString(7, u' ') + "b";  // "`", "ü", a pair, "`": five units
+  const QString bytes = "a" + QString(10, u' ') + "b";  // the same code is eight bytes
+  const NoteIndex index = NoteIndex::build(Pairs{
+      {source("u", units), ""},
+      {source("b", bytes), ""},
+      {source("z", QString::fromUtf8("Zíel")), ""},
+      {source("l", "L"), QString::fromUtf8("x [[a `ü😀` b]] y\n`שלום` [[Zíel]] `日本`\n``a`b`` [[ziel]]")},
+  });
+  EXPECT_EQ(hitList(index.backlinks(*index.noteWithId("u"))), QStringList({"l:0@[[a `ü😀` b]]"}));
+  EXPECT_TRUE(index.backlinks(*index.noteWithId("b")).isEmpty());
+  EXPECT_EQ(hitList(index.backlinks(*index.noteWithId("z"))),
+            QStringList({QString::fromUtf8("l:1@[[Zíel]]"), "l:2@[[ziel]]"}));
+}
+
 TEST(NoteIndex, BacklinksOfAnIdSharedByTwoNotes) {
   const NoteIndex index = NoteIndex::build(Pairs{
       {source("x", "Links"), "[[Zwei]]\n[[Eins]] [[Zwei]]\nnichts\n[[Eins]]"},
