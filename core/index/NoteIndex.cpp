@@ -303,11 +303,13 @@ __attribute__((target("avx2"))) qsizetype lineStartsAvx2(const char* s, qsizetyp
 
 // Where each line begins: 0 and the place after every line feed. The line feeds are found
 // sixteen bytes at a time, noting the marks in the same pass, into a list this thread
-// reuses; the result is copied from it at its size once.
-std::vector<quint32> lineStarts(QByteArrayView text, Marks* marks = nullptr) {
+// reuses, valid until its next call; the caller copies it at its size once.
+thread_local std::vector<quint32> foundStarts;
+
+const std::vector<quint32>& lineStartsFound(QByteArrayView text, Marks* marks) {
   const char* s = text.data();
   const qsizetype n = text.size();
-  thread_local std::vector<quint32> found;
+  std::vector<quint32>& found = foundStarts;
   found.clear();
   found.push_back(0);
   bool fence = false, link = false;
@@ -335,11 +337,22 @@ std::vector<quint32> lineStarts(QByteArrayView text, Marks* marks = nullptr) {
     link = link || s[i] == '[';
   }
   if (marks) *marks = {fence, link};
-  std::vector<quint32> starts(found.begin(), found.end());
-  // A huge note's list is not kept for the thread's life.
-  if (found.capacity() > (size_t(1) << 20)) std::vector<quint32>().swap(found);
-  return starts;
+  return found;
 }
+
+// A huge note's list is not kept for the thread's life.
+void releaseLineStarts() {
+  if (foundStarts.capacity() > (size_t(1) << 20)) std::vector<quint32>().swap(foundStarts);
+}
+
+// Room for the line starts of a text just read into a block, beside it in the same block:
+// set by the build while it makes a read note, so that its lines keep nothing on the heap
+// (a fresh heap costs a page fault for every 4 KiB it grows).
+struct StartsRoom {
+  quint32* (*take)(void* context, size_t count);
+  void* context;
+};
+thread_local const StartsRoom* startsRoom = nullptr;
 
 // The line with inline code blanked by spaces; unchanged without a backtick.
 QString withoutInlineCode(const QString& line) {
@@ -510,8 +523,16 @@ NoteLines NoteLines::fromUtf8(QByteArray text) {
   if (text.size() > maxText) text.clear();
   lines.m->text = std::move(text);
   Marks marks;
-  lines.m->ownStarts = lineStarts(lines.m->text, &marks);
-  lines.m->starts = lines.m->ownStarts;
+  const std::vector<quint32>& found = lineStartsFound(lines.m->text, &marks);
+  quint32* room = startsRoom ? startsRoom->take(startsRoom->context, found.size()) : nullptr;
+  if (room) {
+    std::memcpy(room, found.data(), found.size() * sizeof(quint32));
+    lines.m->starts = {room, found.size()};
+  } else {
+    lines.m->ownStarts.assign(found.begin(), found.end());
+    lines.m->starts = lines.m->ownStarts;
+  }
+  releaseLineStarts();
   lines.m->mayHaveFence = marks.fence;
   lines.m->mayHaveLinks = marks.link;
   return lines;
@@ -1451,20 +1472,24 @@ NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
             readWithOrigin(source.url, &origin, &names, blocks.get(), &keep);
         // Only a file that has settled is trusted to show a later change in its record.
         if (origin.size >= 0 && origin.modifiedNs < settled) origin.from = TextOrigin::From::file;
+        // The line starts go beside a text read into a block.
+        struct Beside {
+          TextBlocks* blocks;
+          const std::shared_ptr<const void>* keep;
+        } beside{blocks.get(), &keep};
+        const StartsRoom room{[](void* context, size_t count) -> quint32* {
+                                const auto* b = static_cast<const Beside*>(context);
+                                const TextBlocks::Piece piece =
+                                    b->blocks->take(qsizetype(count * sizeof(quint32)), false);
+                                return piece.data && piece.keep == *b->keep
+                                           ? reinterpret_cast<quint32*>(piece.data)
+                                           : nullptr;
+                              },
+                              &beside};
+        if (text && keep) startsRoom = &room;
         IndexedNote note = IndexedNote::fromUtf8(source, text ? std::move(*text) : QByteArray());
-        if (text && keep) {
-          // The line starts go beside the text: the heap keeps nothing of a read note's
-          // lines then, and a fresh heap costs a page fault for every 4 KiB it grows.
-          NoteLines::Shared& lines = *note.lines.m;
-          const size_t bytes = lines.ownStarts.size() * sizeof(quint32);
-          const TextBlocks::Piece piece = blocks->take(qsizetype(bytes), false);
-          if (piece.data && piece.keep == keep) {
-            std::memcpy(piece.data, lines.ownStarts.data(), bytes);
-            lines.starts = {reinterpret_cast<const quint32*>(piece.data), lines.ownStarts.size()};
-            std::vector<quint32>().swap(lines.ownStarts);
-          }
-          lines.keep = std::move(keep);
-        }
+        startsRoom = nullptr;
+        if (text && keep) note.lines.m->keep = std::move(keep);
         prepared[size_t(i)] = prepare(std::move(note), origin);
         const auto& parsed =
             static_cast<const Prepared::TaggedParsed&>(*prepared[size_t(i)].parsed);
