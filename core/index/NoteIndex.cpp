@@ -91,10 +91,65 @@ constexpr qsizetype noteBatch = 16;
 
 // The note-name key, as WikiLinks::key gives it. ASCII names, and names whose every
 // character folds on its own, skip the full Unicode fold, which gives the same for them.
+// Into `key`, whose room is reused.
+void nameKeyInto(QStringView name, QString& key) {
+  if (TextFold::isAscii(name)) return TextFold::foldInto(TextFold::trimmedBlanks(name), key);
+  // Trimmed as Text::trimmed trims, without a copy: its whitespace is BMP only.
+  qsizetype b = 0, e = name.size();
+  while (b < e && Text::isWhitespace(name[b].unicode())) ++b;
+  while (e > b && Text::isWhitespace(name[e - 1].unicode())) --e;
+  TextFold::foldInto(name.mid(b, e - b), key);
+  if (!TextFold::isSimple(key)) key = WikiLinks::key(name.toString());
+}
+
 QString nameKey(QStringView name) {
-  if (TextFold::isAscii(name)) return TextFold::fold(TextFold::trimmedBlanks(name));
-  const QString folded = TextFold::fold(Text::trimmed(name));
-  return TextFold::isSimple(folded) ? folded : WikiLinks::key(name.toString());
+  QString key;
+  nameKeyInto(name, key);
+  return key;
+}
+
+// The same for a whole name; a key equal to the name (a lower-case ASCII name, as most tags
+// are) shares the name's text instead of being made.
+QString nameKey(const QString& name) {
+  const char16_t* s = reinterpret_cast<const char16_t*>(name.utf16());
+  const qsizetype n = name.size();
+  bool same = n == 0 || (s[0] != u' ' && s[0] != u'\t' && s[n - 1] != u' ' && s[n - 1] != u'\t');
+  for (qsizetype i = 0; i < n && same; ++i) same = s[i] < 0x80 && !(s[i] >= u'A' && s[i] <= u'Z');
+  if (same) return name;
+  QString key = nameKey(QStringView(name));
+  return key == name ? name : key;
+}
+
+// A tag name and its key made from the name's UTF-8 bytes, shared with the last tags of the
+// same bytes this thread met: a library's notes use a few tags again and again, so most
+// tags cost no string at all.
+struct TagNames {
+  QString name;
+  QString key;
+};
+const TagNames& tagNamesOf(QByteArrayView bytes) {
+  struct Slot {
+    char bytes[30];
+    quint8 size = 0xff;  // none
+    TagNames names;
+  };
+  constexpr size_t slotCount = 512;
+  thread_local std::unique_ptr<Slot[]> table;
+  thread_local TagNames single;
+  if (bytes.size() > qsizetype(sizeof(Slot::bytes))) {
+    single.name = QString::fromUtf8(bytes);
+    single.key = nameKey(single.name);
+    return single;
+  }
+  if (!table) table = std::make_unique<Slot[]>(slotCount);
+  Slot& slot = table[qHash(bytes) & (slotCount - 1)];
+  if (slot.size != bytes.size() || std::memcmp(slot.bytes, bytes.data(), size_t(bytes.size())) != 0) {
+    std::memcpy(slot.bytes, bytes.data(), size_t(bytes.size()));
+    slot.size = quint8(bytes.size());
+    slot.names.name = QString::fromUtf8(bytes);
+    slot.names.key = nameKey(slot.names.name);
+  }
+  return slot.names;
 }
 
 // The first place at or after `from` where `c` stands `count` times in a row, or -1. The
@@ -248,11 +303,13 @@ __attribute__((target("avx2"))) qsizetype lineStartsAvx2(const char* s, qsizetyp
 
 // Where each line begins: 0 and the place after every line feed. The line feeds are found
 // sixteen bytes at a time, noting the marks in the same pass, into a list this thread
-// reuses; the result is copied from it at its size once.
-std::vector<quint32> lineStarts(QByteArrayView text, Marks* marks = nullptr) {
+// reuses, valid until its next call; the caller copies it at its size once.
+thread_local std::vector<quint32> foundStarts;
+
+const std::vector<quint32>& lineStartsFound(QByteArrayView text, Marks* marks) {
   const char* s = text.data();
   const qsizetype n = text.size();
-  thread_local std::vector<quint32> found;
+  std::vector<quint32>& found = foundStarts;
   found.clear();
   found.push_back(0);
   bool fence = false, link = false;
@@ -280,11 +337,22 @@ std::vector<quint32> lineStarts(QByteArrayView text, Marks* marks = nullptr) {
     link = link || s[i] == '[';
   }
   if (marks) *marks = {fence, link};
-  std::vector<quint32> starts(found.begin(), found.end());
-  // A huge note's list is not kept for the thread's life.
-  if (found.capacity() > (size_t(1) << 20)) std::vector<quint32>().swap(found);
-  return starts;
+  return found;
 }
+
+// A huge note's list is not kept for the thread's life.
+void releaseLineStarts() {
+  if (foundStarts.capacity() > (size_t(1) << 20)) std::vector<quint32>().swap(foundStarts);
+}
+
+// Room for the line starts of a text just read into a block, beside it in the same block:
+// set by the build while it makes a read note, so that its lines keep nothing on the heap
+// (a fresh heap costs a page fault for every 4 KiB it grows).
+struct StartsRoom {
+  quint32* (*take)(void* context, size_t count);
+  void* context;
+};
+thread_local const StartsRoom* startsRoom = nullptr;
 
 // The line with inline code blanked by spaces; unchanged without a backtick.
 QString withoutInlineCode(const QString& line) {
@@ -294,6 +362,70 @@ QString withoutInlineCode(const QString& line) {
   for (auto it = ranges.crbegin(); it != ranges.crend(); ++it)
     out.replace(it->location, it->length, QString(it->length, u' '));
   return out;
+}
+
+// The UTF-8 line with its inline code blanked, into `out`: the line withoutInlineCode
+// gives, in UTF-8, with a space for each UTF-16 unit of a blanked character. The code
+// spans are those MarkdownBlocks::inlineCodeRanges finds: they start and end at backticks.
+void withoutInlineCode(QByteArrayView line, QByteArray& out) {
+  out.resize(line.size());
+  char* d = out.data();
+  qsizetype w = 0;
+  const qsizetype size = line.size();
+  auto runAt = [&](qsizetype p) {
+    qsizetype e = p;
+    while (e < size && line[e] == '`') ++e;
+    return e - p;
+  };
+  auto copy = [&](qsizetype from, qsizetype to) {
+    std::memcpy(d + w, line.data() + from, size_t(to - from));
+    w += to - from;
+  };
+  qsizetype pos = 0, copied = 0;
+  while (pos < size) {
+    if (line[pos] != '`') {
+      ++pos;
+      continue;
+    }
+    const qsizetype k = runAt(pos);
+    if (pos + k >= size) break;
+    qsizetype scan = pos + k, closeEnd = -1;
+    while (scan < size) {
+      if (line[scan] != '`') {
+        ++scan;
+        continue;
+      }
+      const qsizetype run = runAt(scan);
+      if (run == k) {
+        closeEnd = scan + run;
+        break;
+      }
+      scan += run;
+    }
+    if (closeEnd < 0) {
+      pos += k;
+      continue;
+    }
+    copy(copied, pos);
+    for (qsizetype i = pos; i < closeEnd; ++i) {
+      const uchar b = uchar(line[i]);
+      if ((b & 0xc0) != 0x80) d[w++] = ' ';
+      if (b >= 0xf0) d[w++] = ' ';  // a pair of units, two spaces
+    }
+    pos = copied = closeEnd;
+  }
+  copy(copied, size);
+  out.resize(w);
+}
+
+// The UTF-8 text as UTF-16 into `out`, whose room is reused.
+void decodeInto(QByteArrayView bytes, QString& out) {
+  thread_local QStringDecoder decoder(QStringDecoder::Utf8);
+  decoder.resetState();
+  if (out.capacity() < bytes.size()) out.reserve(bytes.size());
+  out.resize(out.capacity());
+  QChar* written = decoder.appendToBuffer(out.data(), bytes);
+  out.resize(written - out.constData());
 }
 
 bool tagMatches(const QString& tagKey, const QString& key) {
@@ -309,27 +441,15 @@ TextRange rawRange(const QList<qsizetype>& origins, qsizetype from, qsizetype le
   return {start, origins[last] - start};
 }
 
-// The frontmatter tags. Only the block's own lines matter, so only those are joined;
-// the block's end is found the way Frontmatter counts it, and checked by it.
-QStringList frontmatterTags(const NoteLines& lines) {
-  if (!lines.utf8Line(0).startsWith("---")) return {};
-  QStringList head{lines.line(0)};
-  for (qsizetype i = 1; i < lines.size(); ++i) {
-    head.append(lines.line(i));
-    if (lines.utf8Line(i).startsWith("---") && Text::trimmedWithLineBreaks(head.last()) == u"---")
-      break;
-  }
-  if (Frontmatter::lineCount(head) == head.size()) return Frontmatter::tags(Text::joinLines(head));
-  const int full = Frontmatter::lineCount(lines.list());
-  return full > 0 ? Frontmatter::tags(Text::joinLines(lines.mid(0, full))) : QStringList();
-}
+// The frontmatter tags, read from the block's bytes.
+QStringList frontmatterTags(const NoteLines& lines) { return Frontmatter::tagsOfUtf8(lines.utf8()); }
 
-// Calls fn(index, text) for each line outside fenced code that may hold a tag, the text
-// with its inline code blanked: the lines of linkLines(), filtered by a cheap test first.
-// Stops when fn returns false, and then returns false.
+// Calls fn(index) for each line outside fenced code that may hold a tag: the lines of
+// linkLines(), filtered by a cheap test first. Stops when fn returns false, and then
+// returns false.
 // The "#" are found in the whole text, so that a line without one costs nothing.
 template <typename Fn>
-bool forEachTagLine(const IndexedNote& note, Fn fn) {
+bool forEachTagLineIndex(const IndexedNote& note, Fn fn) {
   const QByteArray& text = note.lines.utf8();
   const char* s = text.constData();
   const qsizetype n = text.size(), lines = note.lines.size();
@@ -354,10 +474,17 @@ bool forEachTagLine(const IndexedNote& note, Fn fn) {
       lineEnd = next.data() - s + next.size();
     }
     if (note.codeLines.isEmpty() || !note.codeLines.contains(i))
-      if (!fn(i, withoutInlineCode(note.lines.line(i)))) return false;
+      if (!fn(i)) return false;
     p = lineEnd;  // on to the next line
   }
   return true;
+}
+
+// The same, calling fn(index, text) with the line's inline code blanked.
+template <typename Fn>
+bool forEachTagLine(const IndexedNote& note, Fn fn) {
+  return forEachTagLineIndex(note,
+                             [&](int i) { return fn(i, withoutInlineCode(note.lines.line(i))); });
 }
 
 }  // namespace
@@ -396,8 +523,16 @@ NoteLines NoteLines::fromUtf8(QByteArray text) {
   if (text.size() > maxText) text.clear();
   lines.m->text = std::move(text);
   Marks marks;
-  lines.m->ownStarts = lineStarts(lines.m->text, &marks);
-  lines.m->starts = lines.m->ownStarts;
+  const std::vector<quint32>& found = lineStartsFound(lines.m->text, &marks);
+  quint32* room = startsRoom ? startsRoom->take(startsRoom->context, found.size()) : nullptr;
+  if (room) {
+    std::memcpy(room, found.data(), found.size() * sizeof(quint32));
+    lines.m->starts = {room, found.size()};
+  } else {
+    lines.m->ownStarts.assign(found.begin(), found.end());
+    lines.m->starts = lines.m->ownStarts;
+  }
+  releaseLineStarts();
   lines.m->mayHaveFence = marks.fence;
   lines.m->mayHaveLinks = marks.link;
   return lines;
@@ -440,7 +575,94 @@ namespace {
 // can open or close a block, so only those lines are copied and scanned: their blocks are
 // the blocks of the whole note, as no other line opens or closes one. A block left open
 // runs to the note's last line.
+// A line that opens or closes a fenced block, as MarkdownBlocks reads it, told from the
+// UTF-8 bytes.
+struct FenceLine {
+  int line = 0;
+  bool fence = false;
+  char mark = 0;         // "`" or "~"
+  int run = 0;           // how many of them
+  bool bareInfo = true;  // nothing but whitespace after the run
+};
+
+// The fence a line is, when its bytes tell: false where a character beyond ASCII follows the
+// run, as it may join the last mark into one character; the string form decides then.
+bool readFence(QByteArrayView line, FenceLine& out) {
+  out.fence = false;
+  qsizetype b = 0;
+  while (b < line.size() && (line[b] == ' ' || line[b] == '\t')) ++b;
+  QByteArrayView rest = line.sliced(b);
+  if (rest.endsWith('\r')) rest.chop(1);
+  if (rest.isEmpty() || (rest[0] != '`' && rest[0] != '~')) return true;
+  const char mark = rest[0];
+  qsizetype run = 0;
+  while (run < rest.size() && rest[run] == mark) ++run;
+  if (run < rest.size() && uchar(rest[run]) >= 0x80) return false;
+  if (run < 3) return true;
+  const QByteArrayView info = rest.sliced(run);
+  if (mark == '`' && info.contains('`')) return true;
+  bool bare = true, ascii = true;
+  for (const char c : info) {
+    ascii = ascii && uchar(c) < 0x80;
+    bare = bare && (c == ' ' || c == '\t');
+  }
+  if (!ascii) bare = Text::trimmed(QString::fromUtf8(info)).isEmpty();
+  out = {out.line, true, mark, int(run), bare};
+  return true;
+}
+
+// The lines of the fenced blocks, as MarkdownBlocks::codeBlocks finds them among the lines
+// that hold a run, without making a string of any line; nullopt where a line's bytes do
+// not tell.
+std::optional<QSet<int>> fencedLinesOfBytes(const NoteLines& lines) {
+  const QByteArray& text = lines.utf8();
+  const char* s = text.constData();
+  const qsizetype n = text.size(), count = lines.size();
+  thread_local std::vector<FenceLine> fences;
+  fences.clear();
+  int i = 0;
+  qsizetype lineEnd = lines.utf8Line(0).size();  // where line i ends in the text
+  qsizetype tick = findRun(text, '`', 3), tilde = findRun(text, '~', 3);
+  while (tick >= 0 || tilde >= 0) {
+    const qsizetype p = tick < 0 ? tilde : tilde < 0 ? tick : std::min(tick, tilde);
+    while (i + 1 < count && lineEnd < p) {
+      const QByteArrayView next = lines.utf8Line(++i);
+      lineEnd = next.data() - s + next.size();
+    }
+    FenceLine fence;
+    fence.line = i;
+    if (!readFence(lines.utf8Line(i), fence)) return std::nullopt;
+    if (fence.fence) fences.push_back(fence);
+    if (lineEnd >= n) break;
+    if (tick >= 0 && tick <= lineEnd) tick = findRun(text, '`', 3, lineEnd + 1);
+    if (tilde >= 0 && tilde <= lineEnd) tilde = findRun(text, '~', 3, lineEnd + 1);
+  }
+  // Each opening fence runs to the first fence of its mark, at least as long, with no info.
+  thread_local std::vector<std::pair<int, int>> blocks;
+  blocks.clear();
+  qsizetype total = 0;
+  for (size_t k = 0; k < fences.size();) {
+    const FenceLine& open = fences[k];
+    size_t close = k + 1;
+    while (close < fences.size() && !(fences[close].mark == open.mark &&
+                                      fences[close].run >= open.run && fences[close].bareInfo))
+      ++close;
+    const int end = close < fences.size() ? fences[close].line : int(count) - 1;
+    blocks.emplace_back(open.line, end);
+    total += end - open.line + 1;
+    if (close >= fences.size()) break;
+    k = close + 1;
+  }
+  QSet<int> fenced;
+  if (blocks.empty()) return fenced;
+  fenced.reserve(total);
+  for (const auto& [from, to] : blocks)
+    for (int k = from; k <= to; ++k) fenced.insert(k);
+  return fenced;
+}
+
 QSet<int> fencedLines(const NoteLines& lines) {
+  if (std::optional<QSet<int>> fenced = fencedLinesOfBytes(lines)) return std::move(*fenced);
   // The runs are found in the whole text, so that a line without one costs nothing.
   const QByteArray& text = lines.utf8();
   const char* s = text.constData();
@@ -798,7 +1020,16 @@ template <typename Origin>
 std::optional<QByteArray> readWithOrigin(const QString& path, Origin* origin,
                                          quint64* names = nullptr, TextBlocks* blocks = nullptr,
                                          std::shared_ptr<const void>* keep = nullptr) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  // The name is encoded into room this thread reuses (QFile::encodeName is UTF-8 on Unix
+  // as of Qt 6).
+  thread_local QByteArray name;
+  thread_local QStringEncoder encoder(QStringEncoder::Utf8);
+  encoder.resetState();
+  name.resize(path.size() * 3 + 1);
+  char* end = encoder.appendToBuffer(name.data(), path);
+  *end = '\0';
+  const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+  if (name.capacity() > (1 << 16)) name = QByteArray();
   if (fd < 0) return std::nullopt;
   struct stat st;
   std::optional<QByteArray> text;
@@ -887,14 +1118,25 @@ NoteIndex::Prepared NoteIndex::prepare(IndexedNote note, TextOrigin origin) {
   // (as most are) shares the name's text.
   thread_local std::vector<Prepared::Tag> tags;
   tags.clear();
-  auto add = [&](const QString& name) {
-    QString key = nameKey(name);
-    tags.push_back({name, key == name ? name : std::move(key)});
-  };
+  auto add = [&](const QString& name) { tags.push_back({name, nameKey(name)}); };
   for (const QString& tag : note.propertyTags) add(tag);
-  forEachTagLine(note, [&](int, const QString& text) {
-    if (text.contains(u'#'))
-      for (const WikiLinks::Tag& tag : WikiLinks::tags(text)) add(tag.name);
+  // The tags are found in the UTF-8 lines; only a line with inline code, which blanking
+  // could change, is read as a string.
+  thread_local std::vector<QByteArrayView> names;
+  forEachTagLineIndex(note, [&](int i) {
+    const QByteArrayView line = note.lines.utf8Line(i);
+    if (line.contains('`')) {
+      const QString text = withoutInlineCode(note.lines.line(i));
+      if (text.contains(u'#'))
+        for (const WikiLinks::Tag& tag : WikiLinks::tags(text)) add(tag.name);
+      return true;
+    }
+    names.clear();
+    WikiLinks::tagNames(line, names);
+    for (const QByteArrayView name : names) {
+      const TagNames& made = tagNamesOf(name);
+      tags.push_back({made.name, made.key});
+    }
     return true;
   });
   parsed->tags.assign(std::make_move_iterator(tags.begin()), std::make_move_iterator(tags.end()));
@@ -1087,8 +1329,8 @@ NoteIndex::LinkSpots NoteIndex::resolveRefs(int n) const {
       if (spots[s].target == target) return;
     spots.push_back({line, target});
   };
-  QString key;  // reused for the keys of ASCII targets
-  key.reserve(64);
+  thread_local QString key;  // room for the keys looked up
+  if (key.capacity() > (1 << 12)) key = QString();
   for (const LinkRef& ref : m_parsed[size_t(n)]->refs) {
     if (ref.length >= 0 && isAscii(QByteArrayView(text).sliced(ref.start, ref.length))) {
       add(ref.line,
@@ -1096,17 +1338,28 @@ NoteIndex::LinkSpots NoteIndex::resolveRefs(int n) const {
       continue;
     }
     if (ref.length >= 0) {
-      // Trimmed as the link parser trims its target: tabs and all space separators.
-      const QString target = QString::fromUtf8(text.constData() + ref.start, ref.length);
+      // Converted into room this thread reuses, then trimmed as the link parser trims its
+      // target: tabs and all space separators.
+      thread_local QString target;
+      decodeInto(QByteArrayView(text.constData() + ref.start, ref.length), target);
       qsizetype start = 0, end = target.size();
       while (start < end && Text::isWhitespace(target[start].unicode())) ++start;
       while (end > start && Text::isWhitespace(target[end - 1].unicode())) --end;
-      if (end > start) add(ref.line, resolvePosition(QStringView(target).mid(start, end - start)));
+      if (end > start)
+        add(ref.line, resolvePosition(QStringView(target).mid(start, end - start), key));
+      if (target.capacity() > (1 << 12)) target = QString();  // one long target keeps none
       continue;
     }
-    const QString line = withoutInlineCode(note.lines.line(ref.line));
+    thread_local QByteArray blanked;
+    thread_local QString line;
+    withoutInlineCode(note.lines.utf8Line(ref.line), blanked);
+    decodeInto(blanked, line);
+    if (line.capacity() > (1 << 16)) {  // one long line keeps none
+      blanked = QByteArray();
+      line = QString();
+    }
     WikiLinkScan::forEachLink(line, [&](TextRange, QStringView target) {
-      add(ref.line, resolvePosition(target));
+      add(ref.line, resolvePosition(target, key));
       return true;
     });
   }
@@ -1219,20 +1472,24 @@ NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
             readWithOrigin(source.url, &origin, &names, blocks.get(), &keep);
         // Only a file that has settled is trusted to show a later change in its record.
         if (origin.size >= 0 && origin.modifiedNs < settled) origin.from = TextOrigin::From::file;
+        // The line starts go beside a text read into a block.
+        struct Beside {
+          TextBlocks* blocks;
+          const std::shared_ptr<const void>* keep;
+        } beside{blocks.get(), &keep};
+        const StartsRoom room{[](void* context, size_t count) -> quint32* {
+                                const auto* b = static_cast<const Beside*>(context);
+                                const TextBlocks::Piece piece =
+                                    b->blocks->take(qsizetype(count * sizeof(quint32)), false);
+                                return piece.data && piece.keep == *b->keep
+                                           ? reinterpret_cast<quint32*>(piece.data)
+                                           : nullptr;
+                              },
+                              &beside};
+        if (text && keep) startsRoom = &room;
         IndexedNote note = IndexedNote::fromUtf8(source, text ? std::move(*text) : QByteArray());
-        if (text && keep) {
-          // The line starts go beside the text: the heap keeps nothing of a read note's
-          // lines then, and a fresh heap costs a page fault for every 4 KiB it grows.
-          NoteLines::Shared& lines = *note.lines.m;
-          const size_t bytes = lines.ownStarts.size() * sizeof(quint32);
-          const TextBlocks::Piece piece = blocks->take(qsizetype(bytes), false);
-          if (piece.data && piece.keep == keep) {
-            std::memcpy(piece.data, lines.ownStarts.data(), bytes);
-            lines.starts = {reinterpret_cast<const quint32*>(piece.data), lines.ownStarts.size()};
-            std::vector<quint32>().swap(lines.ownStarts);
-          }
-          lines.keep = std::move(keep);
-        }
+        startsRoom = nullptr;
+        if (text && keep) note.lines.m->keep = std::move(keep);
         prepared[size_t(i)] = prepare(std::move(note), origin);
         const auto& parsed =
             static_cast<const Prepared::TaggedParsed&>(*prepared[size_t(i)].parsed);
@@ -1251,17 +1508,24 @@ const NoteIndex& NoteIndex::empty() {
 }
 
 int NoteIndex::resolvePosition(QStringView target) const {
+  QString key;
+  return resolvePosition(target, key);
+}
+
+int NoteIndex::resolvePosition(QStringView target, QString& key) const {
   QStringView t = TextFold::trimmedBlanks(target);
   if (t.size() >= 3 && t[t.size() - 3] == u'.' && (t[t.size() - 2].unicode() | 0x20) == u'm' &&
       (t[t.size() - 1].unicode() | 0x20) == u'd')
     t.chop(3);  // "Note.md" and "Note.MD" name "Note"
-  if (const auto it = m_byKey.constFind(nameKey(t)); it != m_byKey.cend()) return *it;
+  nameKeyInto(t, key);
+  if (const auto it = m_byKey.constFind(key); it != m_byKey.cend()) return *it;
   // Else the last piece between slashes, when it is less than the whole: "Projekte/Alpha".
   qsizetype end = t.size();
   while (end > 0 && t[end - 1] == u'/') --end;
   const qsizetype start = t.lastIndexOf(u'/', end - 1) + 1;
   if (end > start && end - start < t.size()) {
-    const auto it = m_byKey.constFind(nameKey(t.mid(start, end - start)));
+    nameKeyInto(t.mid(start, end - start), key);
+    const auto it = m_byKey.constFind(key);
     if (it != m_byKey.cend()) return *it;
   }
   return -1;

@@ -224,6 +224,8 @@ class NoteIndex {
   bool sameNamesAndPlaces(const std::vector<Prepared>& prepared, const std::vector<int>& order,
                           const NoteIndex& previous) const;
   int resolvePosition(QStringView target) const;
+  // The same with `key` as room for the keys it looks up.
+  int resolvePosition(QStringView target, QString& key) const;
   LinkSpots resolveRefs(int note) const;
   void makeBacklinkTable();
 

@@ -264,7 +264,205 @@ QStringList tags(const QString& text) {
   return result;
 }
 
+namespace {
+
+// The block's lines read from UTF-8 where they hold no whitespace or line break beyond
+// ASCII: the rules above, with tab and space the only whitespace and "\n", "\v", "\f" and
+// "\r" the only line breaks. Other characters are never any of the marks looked for.
+bool isBlankByte(char c) { return c == ' ' || c == '\t'; }
+bool isBreakByte(char c) { return c >= '\n' && c <= '\r'; }
+
+QByteArrayView trimmedBytes(QByteArrayView s, bool breaksToo = false) {
+  auto drop = [&](char c) { return isBlankByte(c) || (breaksToo && isBreakByte(c)); };
+  while (!s.isEmpty() && drop(s.front())) s = s.sliced(1);
+  while (!s.isEmpty() && drop(s.back())) s.chop(1);
+  return s;
+}
+
+struct KeyValueBytes {
+  QByteArrayView key;
+  QByteArrayView raw;
+};
+
+std::optional<KeyValueBytes> keyValue(QByteArrayView line) {
+  if (line.endsWith('\r')) line.chop(1);
+  if (line.isEmpty() || isBlankByte(line[0]) || line[0] == '#' || line[0] == '-')
+    return std::nullopt;
+  const qsizetype colon = line.indexOf(':');
+  if (colon < 0) return std::nullopt;
+  const QByteArrayView key = trimmedBytes(line.first(colon));
+  if (key.isEmpty()) return std::nullopt;
+  if (colon + 1 < line.size() && !isBlankByte(line[colon + 1])) return std::nullopt;
+  return KeyValueBytes{key, trimmedBytes(line.sliced(colon + 1))};
+}
+
+bool isListItemLine(QByteArrayView line) {
+  const QByteArrayView t = trimmedBytes(line, true);
+  return t.startsWith("- ") || t == "-";
+}
+
+// unquote() on bytes; `escaped` tells that a double-quoted text's "\"" still need undoing.
+QByteArrayView unquote(QByteArrayView s, bool* escaped) {
+  *escaped = false;
+  if (s.size() < 2 || s.front() != s.back()) return s;
+  if (s.front() == '"') *escaped = true;
+  if (s.front() == '"' || s.front() == '\'') return s.sliced(1, s.size() - 2);
+  return s;
+}
+
+// A key beyond ASCII is compared as a string.
+bool isTagsKey(QByteArrayView key) {
+  for (const char c : key)
+    if (uchar(c) >= 0x80) return keysEqual(QString::fromUtf8(key), QStringLiteral("tags"));
+  return key.compare("tags", Qt::CaseInsensitive) == 0;
+}
+
+// tags() of a block whose lines hold no whitespace beyond ASCII, the closing line included.
+QStringList tagsOfPlainBlock(const std::vector<QByteArrayView>& lines) {
+  struct Name {
+    QByteArrayView bytes;
+    bool escaped;
+  };
+  thread_local std::vector<Name> names;
+  names.clear();
+  const qsizetype n = qsizetype(lines.size());
+  for (qsizetype i = 1; i < n - 1;) {
+    const std::optional<KeyValueBytes> kv = keyValue(lines[size_t(i)]);
+    if (!kv) {
+      ++i;
+      continue;
+    }
+    const bool isTags = isTagsKey(kv->key);
+    if (!kv->raw.isEmpty()) {
+      if (!isTags) {
+        ++i;
+        continue;
+      }
+      const QByteArrayView raw = kv->raw;
+      if (raw.startsWith('[') && raw.endsWith(']') && raw.size() >= 2) {
+        const QByteArrayView inner = raw.sliced(1, raw.size() - 2);
+        const qsizetype size = inner.size();
+        qsizetype start = 0;
+        while (true) {  // as splitInlineList
+          qsizetype p = start;
+          while (p < size && isBlankByte(inner[p])) ++p;
+          qsizetype end = -1;
+          if (p < size && (inner[p] == '"' || inner[p] == '\'')) {
+            for (qsizetype j = p + 1; j < size && end < 0; ++j) {
+              if (inner[j] != inner[p]) continue;
+              qsizetype k = j + 1;
+              while (k < size && isBlankByte(inner[k])) ++k;
+              if (k == size || inner[k] == ',') end = k;
+            }
+          }
+          if (end < 0) {
+            end = inner.indexOf(',', start);
+            if (end < 0) end = size;
+          }
+          bool escaped = false;
+          const QByteArrayView item = unquote(trimmedBytes(inner.sliced(start, end - start)), &escaped);
+          if (!item.isEmpty()) names.push_back({item, escaped});
+          if (end >= size) break;
+          start = end + 1;
+        }
+      } else {
+        bool escaped = false;
+        const QByteArrayView text = unquote(raw, &escaped);
+        qsizetype start = 0;
+        for (qsizetype k = 0; k <= text.size(); ++k) {
+          if (k < text.size() && text[k] != ' ' && text[k] != ',') continue;
+          if (k > start) names.push_back({text.sliced(start, k - start), escaped});
+          start = k + 1;
+        }
+      }
+      break;
+    }
+    qsizetype j = i + 1;
+    while (j < n - 1 && isListItemLine(lines[size_t(j)])) {
+      if (isTags) {
+        bool escaped = false;
+        const QByteArrayView item =
+            unquote(trimmedBytes(trimmedBytes(lines[size_t(j)], true).sliced(1)), &escaped);
+        names.push_back({item, escaped});
+      }
+      ++j;
+    }
+    if (isTags) break;
+    i = j > i + 1 ? j : i + 1;
+  }
+  QStringList result;
+  for (Name name : names) {
+    if (name.bytes.startsWith('#')) name.bytes = name.bytes.sliced(1);
+    if (name.bytes.isEmpty()) continue;
+    QString text = QString::fromUtf8(name.bytes);
+    if (name.escaped) text.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+    if (!isSystemTag(text)) result.append(text);
+  }
+  return result;
+}
+
+// Whether the UTF-8 text holds no whitespace or line break beyond ASCII.
+bool plainSpacing(QByteArrayView s) {
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    const uchar b = uchar(s[i]);
+    if (b < 0x80) continue;
+    // A sequence that is not well-formed goes the string's way too.
+    const int more = b >= 0xf0 ? 3 : b >= 0xe0 ? 2 : b >= 0xc0 ? 1 : -1;
+    if (more < 0 || i + more >= s.size()) return false;
+    char32_t code = b & (0x3f >> more);
+    for (int k = 1; k <= more; ++k) {
+      if ((uchar(s[i + k]) & 0xc0) != 0x80) return false;
+      code = (code << 6) | (uchar(s[i + k]) & 0x3f);
+    }
+    if (Text::isWhitespaceOrLineBreak(code)) return false;
+    i += more;
+  }
+  return true;
+}
+
+bool isDelimiter(QByteArrayView line) {
+  if (!line.startsWith("---")) return false;
+  const QByteArrayView rest = line.sliced(3);
+  if (!plainSpacing(rest)) return isDelimiter(QString::fromUtf8(line));
+  return trimmedBytes(rest, true).isEmpty();
+}
+
+}  // namespace
+
+QStringList tagsOfUtf8(QByteArrayView text) {
+  if (!text.startsWith("---")) return {};
+  thread_local std::vector<QByteArrayView> lines;
+  lines.clear();
+  bool closed = false, plain = true;
+  for (qsizetype from = 0; from <= text.size() && !closed;) {
+    qsizetype end = text.indexOf('\n', from);
+    if (end < 0) end = text.size();
+    const QByteArrayView line = text.sliced(from, end - from);
+    if (lines.empty() && !isDelimiter(line)) return {};
+    closed = !lines.empty() && isDelimiter(line);
+    plain = plain && plainSpacing(line);
+    lines.push_back(line);
+    from = end + 1;
+  }
+  if (!closed) return {};
+  if (!plain) {
+    const QByteArrayView last = lines.back();
+    return tags(QString::fromUtf8(text.first(last.data() + last.size() - text.data())));
+  }
+  return tagsOfPlainBlock(lines);
+}
+
 bool isSystemTag(const QString& name) {
+  // An ASCII name is lowered letter by letter; most are told by their first letter.
+  if (!name.isEmpty() && name[0].unicode() < 0x80) {
+    const char16_t first = name[0].unicode() | 0x20;
+    if (first != u'p' && first != u't') return false;
+    bool ascii = true;
+    for (const QChar c : name) ascii = ascii && c.unicode() < 0x80;
+    if (ascii)
+      return name.startsWith(QLatin1String("project/"), Qt::CaseInsensitive) ||
+             name.startsWith(QLatin1String("type/"), Qt::CaseInsensitive);
+  }
   const QString lowered = Text::lower(name);
   return lowered.startsWith(QStringLiteral("project/")) ||
          lowered.startsWith(QStringLiteral("type/"));

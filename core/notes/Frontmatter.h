@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -58,6 +59,9 @@ QList<Entry> parse(const QString& text);
 std::optional<Value> value(const QString& key, const QString& text);
 // Names from "tags" without a leading "#"; system tags dropped, duplicates kept.
 QStringList tags(const QString& text);
+// The same from a note's text in UTF-8, reading only the block: the index reads the tags
+// of every note on each build.
+QStringList tagsOfUtf8(QByteArrayView text);
 // Tags under "project/" or "type/", any case.
 bool isSystemTag(const QString& name);
 

@@ -192,6 +192,163 @@ QList<Tag> tags(const QString& input) {
   return result;
 }
 
+namespace {
+
+// The code point that starts at byte `i` of valid UTF-8, and its length in bytes; a byte
+// that starts no well-formed sequence reads as U+FFFD, one byte long.
+char32_t utf8At(QByteArrayView s, qsizetype i, qsizetype* length) {
+  const uchar b = uchar(s[i]);
+  *length = 1;
+  if (b < 0x80) return b;
+  const qsizetype need = b >= 0xf0 ? 3 : b >= 0xe0 ? 2 : b >= 0xc0 ? 1 : -1;
+  if (need < 0 || i + need >= s.size()) return QChar::ReplacementCharacter;
+  char32_t c = b & (0x3f >> need);
+  for (qsizetype k = 1; k <= need; ++k) {
+    const uchar t = uchar(s[i + k]);
+    if ((t & 0xc0) != 0x80) return QChar::ReplacementCharacter;
+    c = (c << 6) | (t & 0x3f);
+  }
+  *length = need + 1;
+  return c;
+}
+
+char32_t utf8Before(QByteArrayView s, qsizetype i) {
+  qsizetype start = i - 1;
+  while (start > 0 && i - start < 4 && (uchar(s[start]) & 0xc0) == 0x80) --start;
+  qsizetype length = 0;
+  const char32_t c = utf8At(s, start, &length);
+  return start + length == i ? c : char32_t(QChar::ReplacementCharacter);
+}
+
+bool isNameStartByte(QByteArrayView s, qsizetype i, qsizetype* length) {
+  const uchar b = uchar(s[i]);
+  if (b < 0x80) {
+    *length = 1;
+    return b == '_' || (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z');
+  }
+  return isNameStart(utf8At(s, i, length));
+}
+
+// notTagSpans on UTF-8: the characters it looks for are ASCII, so the spans are the same
+// ones, in bytes.
+void notTagSpans(QByteArrayView s, std::vector<TextRange>& spans) {
+  const qsizetype n = s.size();
+  auto until = [&](qsizetype from, char stop) {
+    while (from < n && s[from] != stop && s[from] != '\n') ++from;
+    return from;
+  };
+  qsizetype i = 0;
+  while (i + 1 < n) {
+    qsizetype end = -1;
+    if (s[i] == '[' && s[i + 1] == '[') {
+      const qsizetype j = until(i + 2, ']');
+      if (j + 1 < n && s[j] == ']' && s[j + 1] == ']') end = j + 2;
+    } else if (s[i] == ']' && s[i + 1] == '(') {
+      if (i + 2 < n && s[i + 2] == '<') {
+        const qsizetype m = until(i + 3, '>');
+        if (m + 1 < n && s[m] == '>' && s[m + 1] == ')') end = m + 2;
+      }
+      if (end < 0) {
+        const qsizetype m = until(i + 2, ')');
+        if (m < n && s[m] == ')') end = m + 1;
+      }
+    }
+    if (end > i) {
+      spans.push_back({i, end - i});
+      i = end;
+    } else {
+      ++i;
+    }
+  }
+}
+
+bool isAsciiBytes(QByteArrayView s) {
+  for (const char c : s)
+    if (uchar(c) >= 0x80) return false;
+  return true;
+}
+
+bool isReserved(QByteArrayView name) {
+  const uchar first = uchar(name[0]);
+  if (first < 0x80) {
+    bool may = false;
+    for (const QStringView prefix : reservedTagPrefixes)
+      may = may || prefix[0].unicode() == char16_t(first | 0x20);
+    if (!may) return false;
+  } else {
+    // A first letter that lowers to a letter beyond ASCII starts no prefix.
+    qsizetype length = 0;
+    if (QChar::toLower(utf8At(name, 0, &length)) >= 0x80) return false;
+  }
+  if (!isAsciiBytes(name)) return isReserved(QString::fromUtf8(name));
+  // ASCII lowers to ASCII, letter by letter.
+  auto lowerStartsWith = [&](QStringView prefix) {
+    if (name.size() < prefix.size()) return false;
+    for (qsizetype k = 0; k < prefix.size(); ++k) {
+      const char c = name[k];
+      if (char16_t(c >= 'A' && c <= 'Z' ? c + 32 : c) != prefix[k]) return false;
+    }
+    return true;
+  };
+  for (const QStringView prefix : reservedTagPrefixes) {
+    if (lowerStartsWith(prefix)) return true;
+    if (name.size() == prefix.size() - 1 && lowerStartsWith(prefix.chopped(1))) return true;
+  }
+  return false;
+}
+
+bool isAllNumeric(QByteArrayView name) {
+  if (uchar(name[0]) < 0x80 && !(name[0] >= '0' && name[0] <= '9')) return false;
+  for (qsizetype i = 0, length = 0; i < name.size(); i += length)
+    if (!Text::isNumber(utf8At(name, i, &length))) return false;
+  return true;
+}
+
+}  // namespace
+
+void tagNames(QByteArrayView text, std::vector<QByteArrayView>& names) {
+  const qsizetype n = text.size();
+  thread_local std::vector<TextRange> spans;
+  bool spansMade = false;
+  for (qsizetype p = text.indexOf('#'); p >= 0 && p + 1 < n; p = text.indexOf('#', p + 1)) {
+    if (p > 0) {
+      const uchar b = uchar(text[p - 1]);
+      if (b < 0x80) {
+        if (b == '_' || b == '/' || b == '#' || b == '&' || (b >= '0' && b <= '9') ||
+            ((b | 0x20) >= 'a' && (b | 0x20) <= 'z'))
+          continue;
+      } else if (isNameStart(utf8Before(text, p))) {
+        continue;
+      }
+    }
+    qsizetype length = 0;
+    if (!isNameStartByte(text, p + 1, &length)) continue;
+    qsizetype end = p + 1 + length;
+    while (end < n) {
+      if (text[end] == '-' || text[end] == '/') {
+        ++end;
+        continue;
+      }
+      if (!isNameStartByte(text, end, &length)) break;
+      end += length;
+    }
+    qsizetype nameEnd = end;
+    while (nameEnd > p + 1 && (text[nameEnd - 1] == '/' || text[nameEnd - 1] == '-')) --nameEnd;
+    const QByteArrayView name = text.sliced(p + 1, nameEnd - p - 1);
+    if (name.isEmpty() || isReserved(name) || isAllNumeric(name)) continue;
+    if (p > 0 && text[p - 1] == '\\') continue;
+    if (!spansMade) {
+      spans.clear();
+      notTagSpans(text, spans);
+      spansMade = true;
+    }
+    const TextRange whole{p, end - p};
+    if (std::any_of(spans.begin(), spans.end(), [&](TextRange r) { return overlaps(whole, r); }))
+      continue;
+    names.push_back(name);
+  }
+}
+
 QString displayText(const QString& text) {
   const QList<Link> found = links(text);
   if (found.isEmpty()) return text;

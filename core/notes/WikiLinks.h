@@ -3,7 +3,9 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <QByteArrayView>
 #include <optional>
+#include <vector>
 
 #include "core/text/TextEdit.h"
 
@@ -34,6 +36,10 @@ inline constexpr QStringView reservedTagPrefixes[] = {u"page/", u"cu/"};
 
 QList<Link> links(const QString& text);
 QList<Tag> tags(const QString& text);
+// The names `tags` finds in one line of UTF-8 text, as views into it, appended to `names`
+// (which the caller reuses from line to line): the index scans every note's tags without
+// making a string of each line.
+void tagNames(QByteArrayView utf8Line, std::vector<QByteArrayView>& names);
 // Cheap tests that scans of many lines make first: false when `links` or `tags` surely
 // finds nothing in the text (no "[[", or no "#" before a character a name can start with).
 bool mayHoldLink(QStringView text);

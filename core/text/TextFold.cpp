@@ -1,6 +1,7 @@
 #include "core/text/TextFold.h"
 
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -36,6 +37,30 @@ bool unitIsSimple(char16_t c) {
   return u_getIntPropertyValue(c, UCHAR_NFC_QUICK_CHECK) == UNORM_YES;
 }
 
+bool hasCanonicalDecomposition(char16_t c) {
+  return (c >= 0xAC00 && c <= 0xD7A3) || QChar::decompositionTag(c) == QChar::Canonical;
+}
+
+// Text::fold of one character, without its strings, where the fold is one unit that
+// neither decomposes nor is a mark: then each of its steps leaves that unit alone. Most
+// characters are so; a chunk is built from 256 of them, on every start of the program.
+bool foldPlainly(char16_t c, char16_t* folded) {
+  if (QChar::isSurrogate(c) || hasCanonicalDecomposition(c) ||
+      u_charType(UChar32(c)) == U_NON_SPACING_MARK)
+    return false;
+  UChar out[4];
+  UErrorCode err = U_ZERO_ERROR;
+  const UChar in = c;
+  if (u_strFoldCase(out, 4, &in, 1, U_FOLD_CASE_DEFAULT, &err) != 1 || U_FAILURE(err))
+    return false;
+  const char16_t f = out[0];
+  if (QChar::isSurrogate(f) || hasCanonicalDecomposition(f) ||
+      QChar::category(f) == QChar::Mark_NonSpacing)
+    return false;
+  *folded = f;
+  return true;
+}
+
 const Chunk* buildChunk(int high) {
   auto* chunk = new Chunk;
   for (int low = 0; low < 256; ++low) {
@@ -44,6 +69,11 @@ const Chunk* buildChunk(int high) {
     e = Entry{{c, 0, 0}, 1, 0};
     if (unitIsSimple(c)) e.flags |= SelfSimple;
     if (QChar::isSurrogate(c)) continue;  // pairs are folded at run time
+    if (char16_t plain = 0; foldPlainly(c, &plain)) {
+      e.out[0] = plain;
+      if (unitIsSimple(plain)) e.flags |= OutputSimple;
+      continue;
+    }
     const QString folded = Text::fold(QString(QChar(c)));
     if (folded.size() > 3) {
       e.flags |= Long;
@@ -102,7 +132,7 @@ Folded foldOne(QStringView s, qsizetype i, const char16_t& c, QString& slow) {
 // With `Lines`, also notes where each folded line begins (0 and the place after each line
 // feed) in the same pass.
 template <bool Lines>
-QString foldText(QStringView s, QList<qsizetype>* starts) {
+void foldText(QStringView s, QList<qsizetype>* starts, QString& out) {
   if constexpr (Lines) {
     starts->clear();
     starts->reserve(s.size() / 32 + 2);
@@ -112,7 +142,7 @@ QString foldText(QStringView s, QList<qsizetype>* starts) {
   const char16_t* src = reinterpret_cast<const char16_t*>(s.utf16());
   // Most characters fold to one unit: write in place, with room for a few expansions
   // ("ß" gives "ss"), and grow only when they are many.
-  QString out(n + n / 16 + 8, Qt::Uninitialized);
+  out.resize(n + n / 16 + 8);
   char16_t* dst = reinterpret_cast<char16_t*>(out.data());
   qsizetype w = 0;
   for (qsizetype i = 0; i < n;) {
@@ -169,15 +199,22 @@ QString foldText(QStringView s, QList<qsizetype>* starts) {
     i += f.used;
   }
   out.resize(w);
-  return out;
 }
 
 }  // namespace
 
-QString fold(QStringView s) { return foldText<false>(s, nullptr); }
+QString fold(QStringView s) {
+  QString out;
+  foldText<false>(s, nullptr, out);
+  return out;
+}
+
+void foldInto(QStringView s, QString& out) { foldText<false>(s, nullptr, out); }
 
 QString foldLines(QStringView s, QList<qsizetype>* lineStarts) {
-  return foldText<true>(s, lineStarts);
+  QString out;
+  foldText<true>(s, lineStarts, out);
+  return out;
 }
 
 QString fold(QStringView s, QList<qsizetype>* origins) {

@@ -14,6 +14,9 @@ namespace TextFold {
 // The folded text. A line feed stays a line feed, so folded texts keep their lines.
 QString fold(QStringView s);
 
+// The same into `out`, whose room is reused from call to call.
+void foldInto(QStringView s, QString& out);
+
 // The folded text, and where each of its lines begins (0 and the place after each line
 // feed), in one pass.
 QString foldLines(QStringView s, QList<qsizetype>* lineStarts);

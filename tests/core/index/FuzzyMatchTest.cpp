@@ -78,6 +78,12 @@ TEST(TextFold, AgreesWithTheFullFoldAndMapsOffsetsBack) {
       QString::fromUtf8("plain ascii Text"),
   };
   for (const QString& s : samples) EXPECT_EQ(TextFold::fold(s), Text::fold(s)) << s.toStdString();
+  // Every character of the basic plane on its own, as the table holds it.
+  for (char32_t c = 1; c < 0x10000; ++c) {
+    if (QChar::isSurrogate(c)) continue;
+    const QString one = QChar(char16_t(c));
+    ASSERT_EQ(TextFold::fold(one), Text::fold(one)) << std::hex << uint(c);
+  }
   QList<qsizetype> origins;
   const QString source = QString::fromUtf8("Aße\nX");
   const QString folded = TextFold::fold(source, &origins);

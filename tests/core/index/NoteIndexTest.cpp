@@ -4,6 +4,7 @@
 
 #include "core/index/NoteCollector.h"
 #include "core/index/NoteIndex.h"
+#include "core/notes/MarkdownBlocks.h"
 #include "core/notes/WikiLinks.h"
 #include "core/text/Text.h"
 #include "tests/support/TestSupport.h"
@@ -79,6 +80,28 @@ TEST(NoteIndex, LinesFenceAndInlineCode) {
   EXPECT_EQ(IndexedNote(n.source, n.lines, {}).codeLines, n.codeLines);
   EXPECT_EQ(IndexedNote(n.source, n.lines, {}), n);
   EXPECT_EQ(IndexedNote(n.source, {"no fence"}, {}).codeLines, QSet<int>());
+}
+
+// The fenced lines the index finds in a note's bytes are the ones MarkdownBlocks finds in
+// its lines, whatever the marks, the info, the scripts and the line ends.
+TEST(NoteIndex, FencedLinesAgreeWithTheBlockParser) {
+  const QString texts[] = {
+      "```\na\n```\nb\n~~~\nc\n~~~",
+      "````js\n```\nstill\n````\nout\n```",
+      "~~~ python\n~~~ closes not\n~~~~\n~~~",
+      "  ```\n\t```\n ``` `x`\n```",
+      "a ``` b\n```\r\n日本語 ``` שלום\n```   \r\nafter",
+      "```\nnever closed\n~~~",
+      "``\n```x```\n````\n``` \u00a0\n",
+      "```\u0301\n```\nx\n```日本\n```\u00a0\u3000\n```\u0301x\n```",
+      "~~~ `ok`\n~~~\u200d\n~~~ \n~~~~~",
+      "#x\n```\n",
+  };
+  for (const QString& text : texts) {
+    const IndexedNote note = IndexedNote::fromText(source("n", "N"), text);
+    EXPECT_EQ(note.codeLines, MarkdownBlocks::fencedLineIndices(Text::splitLines(text)))
+        << qPrintable(text.toHtmlEscaped());
+  }
 }
 
 // Lines, fences and links are found in blocks of the text: a mark at any place of a block,
@@ -374,6 +397,23 @@ TEST(NoteIndex, IndexFromFilesEqualsNoteByNoteBuild) {
 }
 
 // Notes that share an id are one target: a line linking to either is a backlink, once.
+// A line with inline code is read with the code blanked, a space for each UTF-16 unit of
+// it, also where the code holds characters beyond ASCII and beyond the basic plane.
+TEST(NoteIndex, BacklinksThroughLinesWithInlineCodeBeyondAscii) {
+  const QString units = "a" + QString(7, u' ') + "b";  // "`", "ü", a pair, "`": five units
+  const QString bytes = "a" + QString(10, u' ') + "b";  // the same code is eight bytes
+  const NoteIndex index = NoteIndex::build(Pairs{
+      {source("u", units), ""},
+      {source("b", bytes), ""},
+      {source("z", QString::fromUtf8("Zíel")), ""},
+      {source("l", "L"), QString::fromUtf8("x [[a `ü😀` b]] y\n`שלום` [[Zíel]] `日本`\n``a`b`` [[ziel]]")},
+  });
+  EXPECT_EQ(hitList(index.backlinks(*index.noteWithId("u"))), QStringList({"l:0@[[a `ü😀` b]]"}));
+  EXPECT_TRUE(index.backlinks(*index.noteWithId("b")).isEmpty());
+  EXPECT_EQ(hitList(index.backlinks(*index.noteWithId("z"))),
+            QStringList({QString::fromUtf8("l:1@[[Zíel]]"), "l:2@[[ziel]]"}));
+}
+
 TEST(NoteIndex, BacklinksOfAnIdSharedByTwoNotes) {
   const NoteIndex index = NoteIndex::build(Pairs{
       {source("x", "Links"), "[[Zwei]]\n[[Eins]] [[Zwei]]\nnichts\n[[Eins]]"},

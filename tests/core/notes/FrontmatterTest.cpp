@@ -136,6 +136,43 @@ TEST(FrontmatterTest, PropertyTags) {
   EXPECT_TRUE(Frontmatter::isSystemTag(QStringLiteral("type/")));
   EXPECT_FALSE(Frontmatter::isSystemTag(QStringLiteral("projects")));
   EXPECT_FALSE(Frontmatter::isSystemTag(QStringLiteral("my/type/x")));
+  EXPECT_TRUE(Frontmatter::isSystemTag(QString::fromUtf8("TYPE/Über")));
+  EXPECT_TRUE(Frontmatter::isSystemTag(QString::fromUtf8("pRoJeCt/")));
+  EXPECT_FALSE(Frontmatter::isSystemTag(QString::fromUtf8("týpe/x")));
+  EXPECT_FALSE(Frontmatter::isSystemTag(QStringLiteral("projec")));
+}
+
+// The tags read from a note's UTF-8 bytes are those read from its text.
+TEST(FrontmatterTest, TagsFromUtf8AgreeWithTheText) {
+  const QString texts[] = {
+      "---\ntags: #a, #b  c\n---",
+      "---\ntags: [project/x, TYPE/note, real]\n---\nbody #x",
+      "---\nTags:\n  - '#x'\n  - y\n  - \"#\"\n  -\n- z\n---",
+      "---\naliases:\n  - tags: no\nTAGS :  [\"M\\\"uller, Hans\", 'o', \"\", , x ]\n---",
+      "---\r\ntitle: x\r\ntags: [a, b]\r\n---\r\n",
+      "---\ntags:\n---",
+      "---\ntags:x\ntags: late\n---",
+      "---\n  tags: no\n# tags: no\n- tags: no\ntags: 'a b' \"c\\\"d\" e\tf,g\n---",
+      "---\ntags: one\ntags: two\n---",
+      "---\ntitle: x\n---",
+      "----\ntags: a\n---",
+      "--- \t\r\ntags: a\n---\v",
+      "---\ntags: a\n--- x\n---\n",
+      "---\ntags: a\n",
+      "---",
+      "tags: a",
+      "",
+      "---\ntags: [日本語, שלום, Straße, İstanbul]\n---",
+      "---\u00a0\ntags: [a]\n---\u3000\n",
+      "---\ntags:\n  - über\n  - \u05d0\u05d1\n---\n",
+      "---\nt\u0101gs: x\ntags: y\n---",
+      "---\n\u00a0tags: x\ntags:\u00a0y\n---",
+      "---\n\u30bf\u30b0: a\nt\u00e4gs: b\n\uff54\uff41\uff47\uff53: c\ntags: [PROJECT/\u00fc, Type/x, \u00dcber]\n---",
+      "---\ntags: \u05d0 \u05d1\u2028x\n---",
+  };
+  for (const QString& text : texts)
+    EXPECT_EQ(Frontmatter::tagsOfUtf8(text.toUtf8()), Frontmatter::tags(text))
+        << qPrintable(text.toHtmlEscaped());
 }
 
 TEST(FrontmatterTest, SettingWritesTheKey) {

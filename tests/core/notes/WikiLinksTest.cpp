@@ -146,6 +146,18 @@ TEST(WikiLinksTest, FindsTags) {
   }
 }
 
+// The names the UTF-8 scanner finds in the text's UTF-8 form, and those `tags` finds in the
+// text that form stands for (a lone surrogate is written as U+FFFD).
+std::pair<QStringList, QStringList> namesBothWays(const QString& text) {
+  const QByteArray utf8 = text.toUtf8();
+  std::vector<QByteArrayView> views;
+  WikiLinks::tagNames(utf8, views);
+  QStringList scanned, expected;
+  for (const QByteArrayView name : views) scanned.append(QString::fromUtf8(name));
+  for (const WikiLinks::Tag& tag : WikiLinks::tags(QString::fromUtf8(utf8))) expected.append(tag.name);
+  return {scanned, expected};
+}
+
 // The tag scanner gives what the patterns of the rule give: on tricky lines, on random
 // lines made of the characters that matter, and for every character before, as and after
 // a name's first one.
@@ -162,12 +174,16 @@ TEST(WikiLinksTest, TagScannerAgreesWithThePatterns) {
       QStringLiteral(u"#\U00010400x #x\U00010400 #\u3005 #\u00AA #\u2160 #\u00B2 #\u0660"),
       QStringLiteral(u"שלום#a ،#ב 「#タグ」 。#日本 #\u0301x a\u0301#y #x\u0301y"),
       QStringLiteral("#Page #CU/x #pages #cux #page/ #cu- #page-x"),
+      QStringLiteral(u"#\u00c7u/x #Pag\u00e9/x #p\u00e4ge #\u0130page #c\u00fc #\u212au/"),
       QStringLiteral("#"),
       QStringLiteral("a#"),
       QStringLiteral("#a"),
   };
-  for (const QString& text : tricky)
+  for (const QString& text : tricky) {
     EXPECT_EQ(describe(WikiLinks::tags(text)), describe(tagsByPatterns(text))) << qPrintable(text);
+    const auto [scanned, expected] = namesBothWays(text);
+    EXPECT_EQ(scanned, expected) << qPrintable(text);
+  }
 
   const char16_t alphabet[] = {
       u'#',      u'#',      u'#',      u'a',      u'Z',      u'5',   u'_',   u'-',
@@ -181,6 +197,8 @@ TEST(WikiLinksTest, TagScannerAgreesWithThePatterns) {
     for (int i = 0; i < length; ++i) text.append(QChar(alphabet[rng() % std::size(alphabet)]));
     ASSERT_EQ(describe(WikiLinks::tags(text)), describe(tagsByPatterns(text)))
         << qPrintable(text.toHtmlEscaped());
+    const auto [scanned, expected] = namesBothWays(text);
+    ASSERT_EQ(scanned, expected) << qPrintable(text.toHtmlEscaped());
   }
 
   // Every code point in each place where the classes decide, one line per code point, in
@@ -198,6 +216,8 @@ TEST(WikiLinksTest, TagScannerAgreesWithThePatterns) {
     }
     const QList<WikiLinks::Tag> scanned = WikiLinks::tags(text);
     const QList<WikiLinks::Tag> matched = tagsByPatterns(text);
+    const auto [fromBytes, fromText] = namesBothWays(text);
+    EXPECT_EQ(fromBytes, fromText) << "UTF-8, code points from " << std::hex << uint(block);
     if (scanned != matched) {
       ADD_FAILURE() << "code points from " << std::hex << uint(block) << ":\n"
                     << qPrintable(describe(scanned).join(u' ')) << "\nbut the patterns give\n"
