@@ -143,7 +143,8 @@ const TagNames& tagNamesOf(QByteArrayView bytes) {
   }
   if (!table) table = std::make_unique<Slot[]>(slotCount);
   Slot& slot = table[qHash(bytes) & (slotCount - 1)];
-  if (slot.size != bytes.size() || std::memcmp(slot.bytes, bytes.data(), size_t(bytes.size())) != 0) {
+  if (slot.size != bytes.size() ||
+      std::memcmp(slot.bytes, bytes.data(), size_t(bytes.size())) != 0) {
     std::memcpy(slot.bytes, bytes.data(), size_t(bytes.size()));
     slot.size = quint8(bytes.size());
     slot.names.name = QString::fromUtf8(bytes);
@@ -315,8 +316,7 @@ const std::vector<quint32>& lineStartsFound(QByteArrayView text, Marks* marks) {
   bool fence = false, link = false;
   qsizetype i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) i = lineStartsAvx2(s, n, found, fence, link);
+  if (Utf8Text::wideScans()) i = lineStartsAvx2(s, n, found, fence, link);
 #endif
 #ifdef __SSE2__
   const __m128i lf = _mm_set1_epi8('\n'), tick = _mm_set1_epi8('`'), tilde = _mm_set1_epi8('~'),
@@ -442,7 +442,9 @@ TextRange rawRange(const QList<qsizetype>& origins, qsizetype from, qsizetype le
 }
 
 // The frontmatter tags, read from the block's bytes.
-QStringList frontmatterTags(const NoteLines& lines) { return Frontmatter::tagsOfUtf8(lines.utf8()); }
+QStringList frontmatterTags(const NoteLines& lines) {
+  return Frontmatter::tagsOfUtf8(lines.utf8());
+}
 
 // Calls fn(index) for each line outside fenced code that may hold a tag: the lines of
 // linkLines(), filtered by a cheap test first. Stops when fn returns false, and then

@@ -234,11 +234,34 @@ __attribute__((target("avx2"))) bool isValid(const uchar* s, qsizetype n) {
 
 }  // namespace
 
+namespace {
+
+bool processorHasWideScans() {
+#ifdef TAMBLIX_UTF8_AVX2
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+std::atomic<bool>& wideScansOn() {
+  static std::atomic<bool> on{processorHasWideScans()};
+  return on;
+}
+
+}  // namespace
+
+bool wideScans() { return wideScansOn().load(std::memory_order_relaxed); }
+
+void setWideScans(bool on) {
+  static const bool has = processorHasWideScans();
+  wideScansOn().store(on && has, std::memory_order_relaxed);
+}
+
 bool isValid(QByteArrayView text) {
   const uchar* s = reinterpret_cast<const uchar*>(text.data());
 #ifdef TAMBLIX_UTF8_AVX2
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return avx2::isValid(s, text.size());
+  if (wideScans()) return avx2::isValid(s, text.size());
 #endif
   return isValidFrom(s, text.size(), 0);
 }

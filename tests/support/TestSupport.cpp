@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QTimeZone>
 #include <QTimer>
 
+#include "core/index/Utf8Text.h"
 #include "core/text/Dates.h"
 
 namespace testing_support {
@@ -78,6 +80,15 @@ void isolateProcess(const QString& home) {
 void clearQuitRequest() {
   QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
   QCoreApplication::exec();
+}
+
+void onEveryScanPath(const std::function<void()>& check) {
+  for (const bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "32-byte scans" : "plain scans");
+    Utf8Text::setWideScans(wide);
+    check();
+  }
+  Utf8Text::setWideScans(true);
 }
 
 }  // namespace testing_support

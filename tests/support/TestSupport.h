@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <ostream>
 
 #include "core/text/Clock.h"
@@ -14,6 +15,10 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 inline void PrintTo(const QByteArray& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace testing_support {
+
+// Runs `check` with the 32-byte scans of note text on, where the processor has them, and
+// with them off, so that the plain paths meet every case as well; a failure names the path.
+void onEveryScanPath(const std::function<void()>& check);
 
 // A temporary vault folder, removed with the object.
 class TempVault {

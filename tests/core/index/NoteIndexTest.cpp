@@ -105,23 +105,25 @@ TEST(NoteIndex, FencedLinesAgreeWithTheBlockParser) {
 }
 
 // Lines, fences and links are found in blocks of the text: a mark at any place of a block,
-// with a long text after it, must still count.
+// with a long text after it, must still count, on either path of the scan.
 TEST(NoteIndex, FencesAndLinksCountAtEveryPlaceOfABlock) {
-  for (const QString fence : {"```", "~~~"}) {
-    for (int offset : {0, 1, 15, 16, 31, 32, 33, 63, 64, 65}) {
-      const QString pad(offset, u'x'), tail(70, u'y');
-      const QString block = "\n" + fence + "\n[[Ziel]]\n" + fence + "\n";
-      const NoteIndex index = NoteIndex::build(Pairs{
-          {source("t", "Ziel"), "ziel"},
-          {source("f", "F"), pad + block + tail + "\n[[Ziel]]" + block + tail},
-          {source("l", "L"), pad + "[[Ziel]]" + tail + "\n" + tail},
-      });
-      EXPECT_EQ(index.noteWithId("f")->codeLines, QSet<int>({1, 2, 3, 6, 7, 8})) << offset;
-      EXPECT_EQ(hitList(index.backlinks(*index.noteWithId("t"))),
-                QStringList({"f:5@[[Ziel]]", "l:0@[[Ziel]]"}))
-          << offset;
+  testing_support::onEveryScanPath([] {
+    for (const QString fence : {"```", "~~~"}) {
+      for (int offset : {0, 1, 15, 16, 31, 32, 33, 63, 64, 65}) {
+        const QString pad(offset, u'x'), tail(70, u'y');
+        const QString block = "\n" + fence + "\n[[Ziel]]\n" + fence + "\n";
+        const NoteIndex index = NoteIndex::build(Pairs{
+            {source("t", "Ziel"), "ziel"},
+            {source("f", "F"), pad + block + tail + "\n[[Ziel]]" + block + tail},
+            {source("l", "L"), pad + "[[Ziel]]" + tail + "\n" + tail},
+        });
+        EXPECT_EQ(index.noteWithId("f")->codeLines, QSet<int>({1, 2, 3, 6, 7, 8})) << offset;
+        EXPECT_EQ(hitList(index.backlinks(*index.noteWithId("t"))),
+                  QStringList({"f:5@[[Ziel]]", "l:0@[[Ziel]]"}))
+            << offset;
+      }
     }
-  }
+  });
 }
 
 TEST(NoteIndex, BacklinksSkipCodeAndSelfAndTakeTheFirstLinkOfALine) {
@@ -400,13 +402,14 @@ TEST(NoteIndex, IndexFromFilesEqualsNoteByNoteBuild) {
 // A line with inline code is read with the code blanked, a space for each UTF-16 unit of
 // it, also where the code holds characters beyond ASCII and beyond the basic plane.
 TEST(NoteIndex, BacklinksThroughLinesWithInlineCodeBeyondAscii) {
-  const QString units = "a" + QString(7, u' ') + "b";  // "`", "ü", a pair, "`": five units
+  const QString units = "a" + QString(7, u' ') + "b";   // "`", "ü", a pair, "`": five units
   const QString bytes = "a" + QString(10, u' ') + "b";  // the same code is eight bytes
   const NoteIndex index = NoteIndex::build(Pairs{
       {source("u", units), ""},
       {source("b", bytes), ""},
       {source("z", QString::fromUtf8("Zíel")), ""},
-      {source("l", "L"), QString::fromUtf8("x [[a `ü😀` b]] y\n`שלום` [[Zíel]] `日本`\n``a`b`` [[ziel]]")},
+      {source("l", "L"),
+       QString::fromUtf8("x [[a `ü😀` b]] y\n`שלום` [[Zíel]] `日本`\n``a`b`` [[ziel]]")},
   });
   EXPECT_EQ(hitList(index.backlinks(*index.noteWithId("u"))), QStringList({"l:0@[[a `ü😀` b]]"}));
   EXPECT_TRUE(index.backlinks(*index.noteWithId("b")).isEmpty());

@@ -4,6 +4,7 @@
 
 #include "core/index/Utf8Text.h"
 #include "core/text/TextFold.h"
+#include "tests/support/TestSupport.h"
 
 // The search folds UTF-8 directly; it must give exactly the UTF-16 fold's result, or word
 // search would find other lines than before.
@@ -57,70 +58,75 @@ TEST(Utf8Text, BrokenBytesAreFoldedWithoutReadingPastTheEnd) {
 }
 
 // The index drops a file that is not UTF-8; its check must say what Qt's says, for every
-// sequence near the edges of the well-formed ranges and at every place of a block.
+// sequence near the edges of the well-formed ranges and at every place of a block, on
+// either path of the check.
 TEST(Utf8Text, ValidityIsQtsOwn) {
-  const QList<QByteArray> pieces{"a",
-                                 "\x7f",
-                                 "\x80",
-                                 "\xbf",
-                                 "\xc0\x80",
-                                 "\xc1\xbf",
-                                 "\xc2\x80",
-                                 "\xdf\xbf",
-                                 "\xe0\x80\x80",
-                                 "\xe0\x9f\xbf",
-                                 "\xe0\xa0\x80",
-                                 "\xed\x9f\xbf",
-                                 "\xed\xa0\x80",
-                                 "\xee\x80\x80",
-                                 "\xef\xbf\xbf",
-                                 "\xf0\x8f\xbf\xbf",
-                                 "\xf0\x90\x80\x80",
-                                 "\xf4\x8f\xbf\xbf",
-                                 "\xf4\x90\x80\x80",
-                                 "\xf5\x80\x80\x80",
-                                 "\xff",
-                                 "\xe3\x81",
-                                 "\xe3\x81\x41",
-                                 "\xc3",
-                                 "\xd7\x90\xd7\x91\xd7",
-                                 "\xd7\x90\xd7\x41",
-                                 "\xe3\x81\x82\xe3\x81\x82\xe3\x81",
-                                 "\xe3\x81\x82\xe3\xc1\x82",
-                                 "\xe3\x81\x82\xed\xa0\x80"};
-  for (const QByteArray& piece : pieces) {
-    for (int offset : {0, 1, 14, 15, 16, 17, 29, 30, 31, 32, 33, 62, 63, 64}) {
-      // Before the piece ASCII, or two-byte characters, so that the blocks before it are
-      // checked the quick way or in full.
-      QByteArray accented;
-      while (accented.size() + 2 <= offset) accented += "\xc3\xa9";
-      accented += QByteArray(offset - accented.size(), 'x');
-      for (const QByteArray& head : {QByteArray(offset, 'x'), accented}) {
-        for (const QByteArray& tail : {QByteArray(), QByteArray("b"), QByteArray(40, 'c')}) {
-          const QByteArray text = head + piece + tail;
-          EXPECT_EQ(Utf8Text::isValid(text), QByteArrayView(text).isValidUtf8())
-              << text.toHex().toStdString();
+  testing_support::onEveryScanPath([] {
+    const QList<QByteArray> pieces{"a",
+                                   "\x7f",
+                                   "\x80",
+                                   "\xbf",
+                                   "\xc0\x80",
+                                   "\xc1\xbf",
+                                   "\xc2\x80",
+                                   "\xdf\xbf",
+                                   "\xe0\x80\x80",
+                                   "\xe0\x9f\xbf",
+                                   "\xe0\xa0\x80",
+                                   "\xed\x9f\xbf",
+                                   "\xed\xa0\x80",
+                                   "\xee\x80\x80",
+                                   "\xef\xbf\xbf",
+                                   "\xf0\x8f\xbf\xbf",
+                                   "\xf0\x90\x80\x80",
+                                   "\xf4\x8f\xbf\xbf",
+                                   "\xf4\x90\x80\x80",
+                                   "\xf5\x80\x80\x80",
+                                   "\xff",
+                                   "\xe3\x81",
+                                   "\xe3\x81\x41",
+                                   "\xc3",
+                                   "\xd7\x90\xd7\x91\xd7",
+                                   "\xd7\x90\xd7\x41",
+                                   "\xe3\x81\x82\xe3\x81\x82\xe3\x81",
+                                   "\xe3\x81\x82\xe3\xc1\x82",
+                                   "\xe3\x81\x82\xed\xa0\x80"};
+    for (const QByteArray& piece : pieces) {
+      for (int offset : {0, 1, 14, 15, 16, 17, 29, 30, 31, 32, 33, 62, 63, 64}) {
+        // Before the piece ASCII, or two-byte characters, so that the blocks before it are
+        // checked the quick way or in full.
+        QByteArray accented;
+        while (accented.size() + 2 <= offset) accented += "\xc3\xa9";
+        accented += QByteArray(offset - accented.size(), 'x');
+        for (const QByteArray& head : {QByteArray(offset, 'x'), accented}) {
+          for (const QByteArray& tail : {QByteArray(), QByteArray("b"), QByteArray(40, 'c')}) {
+            const QByteArray text = head + piece + tail;
+            EXPECT_EQ(Utf8Text::isValid(text), QByteArrayView(text).isValidUtf8())
+                << text.toHex().toStdString();
+          }
         }
       }
     }
-  }
+  });
 }
 
 TEST(Utf8Text, ValidityOfDamagedTextsIsQtsOwn) {
-  // A text in several scripts, damaged at a few places and cut at any length.
-  const QByteArray text = QString::fromUtf8(
-                              "Einstellung über Größe 設定 ノート הגדרות פתק "
-                              "настройки σημείωση الإعدادات 😀 [[Links]] #tag\n")
-                              .repeated(4)
-                              .toUtf8();
-  const uchar bytes[] = {0x41, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbf, 0xc0, 0xc1,
-                         0xc2, 0xdf, 0xe0, 0xed, 0xef, 0xf0, 0xf4, 0xf5, 0xff};
-  std::mt19937 random(11);
-  for (int round = 0; round < 4000; ++round) {
-    QByteArray damaged = text.left(qsizetype(random() % (text.size() + 1)));
-    for (int k = int(random() % 3); k >= 0 && !damaged.isEmpty(); --k)
-      damaged[qsizetype(random() % damaged.size())] = char(bytes[random() % sizeof bytes]);
-    EXPECT_EQ(Utf8Text::isValid(damaged), QByteArrayView(damaged).isValidUtf8())
-        << damaged.toHex().toStdString();
-  }
+  testing_support::onEveryScanPath([] {
+    // A text in several scripts, damaged at a few places and cut at any length.
+    const QByteArray text = QString::fromUtf8(
+                                "Einstellung über Größe 設定 ノート הגדרות פתק "
+                                "настройки σημείωση الإعدادات 😀 [[Links]] #tag\n")
+                                .repeated(4)
+                                .toUtf8();
+    const uchar bytes[] = {0x41, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbf, 0xc0, 0xc1,
+                           0xc2, 0xdf, 0xe0, 0xed, 0xef, 0xf0, 0xf4, 0xf5, 0xff};
+    std::mt19937 random(11);
+    for (int round = 0; round < 4000; ++round) {
+      QByteArray damaged = text.left(qsizetype(random() % (text.size() + 1)));
+      for (int k = int(random() % 3); k >= 0 && !damaged.isEmpty(); --k)
+        damaged[qsizetype(random() % damaged.size())] = char(bytes[random() % sizeof bytes]);
+      EXPECT_EQ(Utf8Text::isValid(damaged), QByteArrayView(damaged).isValidUtf8())
+          << damaged.toHex().toStdString();
+    }
+  });
 }
