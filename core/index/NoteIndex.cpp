@@ -370,51 +370,21 @@ QString withoutInlineCode(const QString& line) {
 void withoutInlineCode(QByteArrayView line, QByteArray& out) {
   out.resize(line.size());
   char* d = out.data();
-  qsizetype w = 0;
-  const qsizetype size = line.size();
-  auto runAt = [&](qsizetype p) {
-    qsizetype e = p;
-    while (e < size && line[e] == '`') ++e;
-    return e - p;
-  };
+  qsizetype w = 0, copied = 0;
   auto copy = [&](qsizetype from, qsizetype to) {
     std::memcpy(d + w, line.data() + from, size_t(to - from));
     w += to - from;
   };
-  qsizetype pos = 0, copied = 0;
-  while (pos < size) {
-    if (line[pos] != '`') {
-      ++pos;
-      continue;
-    }
-    const qsizetype k = runAt(pos);
-    if (pos + k >= size) break;
-    qsizetype scan = pos + k, closeEnd = -1;
-    while (scan < size) {
-      if (line[scan] != '`') {
-        ++scan;
-        continue;
-      }
-      const qsizetype run = runAt(scan);
-      if (run == k) {
-        closeEnd = scan + run;
-        break;
-      }
-      scan += run;
-    }
-    if (closeEnd < 0) {
-      pos += k;
-      continue;
-    }
-    copy(copied, pos);
-    for (qsizetype i = pos; i < closeEnd; ++i) {
+  MarkdownBlocks::forEachInlineCode(line, [&](qsizetype from, qsizetype to) {
+    copy(copied, from);
+    for (qsizetype i = from; i < to; ++i) {
       const uchar b = uchar(line[i]);
       if ((b & 0xc0) != 0x80) d[w++] = ' ';
       if (b >= 0xf0) d[w++] = ' ';  // a pair of units, two spaces
     }
-    pos = copied = closeEnd;
-  }
-  copy(copied, size);
+    copied = to;
+  });
+  copy(copied, line.size());
   out.resize(w);
 }
 
@@ -613,15 +583,14 @@ bool readFence(QByteArrayView line, FenceLine& out) {
   return true;
 }
 
-// The lines of the fenced blocks, as MarkdownBlocks::codeBlocks finds them among the lines
-// that hold a run, without making a string of any line; nullopt where a line's bytes do
-// not tell.
-std::optional<QSet<int>> fencedLinesOfBytes(const NoteLines& lines) {
+// Calls fn(line) for each line that holds a run of three backticks or tildes, in order, until
+// fn returns false; returns whether it never did. The runs are found in the whole text, so
+// that a line without one costs nothing.
+template <typename Fn>
+bool forEachRunLine(const NoteLines& lines, Fn fn) {
   const QByteArray& text = lines.utf8();
   const char* s = text.constData();
   const qsizetype n = text.size(), count = lines.size();
-  thread_local std::vector<FenceLine> fences;
-  fences.clear();
   int i = 0;
   qsizetype lineEnd = lines.utf8Line(0).size();  // where line i ends in the text
   qsizetype tick = findRun(text, '`', 3), tilde = findRun(text, '~', 3);
@@ -631,14 +600,29 @@ std::optional<QSet<int>> fencedLinesOfBytes(const NoteLines& lines) {
       const QByteArrayView next = lines.utf8Line(++i);
       lineEnd = next.data() - s + next.size();
     }
-    FenceLine fence;
-    fence.line = i;
-    if (!readFence(lines.utf8Line(i), fence)) return std::nullopt;
-    if (fence.fence) fences.push_back(fence);
+    if (!fn(i)) return false;
     if (lineEnd >= n) break;
     if (tick >= 0 && tick <= lineEnd) tick = findRun(text, '`', 3, lineEnd + 1);
     if (tilde >= 0 && tilde <= lineEnd) tilde = findRun(text, '~', 3, lineEnd + 1);
   }
+  return true;
+}
+
+// The lines of the fenced blocks, as MarkdownBlocks::codeBlocks finds them among the lines
+// that hold a run, without making a string of any line; nullopt where a line's bytes do
+// not tell.
+std::optional<QSet<int>> fencedLinesOfBytes(const NoteLines& lines) {
+  const qsizetype count = lines.size();
+  thread_local std::vector<FenceLine> fences;
+  fences.clear();
+  const bool told = forEachRunLine(lines, [&](int i) {
+    FenceLine fence;
+    fence.line = i;
+    if (!readFence(lines.utf8Line(i), fence)) return false;
+    if (fence.fence) fences.push_back(fence);
+    return true;
+  });
+  if (!told) return std::nullopt;
   // Each opening fence runs to the first fence of its mark, at least as long, with no info.
   thread_local std::vector<std::pair<int, int>> blocks;
   blocks.clear();
@@ -665,29 +649,16 @@ std::optional<QSet<int>> fencedLinesOfBytes(const NoteLines& lines) {
 
 QSet<int> fencedLines(const NoteLines& lines) {
   if (std::optional<QSet<int>> fenced = fencedLinesOfBytes(lines)) return std::move(*fenced);
-  // The runs are found in the whole text, so that a line without one costs nothing.
-  const QByteArray& text = lines.utf8();
-  const char* s = text.constData();
-  const qsizetype n = text.size(), count = lines.size();
+  const qsizetype count = lines.size();
   QStringList candidates;
   QList<int> at;
-  int i = 0;
-  qsizetype lineEnd = lines.utf8Line(0).size();  // where line i ends in the text
-  qsizetype tick = findRun(text, '`', 3), tilde = findRun(text, '~', 3);
-  while (tick >= 0 || tilde >= 0) {
-    const qsizetype p = tick < 0 ? tilde : tilde < 0 ? tick : std::min(tick, tilde);
-    while (i + 1 < count && lineEnd < p) {
-      const QByteArrayView next = lines.utf8Line(++i);
-      lineEnd = next.data() - s + next.size();
-    }
+  forEachRunLine(lines, [&](int i) {
     if (hasFenceRun(lines.utf8Line(i))) {
       candidates.append(lines.line(i));
       at.append(i);
     }
-    if (lineEnd >= n) break;
-    if (tick >= 0 && tick <= lineEnd) tick = findRun(text, '`', 3, lineEnd + 1);
-    if (tilde >= 0 && tilde <= lineEnd) tilde = findRun(text, '~', 3, lineEnd + 1);
-  }
+    return true;
+  });
   const QList<MarkdownBlocks::CodeBlock> blocks = MarkdownBlocks::codeBlocks(candidates);
   qsizetype total = 0;
   for (const MarkdownBlocks::CodeBlock& block : blocks)

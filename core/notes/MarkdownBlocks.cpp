@@ -358,41 +358,9 @@ QList<Heading> headings(const QStringList& lines) {
 QList<TextRange> inlineCodeRanges(const QString& text) {
   QList<TextRange> result;
   if (!text.contains(u'`')) return result;
-  const qsizetype size = text.size();
-  auto runAt = [&](qsizetype p) {
-    qsizetype e = p;
-    while (e < size && text.at(e) == u'`') ++e;
-    return e - p;
-  };
-  qsizetype pos = 0;
-  while (pos < size) {
-    if (text.at(pos) != u'`') {
-      ++pos;
-      continue;
-    }
-    const qsizetype k = runAt(pos);
-    if (pos + k >= size) break;
-    qsizetype scan = pos + k;
-    qsizetype closeEnd = -1;
-    while (scan < size) {
-      if (text.at(scan) != u'`') {
-        ++scan;
-        continue;
-      }
-      const qsizetype run = runAt(scan);
-      if (run == k) {
-        closeEnd = scan + run;
-        break;
-      }
-      scan += run;
-    }
-    if (closeEnd < 0) {
-      pos += k;
-      continue;
-    }
-    result << TextRange{pos, closeEnd - pos};
-    pos = closeEnd;
-  }
+  forEachInlineCode(QStringView(text), [&](qsizetype from, qsizetype to) {
+    result << TextRange{from, to - from};
+  });
   return result;
 }
 

@@ -76,6 +76,47 @@ QList<Table> tables(const QStringList& lines,
 QList<Heading> headings(const QStringList& lines);
 // Backtick spans of any text, backticks included; spans may cross lines.
 QList<TextRange> inlineCodeRanges(const QString& text);
+
+// Calls span(from, to) for each backtick span of the text, in order: a run of backticks up
+// to the next run of the same length, [from, to) covering both. The text may be UTF-16 or
+// UTF-8 (a backtick is one unit in either), so the index can blank spans in its bytes.
+template <typename Units, typename Span>
+void forEachInlineCode(const Units& text, Span span) {
+  const qsizetype size = text.size();
+  auto runAt = [&](qsizetype p) {
+    qsizetype e = p;
+    while (e < size && text[e] == u'`') ++e;
+    return e - p;
+  };
+  qsizetype pos = 0;
+  while (pos < size) {
+    if (text[pos] != u'`') {
+      ++pos;
+      continue;
+    }
+    const qsizetype k = runAt(pos);
+    if (pos + k >= size) break;
+    qsizetype scan = pos + k, closeEnd = -1;
+    while (scan < size) {
+      if (text[scan] != u'`') {
+        ++scan;
+        continue;
+      }
+      const qsizetype run = runAt(scan);
+      if (run == k) {
+        closeEnd = scan + run;
+        break;
+      }
+      scan += run;
+    }
+    if (closeEnd < 0) {
+      pos += k;
+      continue;
+    }
+    span(pos, closeEnd);
+    pos = closeEnd;
+  }
+}
 // Number of line feeds before the offset (clamped to the text).
 int lineIndex(const QString& text, qsizetype offset);
 std::optional<BlockKind> kind(int lineIndex, const QStringList& lines);
