@@ -944,6 +944,9 @@ def flow_palette(s):
 def flow_tray(s):
     """The tray icon: a left click hides the program's windows and the icon stays; a second
     left click brings the main window back; the icon's menu "Beenden" quits."""
+    # A library set up already: the first start's onboarding sheet would take the focus the
+    # flow gives the main window whenever it comes up after it.
+    s.home.project("Werft", "# Werft\n")
     app = s.start()
     icon = wait_for("the tray icon", lambda: (s.tray_icons() or [None])[0])
     s.activate(app.window)
