@@ -1291,8 +1291,11 @@ def flow_link_tag_clicks(s):
     def line_shown():
         found = words(app.shot("link-tag-line", app.window))
         boxes = {word: box for word, box in found if box[0] > 300}  # right of the sidebar
-        return found if all(w in boxes for w in ("mit", "und", "#tag", "Ende")) else None
-    found = wait_for("the line with the link and the tag", line_shown)
+        # The sidebar lists its projects a moment after the page shows.
+        listed = any(word == "Hafen" and box[0] < 300 for word, box in found)
+        return found if listed and all(w in boxes for w in ("mit", "und", "#tag", "Ende")) else None
+    found = wait_for("the line with the link and the tag, and the project in the sidebar",
+                     line_shown)
     boxes = {word: box for word, box in found if box[0] > 300}
     sidebar_hafen = next(box for word, box in found if word == "Hafen" and box[0] < 300)
     tag, ende = boxes["#tag"], boxes["Ende"]
