@@ -89,14 +89,8 @@ void forThisThread(std::size_t bytes, Burst burst) {
   if (reserved >= bytes) return;
   void* block = std::malloc(bytes);
   if (!block) return;
-#ifdef MADV_POPULATE_WRITE
-  const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-  const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
-  const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(page - 1);
-  // Where the kernel cannot (before Linux 5.14), the pages come one fault at a time.
-  if (to > from)
-    ::madvise(reinterpret_cast<void*>(from), std::size_t(to - from), MADV_POPULATE_WRITE);
-#endif
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  populate(start, start + bytes);
   std::free(block);
   reserved = bytes;
 }
