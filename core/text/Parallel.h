@@ -18,4 +18,8 @@ void forEach(qsizetype n, const std::function<void(qsizetype)>& fn, qsizetype ba
 // work that will spread over them: the caller goes on with its own work meanwhile.
 void startThreads();
 
+// For tests: called on the thread that makes the helpers, before it makes each one; it
+// may block, holding the helpers back. nullptr for none.
+void setBeforeThreadStartForTesting(void (*call)());
+
 }  // namespace Parallel

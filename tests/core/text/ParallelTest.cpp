@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include <unistd.h>
+
 #include "core/text/Parallel.h"
 
 // Every index is done once, and the calling thread with the pool's helpers never runs
@@ -27,4 +29,32 @@ TEST(Parallel, EveryIndexOnceOnNoMoreThreadsThanCores) {
   EXPECT_TRUE(std::all_of(std::begin(calls), std::end(calls), [](const auto& c) { return c == 1; }));
   EXPECT_LE(most.load(), std::max(1, QThread::idealThreadCount()));
   EXPECT_GE(most.load(), std::min(2, QThread::idealThreadCount()));
+}
+
+// A call never waits for helper threads that are still being made: with their making held
+// back, the caller does every index itself and returns. It runs in a process of its own,
+// where no helper has been made yet.
+namespace {
+
+[[noreturn]] void callWhileHelpersAreHeld() {
+  alarm(20);  // a call that waited would never return
+  Parallel::setBeforeThreadStartForTesting([] {
+    for (;;) pause();
+  });
+  Parallel::startThreads();
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> calls{0};
+  std::atomic<int> elsewhere{0};
+  Parallel::forEach(64, [&](qsizetype) {
+    ++calls;
+    if (std::this_thread::get_id() != caller) ++elsewhere;
+  });
+  _exit(calls == 64 && elsewhere == 0 ? 0 : 1);
+}
+
+}  // namespace
+
+TEST(ParallelDeathTest, CallDoesItsWorkWhileHelpersAreBeingMade) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(callWhileHelpersAreHeld(), testing::ExitedWithCode(0), "");
 }
