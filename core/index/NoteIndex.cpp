@@ -738,9 +738,8 @@ struct NoteIndex::Prepared {
 
   IndexedNote note;
   ParsedPtr parsed;
-  QStringList aliasKeys;  // the name keys of the aliases, in their order; made by assemble
-  QString titleKey;
-  QString pathKey;
+  QString pathKey;  // made by assemble
+  QString id;       // the note's id, for the id table while the note is moved
 };
 
 namespace {
@@ -1140,6 +1139,102 @@ NoteIndex::NoteIndex(QList<IndexedNote> notes) {
   assemble(std::move(prepared));
 }
 
+// The name keys of the notes' titles and aliases, as a table of claims. A claim is a
+// note's title or one of its aliases, numbered titles first, in note order, then aliases,
+// in note and alias order: of the claims of one key, the lowest number wins. A slot holds
+// a key's hash and its winning claim; the key itself is made again from the claimed name
+// when a lookup meets its hash, so the table holds no strings and is made on several
+// threads at once.
+struct NoteIndex::KeyTable {
+  struct Free {
+    void operator()(quint64* p) const { std::free(p); }
+  };
+  std::unique_ptr<quint64[], Free> cells;  // hash << 32 | (claim + 1); 0 when free
+  quint64 mask = 0;
+  int count = 0;
+  // For each note, the number of its first alias claim counted after the titles.
+  std::vector<quint32> aliasStarts;
+
+  static quint32 hashOf(QStringView key) { return quint32(qHash(key, 0)); }
+
+  // The note and which of its names (0 the title, k + 1 alias k) a claim is.
+  std::pair<int, int> claimOf(quint32 claim) const {
+    if (claim < quint32(count)) return {int(claim), 0};
+    const quint32 alias = claim - quint32(count);
+    const auto after = std::upper_bound(aliasStarts.begin(), aliasStarts.end(), alias);
+    const int note = int(after - aliasStarts.begin()) - 1;
+    return {note, int(alias - aliasStarts[size_t(note)]) + 1};
+  }
+
+  static const QString& nameOf(const NoteSource& source, int which) {
+    return which == 0 ? source.title : source.aliases[which - 1];
+  }
+
+  // Whether the slot's claimed name has this key; `sourceOf` gives a note's source. An
+  // ASCII name's key is the name trimmed of blanks in lower case, compared as it is read.
+  template <typename SourceOf>
+  bool claimHasKey(quint64 slot, QStringView key, const SourceOf& sourceOf) const {
+    const auto [note, which] = claimOf(quint32(slot) - 1);
+    const QString& name = nameOf(sourceOf(note), which);
+    if (TextFold::isAscii(name)) {
+      const QStringView t = TextFold::trimmedBlanks(name);
+      if (t.size() != key.size()) return false;
+      const char16_t* a = reinterpret_cast<const char16_t*>(t.utf16());
+      const char16_t* b = reinterpret_cast<const char16_t*>(key.utf16());
+      for (qsizetype i = 0; i < t.size(); ++i)
+        if (char16_t(a[i] >= u'A' && a[i] <= u'Z' ? a[i] + 32 : a[i]) != b[i]) return false;
+      return true;
+    }
+    thread_local QString made;
+    if (made.capacity() > (1 << 12)) made = QString();
+    nameKeyInto(name, made);
+    return made == key;
+  }
+
+  // Claims `key` for `claim`; safe on several threads at once. A slot, once it holds a
+  // key, holds that key for good: only a lower claim of it takes its place.
+  template <typename SourceOf>
+  void claim(const QString& key, quint32 claim, const SourceOf& sourceOf) {
+    const quint32 hash = hashOf(key);
+    const quint64 mine = (quint64(hash) << 32) | (quint64(claim) + 1);
+    for (quint64 s = hash & mask;; s = (s + 1) & mask) {
+      std::atomic_ref<quint64> slot(cells[s]);
+      quint64 now = slot.load(std::memory_order_acquire);
+      bool sameKey = false;
+      for (;;) {
+        if (now == 0) {
+          if (slot.compare_exchange_weak(now, mine, std::memory_order_acq_rel)) return;
+          continue;
+        }
+        if (quint32(now >> 32) != hash) break;
+        if (!sameKey && !claimHasKey(now, key, sourceOf)) break;
+        sameKey = true;
+        if (quint32(now) - 1 <= claim) return;
+        if (slot.compare_exchange_weak(now, mine, std::memory_order_acq_rel)) return;
+      }
+    }
+  }
+
+  template <typename SourceOf>
+  int find(QStringView key, const SourceOf& sourceOf) const {
+    if (key.isEmpty()) return -1;  // no empty key is claimed
+    const quint32 hash = hashOf(key);
+    for (quint64 s = hash & mask;; s = (s + 1) & mask) {
+      const quint64 now = std::atomic_ref<quint64>(cells[s]).load(std::memory_order_relaxed);
+      if (now == 0) return -1;
+      if (quint32(now >> 32) == hash && claimHasKey(now, key, sourceOf))
+        return claimOf(quint32(now) - 1).first;
+    }
+  }
+};
+
+int NoteIndex::keyPosition(QStringView key) const {
+  if (!m_byKey) return -1;
+  return m_byKey->find(key, [this](int note) -> const NoteSource& {
+    return std::as_const(m_notes)[note].source;
+  });
+}
+
 // True when the sorted notes have the names, ids and paths that `previous` has at the
 // same places: its name, path and id tables are then this index's too, and so is where
 // every unchanged note links.
@@ -1168,15 +1263,47 @@ void NoteIndex::assemble(std::vector<Prepared> prepared, const NoteIndex* previo
     return int(prepared[size_t(a)].note.source.kind) < int(prepared[size_t(b)].note.source.kind);
   });
   const bool same = previous && sameNamesAndPlaces(prepared, order, *previous);
+  // The name keys are claimed while they are made, on several threads; each note's path
+  // key and id are set aside for their tables.
+  std::shared_ptr<KeyTable> keys;
   if (!same) {
+    std::vector<int> position(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) position[size_t(order[size_t(i)])] = i;
+    keys = std::make_shared<KeyTable>();
+    keys->count = count;
+    keys->aliasStarts.resize(size_t(count) + 1);
+    for (int i = 0; i < count; ++i)
+      keys->aliasStarts[size_t(i) + 1] =
+          keys->aliasStarts[size_t(i)] +
+          quint32(prepared[size_t(order[size_t(i)])].note.source.aliases.size());
+    const quint64 claims = quint64(count) + keys->aliasStarts.back();
+    quint64 size = 16;
+    while (size < claims + claims / 2) size *= 2;
+    // Zeroed by the kernel where the memory is fresh: its pages come in as claims land.
+    keys->cells.reset(static_cast<quint64*>(std::calloc(size, sizeof(quint64))));
+    if (!keys->cells) throw std::bad_alloc();
+    keys->mask = size - 1;
+    const auto sourceOf = [&](int note) -> const NoteSource& {
+      return prepared[size_t(order[size_t(note)])].note.source;
+    };
     Parallel::forEach(
         count,
         [&](qsizetype i) {
           Prepared& p = prepared[size_t(i)];
-          p.aliasKeys.reserve(p.note.source.aliases.size());
-          for (const QString& alias : p.note.source.aliases) p.aliasKeys.append(nameKey(alias));
-          p.titleKey = nameKey(p.note.source.title);
-          p.pathKey = p.note.source.canonicalPath();
+          const NoteSource& source = p.note.source;
+          const int at = position[size_t(i)];
+          thread_local QString key;
+          if (key.capacity() > (1 << 12)) key = QString();
+          nameKeyInto(source.title, key);
+          if (!key.isEmpty()) keys->claim(key, quint32(at), sourceOf);
+          for (qsizetype a = 0; a < source.aliases.size(); ++a) {
+            nameKeyInto(source.aliases[a], key);
+            if (!key.isEmpty())
+              keys->claim(key, quint32(count) + keys->aliasStarts[size_t(at)] + quint32(a),
+                          sourceOf);
+          }
+          p.pathKey = source.canonicalPath();
+          p.id = source.id;
         },
         noteBatch);
   }
@@ -1213,39 +1340,36 @@ void NoteIndex::assemble(std::vector<Prepared> prepared, const NoteIndex* previo
       m_backlinks = previous->m_backlinks;
     return;
   }
-  // The notes with their ids, the names and the paths are three tables, each made on a
-  // thread of its own: each is a long walk through memory that misses the caches. The keys
-  // are moved into the hashes: they were made on other threads, and counting references to
-  // them would cost a trip to those threads' caches each.
+  // The notes, the paths and the ids are three tables, each made on a thread of its own:
+  // each is a long walk through memory that misses the caches. The calling thread, which
+  // starts at once, most likely takes the first, the longest. The keys are moved into the
+  // hashes: they were made on other threads, and counting references to them would cost
+  // a trip to those threads' caches each.
   Parallel::forEach(3, [&](qsizetype table) {
     if (table == 0) {
       moveNotes();
-      m_byId.reserve(count);
-      for (int i = count - 1; i >= 0; --i) m_byId.insert(m_notes[i].source.id, i);
     } else if (table == 1) {
-      m_byKey.reserve(count * 3);
-      // The first claim of a key wins, and a title beats any alias. Writing the claims in
-      // the reverse order, aliases before titles, lets each later write overwrite.
-      for (int i = count - 1; i >= 0; --i) {
-        QStringList& keys = prepared[size_t(order[size_t(i)])].aliasKeys;
-        for (qsizetype a = keys.size() - 1; a >= 0; --a)
-          if (!keys[a].isEmpty()) m_byKey.insert(std::move(keys[a]), i);
-      }
-      for (int i = count - 1; i >= 0; --i) {
-        QString& key = prepared[size_t(order[size_t(i)])].titleKey;
-        if (!key.isEmpty()) m_byKey.insert(std::move(key), i);
-      }
-    } else {
       m_byPath.reserve(count);
       for (int i = count - 1; i >= 0; --i)
         m_byPath.insert(std::move(prepared[size_t(order[size_t(i)])].pathKey), i);
+    } else {
+      m_byId.reserve(count);
+      for (int i = count - 1; i >= 0; --i)
+        m_byId.insert(std::move(prepared[size_t(order[size_t(i)])].id), i);
     }
   });
+  m_byKey = std::move(keys);
   // Each note's links are resolved on their own, on several threads: the keys are all in
-  // place.
+  // place. Meanwhile one thread frees the prepared notes, so that the backlink table takes
+  // their memory, whose pages are in place, rather than pages the heap has yet to fault in.
   m_linkSpots.assign(size_t(count), {});
   Parallel::forEach(
-      count, [&](qsizetype n) { m_linkSpots[size_t(n)] = resolveRefs(int(n)); }, noteBatch);
+      noteBatch + count,
+      [&](qsizetype job) {
+        if (job == 0) std::vector<Prepared>().swap(prepared);
+        if (job >= noteBatch) m_linkSpots[size_t(job - noteBatch)] = resolveRefs(int(job - noteBatch));
+      },
+      noteBatch);
   makeBacklinkTable();
 }
 
@@ -1253,7 +1377,8 @@ namespace {
 
 // NoteIndex::resolvePosition for a target of ASCII bytes, with `key` as room for the keys
 // it looks up.
-int resolveAsciiPosition(const QHash<QString, int>& byKey, QByteArrayView t, QString& key) {
+template <typename Find>
+int resolveAsciiPosition(const Find& find, QByteArrayView t, QString& key) {
   // As resolvePosition: blanks (and so the link parser's trimming) off both ends, ".md"
   // dropped, then the whole, then the last piece between slashes. An ASCII key is the
   // text in lower case.
@@ -1268,8 +1393,7 @@ int resolveAsciiPosition(const QHash<QString, int>& byKey, QByteArrayView t, QSt
       const char c = piece[i];
       d[i] = char16_t(c >= 'A' && c <= 'Z' ? c + 32 : c);
     }
-    const auto it = byKey.constFind(key);
-    return it != byKey.cend() ? *it : -1;
+    return find(key);
   };
   while (!t.isEmpty() && blank(t.front())) t = t.sliced(1);
   while (!t.isEmpty() && blank(t.back())) t.chop(1);
@@ -1307,7 +1431,8 @@ NoteIndex::LinkSpots NoteIndex::resolveRefs(int n) const {
   for (const LinkRef& ref : m_parsed[size_t(n)]->refs) {
     if (ref.length >= 0 && isAscii(QByteArrayView(text).sliced(ref.start, ref.length))) {
       add(ref.line,
-          resolveAsciiPosition(m_byKey, QByteArrayView(text).sliced(ref.start, ref.length), key));
+          resolveAsciiPosition([this](QStringView k) { return keyPosition(k); },
+                               QByteArrayView(text).sliced(ref.start, ref.length), key));
       continue;
     }
     if (ref.length >= 0) {
@@ -1491,15 +1616,14 @@ int NoteIndex::resolvePosition(QStringView target, QString& key) const {
       (t[t.size() - 1].unicode() | 0x20) == u'd')
     t.chop(3);  // "Note.md" and "Note.MD" name "Note"
   nameKeyInto(t, key);
-  if (const auto it = m_byKey.constFind(key); it != m_byKey.cend()) return *it;
+  if (const int pos = keyPosition(key); pos >= 0) return pos;
   // Else the last piece between slashes, when it is less than the whole: "Projekte/Alpha".
   qsizetype end = t.size();
   while (end > 0 && t[end - 1] == u'/') --end;
   const qsizetype start = t.lastIndexOf(u'/', end - 1) + 1;
   if (end > start && end - start < t.size()) {
     nameKeyInto(t.mid(start, end - start), key);
-    const auto it = m_byKey.constFind(key);
-    if (it != m_byKey.cend()) return *it;
+    return keyPosition(key);
   }
   return -1;
 }

@@ -223,6 +223,8 @@ class NoteIndex {
   void assemble(std::vector<Prepared> prepared, const NoteIndex* previous = nullptr);
   bool sameNamesAndPlaces(const std::vector<Prepared>& prepared, const std::vector<int>& order,
                           const NoteIndex& previous) const;
+  // The note whose title or alias has this name key, -1 when none.
+  int keyPosition(QStringView key) const;
   int resolvePosition(QStringView target) const;
   // The same with `key` as room for the keys it looks up.
   int resolvePosition(QStringView target, QString& key) const;
@@ -230,7 +232,8 @@ class NoteIndex {
   void makeBacklinkTable();
 
   QList<IndexedNote> m_notes;
-  QHash<QString, int> m_byKey;
+  struct KeyTable;
+  std::shared_ptr<const KeyTable> m_byKey;
   QHash<QString, int> m_byPath;
   QHash<QString, int> m_byId;                      // the first note of each id
   std::vector<ParsedPtr> m_parsed;  // per note

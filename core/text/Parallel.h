@@ -3,10 +3,10 @@
 #include <QtGlobal>
 #include <functional>
 
-// Work spread over the cores: the calling thread works along with idle threads of the
-// shared pool, whose threads outlive each call (starting and ending threads on every call
-// costs more than small jobs take). Safe on any thread, a pool thread included: when no
-// pool thread is free, the caller does all the work itself.
+// Work spread over the cores: the calling thread works along with idle helper threads,
+// which outlive each call (starting and ending threads on every call costs more than small
+// jobs take); the shared pool's thread limit caps how many help. Safe on any thread, a
+// helper included: when no helper is free, the caller does all the work itself.
 namespace Parallel {
 
 // Calls fn(i) once for every i in [0, n), `batch` indices at a time, and returns when

@@ -66,6 +66,35 @@ TEST(NoteIndex, TitlesBeatAliasesAndEarlierKindsWin) {
   EXPECT_EQ(idOf(withPage.resolve("ideen")), "page/private");
 }
 
+// Many notes share few names, as titles and as aliases, so that the notes claiming one
+// name are made on different threads: each name still leads to its first title, else its
+// first alias, in index order, the same as a look through the notes in order finds.
+TEST(NoteIndex, SharedNamesLeadToTheFirstClaimInIndexOrder) {
+  const NoteKind kinds[] = {NoteKind::file, NoteKind::daily, NoteKind::page, NoteKind::project};
+  Pairs pairs;
+  for (int i = 0; i < 3000; ++i) {
+    const QString title = (i % 3 ? "Name " : "NAME ") + QString::number((i * 7) % 97);
+    const QStringList aliases = {"name " + QString::number((i * 13) % 131),
+                                 "Alias " + QString::number(i % 53)};
+    pairs.append({source("n" + QString::number(i), title, kinds[(i * 5) % 4], aliases), ""});
+  }
+  const NoteIndex index = NoteIndex::build(pairs);
+  auto firstWith = [&](const QString& key, bool titles) -> QString {
+    for (const IndexedNote& n : index.notes()) {
+      const QStringList names = titles ? QStringList{n.title()} : n.source.aliases;
+      for (const QString& name : names)
+        if (name.toLower() == key) return n.id();
+    }
+    return "-";
+  };
+  for (int k = 0; k < 140; ++k)
+    for (const QString& name : {"name " + QString::number(k), "alias " + QString::number(k)}) {
+      const QString title = firstWith(name, true);
+      EXPECT_EQ(idOf(index.resolve(name)), title != "-" ? title : firstWith(name, false))
+          << name.toStdString();
+    }
+}
+
 TEST(NoteIndex, LinesFenceAndInlineCode) {
   const QString text = "a `[[X]]` b\r\n```\n[[X]]\n```\n#tag `#no`";
   const NoteIndex index = NoteIndex::build(Pairs{{source("n", "N"), text}});
