@@ -1139,6 +1139,26 @@ NoteIndex::NoteIndex(QList<IndexedNote> notes) {
   assemble(std::move(prepared));
 }
 
+namespace {
+
+// The pages of [data, data + bytes) written once, so that whoever writes them next takes
+// no fault. Where the kernel can, they are first put in place in one call, which costs it
+// less than a fault each.
+void touchPages(const char* data, size_t bytes) {
+  if (bytes == 0) return;
+  static const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
+#ifdef MADV_POPULATE_WRITE
+  const uintptr_t from = reinterpret_cast<uintptr_t>(data) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes + page - 1) & ~(page - 1);
+  ::madvise(reinterpret_cast<void*>(from), size_t(to - from), MADV_POPULATE_WRITE);
+#endif
+  auto* d = const_cast<volatile char*>(data);
+  for (size_t at = 0; at < bytes; at += page) d[at] = d[at];
+  d[bytes - 1] = d[bytes - 1];
+}
+
+}  // namespace
+
 // The name keys of the notes' titles and aliases, as a table of claims. A claim is a
 // note's title or one of its aliases, numbered titles first, in note order, then aliases,
 // in note and alias order: of the claims of one key, the lowest number wins. A slot holds
@@ -1286,9 +1306,24 @@ void NoteIndex::assemble(std::vector<Prepared> prepared, const NoteIndex* previo
     const auto sourceOf = [&](int note) -> const NoteSource& {
       return prepared[size_t(order[size_t(note)])].note.source;
     };
+    // Meanwhile two threads put the pages of the notes' list in place, a batch each: a page
+    // first written costs a fault, far more than writing it, and the faults of a process
+    // are taken only about two at a time.
+    m_notes.reserve(count);
+    m_parsed.reserve(size_t(count));
+    const auto* notesFrom = reinterpret_cast<const char*>(m_notes.constData());
+    const size_t notesBytes = size_t(count) * sizeof(IndexedNote);
+    constexpr qsizetype touchJobs = 2 * noteBatch;
     Parallel::forEach(
-        count,
-        [&](qsizetype i) {
+        touchJobs + count,
+        [&](qsizetype job) {
+          if (job < touchJobs) {
+            const size_t half = notesBytes / 2;
+            if (job == 0) touchPages(notesFrom, half);
+            if (job == noteBatch) touchPages(notesFrom + half, notesBytes - half);
+            return;
+          }
+          const qsizetype i = job - touchJobs;
           Prepared& p = prepared[size_t(i)];
           const NoteSource& source = p.note.source;
           const int at = position[size_t(i)];
@@ -1340,34 +1375,39 @@ void NoteIndex::assemble(std::vector<Prepared> prepared, const NoteIndex* previo
       m_backlinks = previous->m_backlinks;
     return;
   }
-  // The notes, the paths and the ids are three tables, each made on a thread of its own:
-  // each is a long walk through memory that misses the caches. The calling thread, which
-  // starts at once, most likely takes the first, the longest. The keys are moved into the
-  // hashes: they were made on other threads, and counting references to them would cost
-  // a trip to those threads' caches each.
-  Parallel::forEach(3, [&](qsizetype table) {
-    if (table == 0) {
-      moveNotes();
-    } else if (table == 1) {
-      m_byPath.reserve(count);
-      for (int i = count - 1; i >= 0; --i)
-        m_byPath.insert(std::move(prepared[size_t(order[size_t(i)])].pathKey), i);
-    } else {
-      m_byId.reserve(count);
-      for (int i = count - 1; i >= 0; --i)
-        m_byId.insert(std::move(prepared[size_t(order[size_t(i)])].id), i);
-    }
-  });
+  // The notes are moved on this thread, into pages already in place.
+  moveNotes();
   m_byKey = std::move(keys);
   // Each note's links are resolved on their own, on several threads: the keys are all in
-  // place. Meanwhile one thread frees the prepared notes, so that the backlink table takes
-  // their memory, whose pages are in place, rather than pages the heap has yet to fault in.
+  // place. Meanwhile the paths and the ids are made into tables, each on a thread of its
+  // own: each is a long walk through memory that misses the caches. The keys are moved
+  // into the hashes: they were made on other threads, and counting references to them
+  // would cost a trip to those threads' caches each. The one that ends last frees the
+  // prepared notes, so that the backlink table takes their memory, whose pages are in
+  // place, rather than pages the heap has yet to fault in.
   m_linkSpots.assign(size_t(count), {});
+  std::atomic<int> tablesLeft{2};
+  auto tableMade = [&] {
+    if (tablesLeft.fetch_sub(1) == 1) std::vector<Prepared>().swap(prepared);
+  };
+  constexpr qsizetype tableJobs = 2 * noteBatch;  // a batch each, so that no thread takes both
   Parallel::forEach(
-      noteBatch + count,
+      tableJobs + count,
       [&](qsizetype job) {
-        if (job == 0) std::vector<Prepared>().swap(prepared);
-        if (job >= noteBatch) m_linkSpots[size_t(job - noteBatch)] = resolveRefs(int(job - noteBatch));
+        if (job == 0) {
+          m_byPath.reserve(count);
+          for (int i = count - 1; i >= 0; --i)
+            m_byPath.insert(std::move(prepared[size_t(order[size_t(i)])].pathKey), i);
+          tableMade();
+        } else if (job == noteBatch) {
+          m_byId.reserve(count);
+          for (int i = count - 1; i >= 0; --i)
+            m_byId.insert(std::move(prepared[size_t(order[size_t(i)])].id), i);
+          tableMade();
+        } else if (job >= tableJobs) {
+          const int n = int(job - tableJobs);
+          m_linkSpots[size_t(n)] = resolveRefs(n);
+        }
       },
       noteBatch);
   makeBacklinkTable();
