@@ -88,6 +88,8 @@ namespace {
 
 // The notes are handed out sixteen at a time: fewer hand-outs, each still small.
 constexpr qsizetype noteBatch = 16;
+// An index of fewer notes is assembled on one thread but for resolving its links.
+constexpr int smallIndex = 4 * int(noteBatch);
 
 // The note-name key, as WikiLinks::key gives it. ASCII names, and names whose every
 // character folds on its own, skip the full Unicode fold, which gives the same for them.
@@ -1313,7 +1315,8 @@ void NoteIndex::assemble(std::vector<Prepared> prepared, const NoteIndex* previo
     m_parsed.reserve(size_t(count));
     const auto* notesFrom = reinterpret_cast<const char*>(m_notes.constData());
     const size_t notesBytes = size_t(count) * sizeof(IndexedNote);
-    constexpr qsizetype touchJobs = 2 * noteBatch;
+    // A small list takes no thread of its own: waking one costs more.
+    const qsizetype touchJobs = count >= smallIndex ? 2 * noteBatch : 0;
     Parallel::forEach(
         touchJobs + count,
         [&](qsizetype job) {
@@ -1390,21 +1393,31 @@ void NoteIndex::assemble(std::vector<Prepared> prepared, const NoteIndex* previo
   auto tableMade = [&] {
     if (tablesLeft.fetch_sub(1) == 1) std::vector<Prepared>().swap(prepared);
   };
-  constexpr qsizetype tableJobs = 2 * noteBatch;  // a batch each, so that no thread takes both
+  auto makeTable = [&](qsizetype job) {
+    if (job == 0) {
+      m_byPath.reserve(count);
+      for (int i = count - 1; i >= 0; --i)
+        m_byPath.insert(std::move(prepared[size_t(order[size_t(i)])].pathKey), i);
+      tableMade();
+    } else if (job == noteBatch) {
+      m_byId.reserve(count);
+      for (int i = count - 1; i >= 0; --i)
+        m_byId.insert(std::move(prepared[size_t(order[size_t(i)])].id), i);
+      tableMade();
+    }
+  };
+  // A batch each, so that no thread takes both; in a small index, where waking a thread
+  // costs more, they are made first on this thread.
+  const qsizetype tableJobs = 2 * noteBatch;
+  const qsizetype firstJob = count >= smallIndex ? 0 : tableJobs;
+  for (qsizetype job = 0; job < firstJob; job += noteBatch) makeTable(job);
   Parallel::forEach(
-      tableJobs + count,
-      [&](qsizetype job) {
-        if (job == 0) {
-          m_byPath.reserve(count);
-          for (int i = count - 1; i >= 0; --i)
-            m_byPath.insert(std::move(prepared[size_t(order[size_t(i)])].pathKey), i);
-          tableMade();
-        } else if (job == noteBatch) {
-          m_byId.reserve(count);
-          for (int i = count - 1; i >= 0; --i)
-            m_byId.insert(std::move(prepared[size_t(order[size_t(i)])].id), i);
-          tableMade();
-        } else if (job >= tableJobs) {
+      tableJobs - firstJob + count,
+      [&](qsizetype at) {
+        const qsizetype job = at + firstJob;
+        if (job < tableJobs) {
+          makeTable(job);
+        } else {
           const int n = int(job - tableJobs);
           m_linkSpots[size_t(n)] = resolveRefs(n);
         }
