@@ -1143,9 +1143,9 @@ NoteIndex::NoteIndex(QList<IndexedNote> notes) {
 
 namespace {
 
-// The pages of [data, data + bytes) written once, so that whoever writes them next takes
-// no fault. Where the kernel can, they are first put in place in one call, which costs it
-// less than a fault each.
+// The pages of [data, data + bytes), room where nothing lives yet, written once, so that
+// whoever writes them next takes no fault. Where the kernel can, they are first put in
+// place in one call, which costs it less than a fault each.
 void touchPages(const char* data, size_t bytes) {
   if (bytes == 0) return;
   static const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
@@ -1154,9 +1154,10 @@ void touchPages(const char* data, size_t bytes) {
   const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes + page - 1) & ~(page - 1);
   ::madvise(reinterpret_cast<void*>(from), size_t(to - from), MADV_POPULATE_WRITE);
 #endif
-  auto* d = const_cast<volatile char*>(data);
-  for (size_t at = 0; at < bytes; at += page) d[at] = d[at];
-  d[bytes - 1] = d[bytes - 1];
+  // Nothing lives there yet: a zero written is as good as any.
+  auto* d = const_cast<volatile unsigned char*>(reinterpret_cast<const unsigned char*>(data));
+  for (size_t at = 0; at < bytes; at += page) d[at] = 0;
+  d[bytes - 1] = 0;
 }
 
 }  // namespace
