@@ -1253,9 +1253,8 @@ struct NoteIndex::KeyTable {
 
 int NoteIndex::keyPosition(QStringView key) const {
   if (!m_byKey) return -1;
-  return m_byKey->find(key, [this](int note) -> const NoteSource& {
-    return std::as_const(m_notes)[note].source;
-  });
+  return m_byKey->find(
+      key, [this](int note) -> const NoteSource& { return std::as_const(m_notes)[note].source; });
 }
 
 // True when the sorted notes have the names, ids and paths that `previous` has at the
@@ -1484,9 +1483,8 @@ NoteIndex::LinkSpots NoteIndex::resolveRefs(int n) const {
   if (key.capacity() > (1 << 12)) key = QString();
   for (const LinkRef& ref : m_parsed[size_t(n)]->refs) {
     if (ref.length >= 0 && isAscii(QByteArrayView(text).sliced(ref.start, ref.length))) {
-      add(ref.line,
-          resolveAsciiPosition([this](QStringView k) { return keyPosition(k); },
-                               QByteArrayView(text).sliced(ref.start, ref.length), key));
+      add(ref.line, resolveAsciiPosition([this](QStringView k) { return keyPosition(k); },
+                                         QByteArrayView(text).sliced(ref.start, ref.length), key));
       continue;
     }
     if (ref.length >= 0) {
