@@ -8,9 +8,12 @@
 
 #include <QFile>
 #include <QStringDecoder>
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -1372,9 +1375,164 @@ NoteIndex NoteIndex::build(const QList<std::pair<NoteSource, QString>>& notes) {
   return index;
 }
 
+struct NoteIndex::Reading {
+  TextBlocks* blocks = nullptr;
+  quint64 mark = 0;     // the point of the folders' change events before the read
+  qint64 settled = 0;   // a file changed before this is trusted to show a later change
+};
+
+NoteIndex::Prepared NoteIndex::readNote(const QString& path, const Reading& reading) {
+  TextOrigin origin;
+  quint64 names = 1;
+  std::shared_ptr<const void> keep;
+  std::optional<QByteArray> text = readWithOrigin(path, &origin, &names, reading.blocks, &keep);
+  // Only a file that has settled is trusted to show a later change in its record.
+  if (origin.size >= 0 && origin.modifiedNs < reading.settled)
+    origin.from = TextOrigin::From::file;
+  // The line starts go beside a text read into a block.
+  struct Beside {
+    TextBlocks* blocks;
+    const std::shared_ptr<const void>* keep;
+  } beside{reading.blocks, &keep};
+  const StartsRoom room{[](void* context, size_t count) -> quint32* {
+                          const auto* b = static_cast<const Beside*>(context);
+                          const TextBlocks::Piece piece =
+                              b->blocks->take(qsizetype(count * sizeof(quint32)), false);
+                          return piece.data && piece.keep == *b->keep
+                                     ? reinterpret_cast<quint32*>(piece.data)
+                                     : nullptr;
+                        },
+                        &beside};
+  if (text && keep) startsRoom = &room;
+  IndexedNote note = IndexedNote::fromUtf8({}, text ? std::move(*text) : QByteArray());
+  startsRoom = nullptr;
+  if (text && keep) note.lines.m->keep = std::move(keep);
+  Prepared prepared = prepare(std::move(note), origin);
+  const auto& parsed = static_cast<const Prepared::TaggedParsed&>(*prepared.parsed);
+  parsed.checkedAt.store(reading.mark, std::memory_order_relaxed);
+  parsed.otherNames.store(names != 1, std::memory_order_relaxed);
+  return prepared;
+}
+
+struct NoteIndex::ReadAhead::State {
+  // A file handed over, and what became of it.
+  struct Slot {
+    QString path;
+    quint64 mark = 0;
+    enum : int { waiting, reading, read, taken };
+    std::atomic<int> state{waiting};
+    std::unique_ptr<Prepared> prepared;  // once read
+  };
+
+  explicit State(qsizetype most) : most(most), found(new Slot[size_t(most)]), blocks(most) {}
+
+  // On a thread of the pool: begins the files handed over, one after the other, until none
+  // is left and none will come.
+  void readFiles() {
+    HeapReserve::forThisThread(heapPerThread);
+    for (;;) {
+      qsizetype k;
+      {
+        std::unique_lock<std::mutex> guard(lock);
+        more.wait(guard, [&] { return next < published || finished; });
+        if (next >= published) return;
+        k = next++;
+      }
+      Slot& slot = found[size_t(k)];
+      int expected = Slot::waiting;
+      if (!slot.state.compare_exchange_strong(expected, Slot::reading)) continue;
+      slot.prepared = std::make_unique<Prepared>(
+          readNote(slot.path, Reading{&blocks, slot.mark, settled}));
+      slot.state.store(Slot::read, std::memory_order_release);
+      slot.state.notify_all();
+    }
+  }
+
+  // The note of slot `k` as read ahead, waiting for a thread that is reading it; null when
+  // no thread has begun it, and none will.
+  Prepared* take(qsizetype k) {
+    Slot& slot = found[size_t(k)];
+    int seen = Slot::waiting;
+    if (slot.state.compare_exchange_strong(seen, Slot::taken)) return nullptr;
+    while (seen == Slot::reading) {
+      slot.state.wait(Slot::reading, std::memory_order_acquire);
+      seen = slot.state.load(std::memory_order_acquire);
+    }
+    if (seen != Slot::read) return nullptr;  // taken before
+    slot.state.store(Slot::taken, std::memory_order_relaxed);
+    return slot.prepared.get();
+  }
+
+  // One thread is started by the read-ahead and each thread starts the next: creating a
+  // thread takes the creator a good part of a millisecond, which the walk should not wait
+  // for. A thread that starts after the read-ahead is gone does nothing.
+  static void startReader(QThreadPool* pool, const std::weak_ptr<State>& weak) {
+    pool->start([pool, weak] {
+      const std::shared_ptr<State> state = weak.lock();
+      if (!state) return;
+      if (state->toStart.fetch_sub(1) > 1) startReader(pool, weak);
+      state->readFiles();
+    });
+  }
+
+  std::atomic<int> toStart{0};
+  const qsizetype most;
+  const std::unique_ptr<Slot[]> found;
+  TextBlocks blocks;
+  // Before any file is read: a file changed within the settling span before the walk began
+  // is read anew by the next rebuild.
+  const qint64 settled = nowNs() - settleNs;
+  qsizetype added = 0;  // by the walking thread only, as the found' paths
+  std::mutex lock;
+  std::condition_variable more;
+  qsizetype published = 0;
+  qsizetype next = 0;
+  bool finished = false;
+};
+
+NoteIndex::ReadAhead::ReadAhead(qsizetype most)
+    : m(std::make_shared<State>(std::max<qsizetype>(most, 0))) {
+  QThreadPool* pool = QThreadPool::globalInstance();
+  if (!pool) return;
+  m->toStart = std::min(pool->maxThreadCount(), std::max(1, QThread::idealThreadCount() - 1));
+  if (m->toStart > 0) State::startReader(pool, m);
+}
+
+NoteIndex::ReadAhead::~ReadAhead() { finish(); }
+
+void NoteIndex::ReadAhead::add(const QString& path) {
+  State& s = *m;
+  if (s.added >= s.most) return;
+  {
+    const std::lock_guard<std::mutex> guard(s.lock);
+    if (s.finished) return;
+  }
+  s.found[size_t(s.added++)].path = path;
+}
+
+void NoteIndex::ReadAhead::publish() {
+  State& s = *m;
+  // Each folder was watched as it was listed: the point taken now lies after its watch
+  // began and before any of its files is read.
+  const quint64 mark = FolderChanges::mark();
+  const std::lock_guard<std::mutex> guard(s.lock);
+  if (s.finished || s.published == s.added) return;
+  for (qsizetype k = s.published; k < s.added; ++k) s.found[size_t(k)].mark = mark;
+  s.published = s.added;
+  s.more.notify_all();
+}
+
+void NoteIndex::ReadAhead::finish() {
+  State& s = *m;
+  const std::lock_guard<std::mutex> guard(s.lock);
+  s.finished = true;
+  s.more.notify_all();
+}
+
 NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
                                const QHash<QString, QString>& unsavedTexts,
-                               const NoteIndex* previous) {
+                               const NoteIndex* previous, ReadAhead* ahead) {
+  if (ahead) ahead->finish();
   std::vector<Prepared> prepared(size_t(sources.size()));
   // The change events so far are taken in; every later one is seen by the next rebuild.
   const quint64 mark = FolderChanges::mark();
@@ -1421,53 +1579,41 @@ NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
     else
       toRead.push_back(i);
   }
+  // The files read ahead, by the path they were handed over under.
+  ReadAhead::State* const read = ahead ? ahead->m.get() : nullptr;
+  QHash<QStringView, qsizetype> readAhead;
+  if (read) {
+    readAhead.reserve(read->added);
+    for (qsizetype k = 0; k < read->added; ++k)
+      readAhead.insert(QStringView(read->found[size_t(k)].path), k);
+  }
   // Then the rest is read and parsed on several threads; many texts are packed into blocks.
-  const std::unique_ptr<TextBlocks> blocks =
-      toRead.size() >= 64 ? std::make_unique<TextBlocks>(qsizetype(toRead.size())) : nullptr;
+  const std::unique_ptr<TextBlocks> ownBlocks =
+      !read && toRead.size() >= 64 ? std::make_unique<TextBlocks>(qsizetype(toRead.size()))
+                                   : nullptr;
+  const Reading reading{read ? &read->blocks : ownBlocks.get(), mark, settled};
   Parallel::forEach(
       qsizetype(toRead.size()),
       [&](qsizetype k) {
-        if (blocks) HeapReserve::forThisThread(heapPerThread);
+        if (reading.blocks) HeapReserve::forThisThread(heapPerThread);
         const qsizetype i = toRead[size_t(k)];
         const NoteSource& source = sources[i];
         const auto unsaved = unsavedTexts.isEmpty()
                                  ? unsavedTexts.cend()
                                  : unsavedTexts.constFind(source.canonicalPath());
-        TextOrigin origin;
         if (unsaved != unsavedTexts.cend()) {
+          TextOrigin origin;
           origin.from = TextOrigin::From::unsaved;
           prepared[size_t(i)] = prepare(IndexedNote::fromText(source, *unsaved), origin);
           return;
         }
-        quint64 names = 1;
-        std::shared_ptr<const void> keep;
-        std::optional<QByteArray> text =
-            readWithOrigin(source.url, &origin, &names, blocks.get(), &keep);
-        // Only a file that has settled is trusted to show a later change in its record.
-        if (origin.size >= 0 && origin.modifiedNs < settled) origin.from = TextOrigin::From::file;
-        // The line starts go beside a text read into a block.
-        struct Beside {
-          TextBlocks* blocks;
-          const std::shared_ptr<const void>* keep;
-        } beside{blocks.get(), &keep};
-        const StartsRoom room{[](void* context, size_t count) -> quint32* {
-                                const auto* b = static_cast<const Beside*>(context);
-                                const TextBlocks::Piece piece =
-                                    b->blocks->take(qsizetype(count * sizeof(quint32)), false);
-                                return piece.data && piece.keep == *b->keep
-                                           ? reinterpret_cast<quint32*>(piece.data)
-                                           : nullptr;
-                              },
-                              &beside};
-        if (text && keep) startsRoom = &room;
-        IndexedNote note = IndexedNote::fromUtf8(source, text ? std::move(*text) : QByteArray());
-        startsRoom = nullptr;
-        if (text && keep) note.lines.m->keep = std::move(keep);
-        prepared[size_t(i)] = prepare(std::move(note), origin);
-        const auto& parsed =
-            static_cast<const Prepared::TaggedParsed&>(*prepared[size_t(i)].parsed);
-        parsed.checkedAt.store(mark, std::memory_order_relaxed);
-        parsed.otherNames.store(names != 1, std::memory_order_relaxed);
+        Prepared* ready = nullptr;
+        if (read) {
+          const auto slot = readAhead.constFind(QStringView(source.url));
+          if (slot != readAhead.cend()) ready = read->take(*slot);
+        }
+        prepared[size_t(i)] = ready ? std::move(*ready) : readNote(source.url, reading);
+        prepared[size_t(i)].note.source = source;
       },
       noteBatch);
   NoteIndex index;

@@ -236,3 +236,57 @@ TEST(NoteIndexRebuild, ChangesTheWalkedFoldersDoNotShowAreSeen) {
     EXPECT_NE(picture(rebuilt), picture(second));
   }
 }
+
+// A first build that reads notes while the walk still lists folders gives the index the
+// build that reads after the walk gives: with the editor's unsaved text winning over a file
+// read ahead, a link and the vault's pages (which the walk does not hand over), with more
+// files than the read-ahead takes, and with the folders listed one after the other or side
+// by side. A rebuild from it sees a note changed since.
+TEST(NoteIndexRebuild, ReadingAheadOfTheBuildGivesTheSameIndex) {
+  struct Case {
+    const char* name;
+    qsizetype most;
+    bool sideBySide;
+  };
+  const Case cases[] = {
+      {"every file", 3000, false}, {"a few files", 5, false}, {"side by side", 3000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoteCollector::listSideBySideForTesting(c.sideBySide);
+    Library library;
+    for (int i = 0; i < 80; ++i)  // enough for the texts to go into blocks
+      library.write(QStringLiteral("Stapel/%1/Notiz %2.md").arg(i % 4).arg(i),
+                    QStringLiteral("Notiz %1 [[Alpha]] [[Notiz %2]] #thema/n%3\n")
+                        .arg(i)
+                        .arg((i + 1) % 80)
+                        .arg(i % 3));
+    ASSERT_TRUE(QFile::link(library.path("Notizen/Gamma.md"), library.path("Stapel/Verweis.md")));
+    const auto unsaved = library.unsaved("Notizen/Beta.md", "Beta ungesichert [[Delta]] wort\n");
+
+    NoteIndex::ReadAhead ahead(c.most);
+    const QList<NoteSource> sources =
+        NoteCollector::collect(library.config, {}, pageNames, {}, nullptr, &ahead);
+    const NoteIndex read = NoteIndex::fromFiles(sources, unsaved, nullptr, &ahead);
+    const NoteIndex plain = library.build(unsaved, nullptr);
+    EXPECT_EQ(picture(read), picture(plain));
+    EXPECT_EQ(read.notes(), plain.notes());
+
+    library.write("Notizen/Delta.md", "Delta, jetzt mit [[Beta]]\n");
+    const NoteIndex rebuilt = library.build(unsaved, &read);
+    EXPECT_EQ(picture(rebuilt), picture(library.build(unsaved, nullptr)));
+    EXPECT_NE(picture(rebuilt), picture(read));
+  }
+  NoteCollector::listSideBySideForTesting(false);
+}
+
+// A read-ahead dropped before any build, with its threads still reading, leaves nothing
+// behind that a later build could trip over.
+TEST(NoteIndexRebuild, AReadAheadLeftUnusedEndsOnItsOwn) {
+  Library library;
+  {
+    NoteIndex::ReadAhead ahead(3000);
+    NoteCollector::collect(library.config, {}, pageNames, {}, nullptr, &ahead);
+  }
+  const NoteIndex index = library.build({}, nullptr);
+  EXPECT_EQ(index.notes().size(), 8);
+}
