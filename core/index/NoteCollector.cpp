@@ -648,8 +648,9 @@ QList<NoteSource> collect(const VaultConfig& config, const QList<Project>& proje
                           const NoteEnumerator::PageNames& pageNames, const QStringList& openFiles,
                           Limits* limits, NoteIndex::ReadAhead* ahead) {
   // The notes are read on several threads next: threads the pool has yet to create come
-  // while the folders are listed.
-  Parallel::startThreads();
+  // while the folders are listed (a read-ahead starts them itself: every thread started
+  // here is one the walk waits for).
+  if (!ahead) Parallel::startThreads();
   // The walk of the vault, the sub-pages and the daily notes are listed side by side, first;
   // each list is added in its fixed place afterwards, so the result is the same.
   Walked walked;

@@ -1377,8 +1377,8 @@ NoteIndex NoteIndex::build(const QList<std::pair<NoteSource, QString>>& notes) {
 
 struct NoteIndex::Reading {
   TextBlocks* blocks = nullptr;
-  quint64 mark = 0;     // the point of the folders' change events before the read
-  qint64 settled = 0;   // a file changed before this is trusted to show a later change
+  quint64 mark = 0;    // the point of the folders' change events before the read
+  qint64 settled = 0;  // a file changed before this is trusted to show a later change
 };
 
 NoteIndex::Prepared NoteIndex::readNote(const QString& path, const Reading& reading) {
@@ -1387,22 +1387,20 @@ NoteIndex::Prepared NoteIndex::readNote(const QString& path, const Reading& read
   std::shared_ptr<const void> keep;
   std::optional<QByteArray> text = readWithOrigin(path, &origin, &names, reading.blocks, &keep);
   // Only a file that has settled is trusted to show a later change in its record.
-  if (origin.size >= 0 && origin.modifiedNs < reading.settled)
-    origin.from = TextOrigin::From::file;
+  if (origin.size >= 0 && origin.modifiedNs < reading.settled) origin.from = TextOrigin::From::file;
   // The line starts go beside a text read into a block.
   struct Beside {
     TextBlocks* blocks;
     const std::shared_ptr<const void>* keep;
   } beside{reading.blocks, &keep};
-  const StartsRoom room{[](void* context, size_t count) -> quint32* {
-                          const auto* b = static_cast<const Beside*>(context);
-                          const TextBlocks::Piece piece =
-                              b->blocks->take(qsizetype(count * sizeof(quint32)), false);
-                          return piece.data && piece.keep == *b->keep
-                                     ? reinterpret_cast<quint32*>(piece.data)
-                                     : nullptr;
-                        },
-                        &beside};
+  const StartsRoom room{
+      [](void* context, size_t count) -> quint32* {
+        const auto* b = static_cast<const Beside*>(context);
+        const TextBlocks::Piece piece = b->blocks->take(qsizetype(count * sizeof(quint32)), false);
+        return piece.data && piece.keep == *b->keep ? reinterpret_cast<quint32*>(piece.data)
+                                                    : nullptr;
+      },
+      &beside};
   if (text && keep) startsRoom = &room;
   IndexedNote note = IndexedNote::fromUtf8({}, text ? std::move(*text) : QByteArray());
   startsRoom = nullptr;
@@ -1430,6 +1428,7 @@ struct NoteIndex::ReadAhead::State {
   // is left and none will come.
   void readFiles() {
     HeapReserve::forThisThread(heapPerThread);
+    makeRoom();
     for (;;) {
       qsizetype k;
       {
@@ -1441,8 +1440,8 @@ struct NoteIndex::ReadAhead::State {
       Slot& slot = found[size_t(k)];
       int expected = Slot::waiting;
       if (!slot.state.compare_exchange_strong(expected, Slot::reading)) continue;
-      slot.prepared = std::make_unique<Prepared>(
-          readNote(slot.path, Reading{&blocks, slot.mark, settled}));
+      slot.prepared =
+          std::make_unique<Prepared>(readNote(slot.path, Reading{&blocks, slot.mark, settled}));
       slot.state.store(Slot::read, std::memory_order_release);
       slot.state.notify_all();
     }
@@ -1463,18 +1462,48 @@ struct NoteIndex::ReadAhead::State {
     return slot.prepared.get();
   }
 
-  // One thread is started by the read-ahead and each thread starts the next: creating a
-  // thread takes the creator a good part of a millisecond, which the walk should not wait
-  // for. A thread that starts after the read-ahead is gone does nothing.
+  // The build's list of prepared notes, made by the first thread while the walk lists
+  // folders: its pages, each a fault the first time, are in place before the build needs
+  // them. Room is left for the notes that are not the walk's.
+  static constexpr qsizetype spareRoom = 512;
+  void makeRoom() {
+    int seen = Room::none;
+    if (!roomState.compare_exchange_strong(seen, Room::making)) return;
+    room.resize(size_t(most + spareRoom));
+    roomState.store(Room::made, std::memory_order_release);
+    roomState.notify_all();
+  }
+
+  // That list at `size`, or an empty one where it is not made or too small.
+  std::vector<Prepared> takeRoom(qsizetype size) {
+    int seen = Room::none;
+    if (roomState.compare_exchange_strong(seen, Room::taken)) return {};
+    while (seen == Room::making) {
+      roomState.wait(Room::making, std::memory_order_acquire);
+      seen = roomState.load(std::memory_order_acquire);
+    }
+    roomState.store(Room::taken, std::memory_order_relaxed);
+    if (seen != Room::made || qsizetype(room.size()) < size) return {};
+    room.resize(size_t(size));
+    return std::move(room);
+  }
+
+  // One thread is started by the read-ahead and each thread starts up to two more before
+  // it reads: creating a thread takes the creator a good part of a millisecond, which the
+  // walk should not wait for, nor one thread for each other thread. A thread that starts
+  // after the read-ahead is gone does nothing.
   static void startReader(QThreadPool* pool, const std::weak_ptr<State>& weak) {
     pool->start([pool, weak] {
       const std::shared_ptr<State> state = weak.lock();
       if (!state) return;
-      if (state->toStart.fetch_sub(1) > 1) startReader(pool, weak);
+      for (int k = 0; k < 2 && state->toStart.fetch_sub(1) > 0; ++k) startReader(pool, weak);
       state->readFiles();
     });
   }
 
+  enum Room : int { none, making, made, taken };
+  std::atomic<int> roomState{Room::none};
+  std::vector<Prepared> room;
   std::atomic<int> toStart{0};
   const qsizetype most;
   const std::unique_ptr<Slot[]> found;
@@ -1494,8 +1523,11 @@ NoteIndex::ReadAhead::ReadAhead(qsizetype most)
     : m(std::make_shared<State>(std::max<qsizetype>(most, 0))) {
   QThreadPool* pool = QThreadPool::globalInstance();
   if (!pool) return;
-  m->toStart = std::min(pool->maxThreadCount(), std::max(1, QThread::idealThreadCount() - 1));
-  if (m->toStart > 0) State::startReader(pool, m);
+  const int threads =
+      std::min(pool->maxThreadCount(), std::max(1, QThread::idealThreadCount() - 1));
+  if (threads <= 0) return;
+  m->toStart = threads - 1;
+  State::startReader(pool, m);
 }
 
 NoteIndex::ReadAhead::~ReadAhead() { finish(); }
@@ -1533,7 +1565,10 @@ NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
                                const QHash<QString, QString>& unsavedTexts,
                                const NoteIndex* previous, ReadAhead* ahead) {
   if (ahead) ahead->finish();
-  std::vector<Prepared> prepared(size_t(sources.size()));
+  std::vector<Prepared> prepared =
+      ahead ? ahead->m->takeRoom(sources.size()) : std::vector<Prepared>();
+  if (prepared.size() != size_t(sources.size()))
+    prepared = std::vector<Prepared>(size_t(sources.size()));
   // The change events so far are taken in; every later one is seen by the next rebuild.
   const quint64 mark = FolderChanges::mark();
   const qint64 settled = nowNs() - settleNs;
