@@ -1430,13 +1430,21 @@ struct NoteIndex::ReadAhead::State {
     HeapReserve::forThisThread(heapPerThread);
     makeRoom();
     for (;;) {
-      qsizetype k;
-      {
+      // A file is claimed without the lock, which is taken only to wait for more.
+      qsizetype k = next.load(std::memory_order_relaxed);
+      if (k >= published.load(std::memory_order_acquire)) {
         std::unique_lock<std::mutex> guard(lock);
-        more.wait(guard, [&] { return next < published || finished; });
-        if (next >= published) return;
-        k = next++;
+        ++sleepers;
+        more.wait(guard, [&] {
+          return next.load(std::memory_order_relaxed) < published.load(std::memory_order_acquire) ||
+                 finished.load(std::memory_order_relaxed);
+        });
+        --sleepers;
+        if (next.load(std::memory_order_relaxed) >= published.load(std::memory_order_acquire))
+          return;
+        continue;
       }
+      if (!next.compare_exchange_weak(k, k + 1, std::memory_order_relaxed)) continue;
       Slot& slot = found[size_t(k)];
       int expected = Slot::waiting;
       if (!slot.state.compare_exchange_strong(expected, Slot::reading)) continue;
@@ -1445,6 +1453,16 @@ struct NoteIndex::ReadAhead::State {
       slot.state.store(Slot::read, std::memory_order_release);
       slot.state.notify_all();
     }
+  }
+
+  // Wakes the threads waiting for more, if any.
+  void wake() {
+    bool any;
+    {
+      const std::lock_guard<std::mutex> guard(lock);
+      any = sleepers > 0;
+    }
+    if (any) more.notify_all();
   }
 
   // The note of slot `k` as read ahead, waiting for a thread that is reading it; null when
@@ -1511,12 +1529,13 @@ struct NoteIndex::ReadAhead::State {
   // Before any file is read: a file changed within the settling span before the walk began
   // is read anew by the next rebuild.
   const qint64 settled = nowNs() - settleNs;
-  qsizetype added = 0;  // by the walking thread only, as the found' paths
-  std::mutex lock;
+  qsizetype added = 0;                  // on the walking thread only, as it names the files
+  std::atomic<qsizetype> published{0};  // files the threads may begin
+  std::atomic<qsizetype> next{0};       // the first file no thread has claimed
+  std::atomic<bool> finished{false};
+  std::mutex lock;  // for waiting only
   std::condition_variable more;
-  qsizetype published = 0;
-  qsizetype next = 0;
-  bool finished = false;
+  int sleepers = 0;  // threads waiting, under the lock
 };
 
 NoteIndex::ReadAhead::ReadAhead(qsizetype most)
@@ -1534,31 +1553,26 @@ NoteIndex::ReadAhead::~ReadAhead() { finish(); }
 
 void NoteIndex::ReadAhead::add(const QString& path) {
   State& s = *m;
-  if (s.added >= s.most) return;
-  {
-    const std::lock_guard<std::mutex> guard(s.lock);
-    if (s.finished) return;
-  }
+  if (s.added >= s.most || s.finished.load(std::memory_order_relaxed)) return;
   s.found[size_t(s.added++)].path = path;
 }
 
 void NoteIndex::ReadAhead::publish() {
   State& s = *m;
+  const qsizetype from = s.published.load(std::memory_order_relaxed);
+  if (s.finished.load(std::memory_order_relaxed) || from == s.added) return;
   // Each folder was watched as it was listed: the point taken now lies after its watch
   // began and before any of its files is read.
   const quint64 mark = FolderChanges::mark();
-  const std::lock_guard<std::mutex> guard(s.lock);
-  if (s.finished || s.published == s.added) return;
-  for (qsizetype k = s.published; k < s.added; ++k) s.found[size_t(k)].mark = mark;
-  s.published = s.added;
-  s.more.notify_all();
+  for (qsizetype k = from; k < s.added; ++k) s.found[size_t(k)].mark = mark;
+  s.published.store(s.added, std::memory_order_release);
+  s.wake();
 }
 
 void NoteIndex::ReadAhead::finish() {
   State& s = *m;
-  const std::lock_guard<std::mutex> guard(s.lock);
-  s.finished = true;
-  s.more.notify_all();
+  s.finished.store(true, std::memory_order_relaxed);
+  s.wake();
 }
 
 NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
