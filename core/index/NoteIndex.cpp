@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -1433,15 +1434,20 @@ struct NoteIndex::ReadAhead::State {
       // A file is claimed without the lock, which is taken only to wait for more.
       qsizetype k = next.load(std::memory_order_relaxed);
       if (k >= published.load(std::memory_order_acquire)) {
+        // A thread that has waited long for more (as while a slow drive is listed) goes
+        // back to the pool, which others share; the next files start one anew.
         std::unique_lock<std::mutex> guard(lock);
         ++sleepers;
-        more.wait(guard, [&] {
+        const bool more = moreCome.wait_for(guard, idleWait, [&] {
           return next.load(std::memory_order_relaxed) < published.load(std::memory_order_acquire) ||
                  finished.load(std::memory_order_relaxed);
         });
         --sleepers;
-        if (next.load(std::memory_order_relaxed) >= published.load(std::memory_order_acquire))
+        if (!more ||
+            next.load(std::memory_order_relaxed) >= published.load(std::memory_order_acquire)) {
+          --readers;
           return;
+        }
         continue;
       }
       if (!next.compare_exchange_weak(k, k + 1, std::memory_order_relaxed)) continue;
@@ -1452,17 +1458,24 @@ struct NoteIndex::ReadAhead::State {
           std::make_unique<Prepared>(readNote(slot.path, Reading{&blocks, slot.mark, settled}));
       slot.state.store(Slot::read, std::memory_order_release);
       slot.state.notify_all();
+      filesRead.fetch_add(1, std::memory_order_relaxed);
     }
   }
 
-  // Wakes the threads waiting for more, if any.
-  void wake() {
-    bool any;
+  // Wakes the threads waiting for more, if any; with `start`, starts them anew where all
+  // have gone.
+  void wake(bool start) {
+    bool sleeping, gone;
     {
       const std::lock_guard<std::mutex> guard(lock);
-      any = sleepers > 0;
+      sleeping = sleepers > 0;
+      gone = readers == 0;
     }
-    if (any) more.notify_all();
+    if (sleeping) moreCome.notify_all();
+    if (start && gone && pool) {
+      toStart = threads - 1;
+      startReader(self.lock());
+    }
   }
 
   // The note of slot `k` as read ahead, waiting for a thread that is reading it; null when
@@ -1510,14 +1523,23 @@ struct NoteIndex::ReadAhead::State {
   // it reads: creating a thread takes the creator a good part of a millisecond, which the
   // walk should not wait for, nor one thread for each other thread. A thread that starts
   // after the read-ahead is gone does nothing.
-  static void startReader(QThreadPool* pool, const std::weak_ptr<State>& weak) {
-    pool->start([pool, weak] {
+  static void startReader(const std::shared_ptr<State>& state) {
+    {
+      const std::lock_guard<std::mutex> guard(state->lock);
+      ++state->readers;
+    }
+    state->pool->start([weak = state->self] {
       const std::shared_ptr<State> state = weak.lock();
       if (!state) return;
-      for (int k = 0; k < 2 && state->toStart.fetch_sub(1) > 0; ++k) startReader(pool, weak);
+      for (int k = 0; k < 2 && state->toStart.fetch_sub(1) > 0; ++k) startReader(state);
       state->readFiles();
     });
   }
+
+  static constexpr std::chrono::milliseconds idleWait{50};
+  QThreadPool* pool = nullptr;
+  int threads = 0;  // the most that read at once
+  std::weak_ptr<State> self;
 
   enum Room : int { none, making, made, taken };
   std::atomic<int> roomState{Room::none};
@@ -1533,23 +1555,31 @@ struct NoteIndex::ReadAhead::State {
   std::atomic<qsizetype> published{0};  // files the threads may begin
   std::atomic<qsizetype> next{0};       // the first file no thread has claimed
   std::atomic<bool> finished{false};
+  std::atomic<qsizetype> filesRead{0};
   std::mutex lock;  // for waiting only
-  std::condition_variable more;
+  std::condition_variable moreCome;
   int sleepers = 0;  // threads waiting, under the lock
+  int readers = 0;   // threads started and not gone, under the lock
 };
 
 NoteIndex::ReadAhead::ReadAhead(qsizetype most)
     : m(std::make_shared<State>(std::max<qsizetype>(most, 0))) {
   QThreadPool* pool = QThreadPool::globalInstance();
-  if (!pool) return;
   const int threads =
-      std::min(pool->maxThreadCount(), std::max(1, QThread::idealThreadCount() - 1));
+      pool ? std::min(pool->maxThreadCount(), std::max(1, QThread::idealThreadCount() - 1)) : 0;
   if (threads <= 0) return;
+  m->pool = pool;
+  m->threads = threads;
+  m->self = m;
   m->toStart = threads - 1;
-  State::startReader(pool, m);
+  State::startReader(m);
 }
 
 NoteIndex::ReadAhead::~ReadAhead() { finish(); }
+
+qsizetype NoteIndex::ReadAhead::filesRead() const {
+  return m->filesRead.load(std::memory_order_relaxed);
+}
 
 void NoteIndex::ReadAhead::add(const QString& path) {
   State& s = *m;
@@ -1566,13 +1596,13 @@ void NoteIndex::ReadAhead::publish() {
   const quint64 mark = FolderChanges::mark();
   for (qsizetype k = from; k < s.added; ++k) s.found[size_t(k)].mark = mark;
   s.published.store(s.added, std::memory_order_release);
-  s.wake();
+  s.wake(true);
 }
 
 void NoteIndex::ReadAhead::finish() {
   State& s = *m;
   s.finished.store(true, std::memory_order_relaxed);
-  s.wake();
+  s.wake(false);
 }
 
 NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,

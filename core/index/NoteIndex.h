@@ -277,6 +277,8 @@ class NoteIndex::ReadAhead {
   void publish();
   // No more files come; threads end once they have nothing left to begin.
   void finish();
+  // The files its threads have read so far.
+  qsizetype filesRead() const;
 
  private:
   friend class NoteIndex;

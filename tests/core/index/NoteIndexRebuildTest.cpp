@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "core/index/NoteCollector.h"
 #include "core/index/NoteIndex.h"
@@ -277,6 +279,23 @@ TEST(NoteIndexRebuild, ReadingAheadOfTheBuildGivesTheSameIndex) {
     EXPECT_NE(picture(rebuilt), picture(read));
   }
   NoteCollector::listSideBySideForTesting(false);
+}
+
+// The read-ahead's threads go back to the shared pool when the walk hands them nothing for
+// a while (as on a slow drive), and come again with the next files.
+TEST(NoteIndexRebuild, ReadAheadThreadsLeaveWhileIdleAndComeBack) {
+  Library library;
+  NoteIndex::ReadAhead ahead(3000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well past their patience
+  const QList<NoteSource> sources =
+      NoteCollector::collect(library.config, {}, pageNames, {}, nullptr, &ahead);
+  // Each file the walk handed over is read by them, none by the build.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ahead.filesRead() < 8 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(ahead.filesRead(), 8);  // every note's file, the pages' too
+  EXPECT_EQ(picture(NoteIndex::fromFiles(sources, {}, nullptr, &ahead)),
+            picture(library.build({}, nullptr)));
 }
 
 // A read-ahead dropped before any build, with its threads still reading, leaves nothing
