@@ -6,6 +6,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <optional>
 
 #include "app/settings/BoardPage.h"
 #include "app/state/AppState.h"
@@ -33,9 +34,15 @@ struct IndexBuild {
 
 IndexBuild buildIndex(const IndexSnapshot& snapshot) {
   IndexBuild build;
-  const QList<NoteSource> sources = NoteCollector::collect(
-      snapshot.config, snapshot.projects, snapshot.pageNames, snapshot.openFiles, &build.limits);
-  build.index = NoteIndex::fromFiles(sources, snapshot.liveTexts, snapshot.previous.get());
+  // A first build reads every note: they are read while the walk still lists folders. A
+  // rebuild reads only what changed, after the walk.
+  std::optional<NoteIndex::ReadAhead> ahead;
+  if (!snapshot.previous) ahead.emplace(NoteCollector::maxFiles);
+  const QList<NoteSource> sources =
+      NoteCollector::collect(snapshot.config, snapshot.projects, snapshot.pageNames,
+                             snapshot.openFiles, &build.limits, ahead ? &*ahead : nullptr);
+  build.index = NoteIndex::fromFiles(sources, snapshot.liveTexts, snapshot.previous.get(),
+                                     ahead ? &*ahead : nullptr);
   return build;
 }
 

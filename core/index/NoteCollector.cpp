@@ -267,6 +267,8 @@ struct WalkReport {
   QStringList* deepFolders = nullptr;
   std::function<void(const QString&)> entered;
   std::function<void(const std::vector<ListingPtr>&)> level;
+  // Each listing of a level as soon as it and those before it are there, in walk order.
+  std::function<void(const Listing&)> listed;
   std::size_t heapPerJob = 0;
 };
 
@@ -306,6 +308,11 @@ bool walk(const QString& root, bool recursive, Take take, const WalkReport& repo
     // are listed one after the other until a listing waits for the disk (or listing is
     // slow for another reason, as on a network drive), then the rest of the level side by
     // side.
+    size_t told = 0;  // listings handed to `report.listed` so far
+    auto tell = [&] {
+      if (!report.listed) return;
+      for (; told < level.size() && listings[told]; ++told) report.listed(*listings[told]);
+    };
     const auto levelStart = std::chrono::steady_clock::now();
     const long blocksRead = blocksReadByThisThread();
     size_t listed = 0;
@@ -314,6 +321,7 @@ bool walk(const QString& root, bool recursive, Take take, const WalkReport& repo
       if (report.heapPerJob) HeapReserve::ahead();
       listings[j] = listingCache().list(level[j].path, level[j].key, looks[j]);
       ++listed;
+      tell();
       if (sideBySideForTesting.load(std::memory_order_relaxed) ||
           blocksReadByThisThread() != blocksRead ||
           std::chrono::steady_clock::now() - levelStart > slowListing * qint64(listed))
@@ -325,6 +333,7 @@ bool walk(const QString& root, bool recursive, Take take, const WalkReport& repo
       const size_t j = toList[listed + size_t(k)];
       listings[j] = listingCache().list(level[j].path, level[j].key, looks[j]);
     });
+    tell();
     if (report.level) report.level(listings);
     std::vector<Folder> next;
     for (size_t j = 0; j < level.size(); ++j) {
@@ -498,7 +507,7 @@ constexpr std::size_t heapPerSource = sizeof(NoteSource) + 64;
 
 // `leftOut` gets the keys of the files the walk reached but did not take, each once.
 Walked walkCandidates(const VaultConfig& config, const QList<Project>& projects, Limits& limits,
-                      QStringList& leftOut) {
+                      QStringList& leftOut, NoteIndex::ReadAhead* ahead) {
   Walked walked;
   walked.found.reserve(maxFiles);
   // Templates and tools are never notes of the walk, whichever root reaches them.
@@ -524,16 +533,29 @@ Walked walkCandidates(const VaultConfig& config, const QList<Project>& projects,
   // folders the cap can still reach.
   report.level = [&](const std::vector<ListingPtr>& listings) {
     lastListing = nullptr;  // a listing of a level before may be gone, its place reused
-    qsizetype ahead = candidates;
+    qsizetype upTo = candidates;
     for (const ListingPtr& listing : listings) {
-      if (ahead >= maxFiles) break;
+      if (upTo >= maxFiles) break;
       if (listing->noteCount > 0 && !listing->hasSources(baseKey)) {
         HeapReserve::ahead();
         listing->sources(baseKey);
       }
-      ahead += listing->noteCount;
+      upTo += listing->noteCount;
     }
   };
+  // The files the walk is to take, handed to the read-ahead as their folders are listed:
+  // listings come in walk order, so these are the walk's first files, up to the cap.
+  qsizetype handedOver = 0;
+  if (ahead)
+    report.listed = [&](const Listing& listing) {
+      for (qsizetype i = 0; i < listing.entries.size() && handedOver < maxFiles; ++i) {
+        if (!listing.notes[i] || listing.entries[i].isSymLink || excluded(listing.keys[i]))
+          continue;
+        ahead->add(listing.entries[i].path);
+        ++handedOver;
+      }
+      ahead->publish();
+    };
   for (const Root& root : scanRoots(config, projects)) {
     walk(
         root.folder, root.recursive,
@@ -624,10 +646,11 @@ QStringList folders(const VaultConfig& config, const QList<Project>& projects) {
 
 QList<NoteSource> collect(const VaultConfig& config, const QList<Project>& projects,
                           const NoteEnumerator::PageNames& pageNames, const QStringList& openFiles,
-                          Limits* limits) {
+                          Limits* limits, NoteIndex::ReadAhead* ahead) {
   // The notes are read on several threads next: threads the pool has yet to create come
-  // while the folders are listed.
-  Parallel::startThreads();
+  // while the folders are listed (a read-ahead starts them itself: every thread started
+  // here is one the walk waits for).
+  if (!ahead) Parallel::startThreads();
   // The walk of the vault, the sub-pages and the daily notes are listed side by side, first;
   // each list is added in its fixed place afterwards, so the result is the same.
   Walked walked;
@@ -635,7 +658,7 @@ QList<NoteSource> collect(const VaultConfig& config, const QList<Project>& proje
   Limits walkLimits;
   QStringList walkedPast;
   auto part = [&](qsizetype part) {
-    if (part == 0) walked = walkCandidates(config, projects, walkLimits, walkedPast);
+    if (part == 0) walked = walkCandidates(config, projects, walkLimits, walkedPast, ahead);
     if (part == 1) subpages = subpageCandidates(config, projects);
     if (part == 2) dailies = dailyCandidates(config);
   };

@@ -37,9 +37,11 @@ struct Limits {
 
 // `projects` are all loaded projects, hidden ones included; `openFiles` are the outside
 // files open in the main window. `limits`, when given, tells what the walk left out.
+// `ahead`, when given, gets the files of the walk as their folders are listed, for the
+// build that follows.
 QList<NoteSource> collect(const VaultConfig& config, const QList<Project>& projects,
                           const NoteEnumerator::PageNames& pageNames, const QStringList& openFiles,
-                          Limits* limits = nullptr);
+                          Limits* limits = nullptr, NoteIndex::ReadAhead* ahead = nullptr);
 
 // A note of kind file. With a base folder that holds it, the path below the base becomes
 // a second alias and the detail.

@@ -8,9 +8,13 @@
 
 #include <QFile>
 #include <QStringDecoder>
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -1549,10 +1553,243 @@ NoteIndex NoteIndex::build(const QList<std::pair<NoteSource, QString>>& notes) {
   return index;
 }
 
+struct NoteIndex::Reading {
+  TextBlocks* blocks = nullptr;
+  quint64 mark = 0;    // the point of the folders' change events before the read
+  qint64 settled = 0;  // a file changed before this is trusted to show a later change
+};
+
+NoteIndex::Prepared NoteIndex::readNote(const QString& path, const Reading& reading) {
+  TextOrigin origin;
+  quint64 names = 1;
+  std::shared_ptr<const void> keep;
+  std::optional<QByteArray> text = readWithOrigin(path, &origin, &names, reading.blocks, &keep);
+  // Only a file that has settled is trusted to show a later change in its record.
+  if (origin.size >= 0 && origin.modifiedNs < reading.settled) origin.from = TextOrigin::From::file;
+  // The line starts go beside a text read into a block.
+  struct Beside {
+    TextBlocks* blocks;
+    const std::shared_ptr<const void>* keep;
+  } beside{reading.blocks, &keep};
+  const StartsRoom room{
+      [](void* context, size_t count) -> quint32* {
+        const auto* b = static_cast<const Beside*>(context);
+        const TextBlocks::Piece piece = b->blocks->take(qsizetype(count * sizeof(quint32)), false);
+        return piece.data && piece.keep == *b->keep ? reinterpret_cast<quint32*>(piece.data)
+                                                    : nullptr;
+      },
+      &beside};
+  if (text && keep) startsRoom = &room;
+  IndexedNote note = IndexedNote::fromUtf8({}, text ? std::move(*text) : QByteArray());
+  startsRoom = nullptr;
+  if (text && keep) note.lines.m->keep = std::move(keep);
+  Prepared prepared = prepare(std::move(note), origin);
+  const auto& parsed = static_cast<const Prepared::TaggedParsed&>(*prepared.parsed);
+  parsed.checkedAt.store(reading.mark, std::memory_order_relaxed);
+  parsed.otherNames.store(names != 1, std::memory_order_relaxed);
+  return prepared;
+}
+
+struct NoteIndex::ReadAhead::State {
+  // A file handed over, and what became of it.
+  struct Slot {
+    QString path;
+    quint64 mark = 0;
+    enum : int { waiting, reading, read, taken };
+    std::atomic<int> state{waiting};
+    std::unique_ptr<Prepared> prepared;  // once read
+  };
+
+  explicit State(qsizetype most) : most(most), found(new Slot[size_t(most)]), blocks(most) {}
+
+  // On a thread of the pool: begins the files handed over, one after the other, until none
+  // is left and none will come.
+  void readFiles() {
+    HeapReserve::forThisThread(heapPerThread);
+    makeRoom();
+    for (;;) {
+      // A file is claimed without the lock, which is taken only to wait for more.
+      qsizetype k = next.load(std::memory_order_relaxed);
+      if (k >= published.load(std::memory_order_acquire)) {
+        // A thread that has waited long for more (as while a slow drive is listed) goes
+        // back to the pool, which others share; the next files start one anew.
+        std::unique_lock<std::mutex> guard(lock);
+        ++sleepers;
+        const bool more = moreCome.wait_for(guard, idleWait, [&] {
+          return next.load(std::memory_order_relaxed) < published.load(std::memory_order_acquire) ||
+                 finished.load(std::memory_order_relaxed);
+        });
+        --sleepers;
+        if (!more ||
+            next.load(std::memory_order_relaxed) >= published.load(std::memory_order_acquire)) {
+          --readers;
+          return;
+        }
+        continue;
+      }
+      if (!next.compare_exchange_weak(k, k + 1, std::memory_order_relaxed)) continue;
+      Slot& slot = found[size_t(k)];
+      int expected = Slot::waiting;
+      if (!slot.state.compare_exchange_strong(expected, Slot::reading)) continue;
+      slot.prepared =
+          std::make_unique<Prepared>(readNote(slot.path, Reading{&blocks, slot.mark, settled}));
+      slot.state.store(Slot::read, std::memory_order_release);
+      slot.state.notify_all();
+      filesRead.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
+
+  // Wakes the threads waiting for more, if any; with `start`, starts them anew where all
+  // have gone.
+  void wake(bool start) {
+    bool sleeping, gone;
+    {
+      const std::lock_guard<std::mutex> guard(lock);
+      sleeping = sleepers > 0;
+      gone = readers == 0;
+    }
+    if (sleeping) moreCome.notify_all();
+    if (start && gone && pool) {
+      toStart = threads - 1;
+      startReader(self.lock());
+    }
+  }
+
+  // The note of slot `k` as read ahead, waiting for a thread that is reading it; null when
+  // no thread has begun it, and none will.
+  Prepared* take(qsizetype k) {
+    Slot& slot = found[size_t(k)];
+    int seen = Slot::waiting;
+    if (slot.state.compare_exchange_strong(seen, Slot::taken)) return nullptr;
+    while (seen == Slot::reading) {
+      slot.state.wait(Slot::reading, std::memory_order_acquire);
+      seen = slot.state.load(std::memory_order_acquire);
+    }
+    if (seen != Slot::read) return nullptr;  // taken before
+    slot.state.store(Slot::taken, std::memory_order_relaxed);
+    return slot.prepared.get();
+  }
+
+  // The build's list of prepared notes, made by the first thread while the walk lists
+  // folders: its pages, each a fault the first time, are in place before the build needs
+  // them. Room is left for the notes that are not the walk's.
+  static constexpr qsizetype spareRoom = 512;
+  void makeRoom() {
+    int seen = Room::none;
+    if (!roomState.compare_exchange_strong(seen, Room::making)) return;
+    room.resize(size_t(most + spareRoom));
+    roomState.store(Room::made, std::memory_order_release);
+    roomState.notify_all();
+  }
+
+  // That list at `size`, or an empty one where it is not made or too small.
+  std::vector<Prepared> takeRoom(qsizetype size) {
+    int seen = Room::none;
+    if (roomState.compare_exchange_strong(seen, Room::taken)) return {};
+    while (seen == Room::making) {
+      roomState.wait(Room::making, std::memory_order_acquire);
+      seen = roomState.load(std::memory_order_acquire);
+    }
+    roomState.store(Room::taken, std::memory_order_relaxed);
+    if (seen != Room::made || qsizetype(room.size()) < size) return {};
+    room.resize(size_t(size));
+    return std::move(room);
+  }
+
+  // One thread is started by the read-ahead and each thread starts up to two more before
+  // it reads: creating a thread takes the creator a good part of a millisecond, which the
+  // walk should not wait for, nor one thread for each other thread. A thread that starts
+  // after the read-ahead is gone does nothing.
+  static void startReader(const std::shared_ptr<State>& state) {
+    {
+      const std::lock_guard<std::mutex> guard(state->lock);
+      ++state->readers;
+    }
+    state->pool->start([weak = state->self] {
+      const std::shared_ptr<State> state = weak.lock();
+      if (!state) return;
+      for (int k = 0; k < 2 && state->toStart.fetch_sub(1) > 0; ++k) startReader(state);
+      state->readFiles();
+    });
+  }
+
+  static constexpr std::chrono::milliseconds idleWait{50};
+  QThreadPool* pool = nullptr;
+  int threads = 0;  // the most that read at once
+  std::weak_ptr<State> self;
+
+  enum Room : int { none, making, made, taken };
+  std::atomic<int> roomState{Room::none};
+  std::vector<Prepared> room;
+  std::atomic<int> toStart{0};
+  const qsizetype most;
+  const std::unique_ptr<Slot[]> found;
+  TextBlocks blocks;
+  // Before any file is read: a file changed within the settling span before the walk began
+  // is read anew by the next rebuild.
+  const qint64 settled = nowNs() - settleNs;
+  qsizetype added = 0;                  // on the walking thread only, as it names the files
+  std::atomic<qsizetype> published{0};  // files the threads may begin
+  std::atomic<qsizetype> next{0};       // the first file no thread has claimed
+  std::atomic<bool> finished{false};
+  std::atomic<qsizetype> filesRead{0};
+  std::mutex lock;  // for waiting only
+  std::condition_variable moreCome;
+  int sleepers = 0;  // threads waiting, under the lock
+  int readers = 0;   // threads started and not gone, under the lock
+};
+
+NoteIndex::ReadAhead::ReadAhead(qsizetype most)
+    : m(std::make_shared<State>(std::max<qsizetype>(most, 0))) {
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int threads =
+      pool ? std::min(pool->maxThreadCount(), std::max(1, QThread::idealThreadCount() - 1)) : 0;
+  if (threads <= 0) return;
+  m->pool = pool;
+  m->threads = threads;
+  m->self = m;
+  m->toStart = threads - 1;
+  State::startReader(m);
+}
+
+NoteIndex::ReadAhead::~ReadAhead() { finish(); }
+
+qsizetype NoteIndex::ReadAhead::filesRead() const {
+  return m->filesRead.load(std::memory_order_relaxed);
+}
+
+void NoteIndex::ReadAhead::add(const QString& path) {
+  State& s = *m;
+  if (s.added >= s.most || s.finished.load(std::memory_order_relaxed)) return;
+  s.found[size_t(s.added++)].path = path;
+}
+
+void NoteIndex::ReadAhead::publish() {
+  State& s = *m;
+  const qsizetype from = s.published.load(std::memory_order_relaxed);
+  if (s.finished.load(std::memory_order_relaxed) || from == s.added) return;
+  // Each folder was watched as it was listed: the point taken now lies after its watch
+  // began and before any of its files is read.
+  const quint64 mark = FolderChanges::mark();
+  for (qsizetype k = from; k < s.added; ++k) s.found[size_t(k)].mark = mark;
+  s.published.store(s.added, std::memory_order_release);
+  s.wake(true);
+}
+
+void NoteIndex::ReadAhead::finish() {
+  State& s = *m;
+  s.finished.store(true, std::memory_order_relaxed);
+  s.wake(false);
+}
+
 NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
                                const QHash<QString, QString>& unsavedTexts,
-                               const NoteIndex* previous) {
-  std::vector<Prepared> prepared(size_t(sources.size()));
+                               const NoteIndex* previous, ReadAhead* ahead) {
+  if (ahead) ahead->finish();
+  std::vector<Prepared> prepared =
+      ahead ? ahead->m->takeRoom(sources.size()) : std::vector<Prepared>();
+  if (prepared.size() != size_t(sources.size()))
+    prepared = std::vector<Prepared>(size_t(sources.size()));
   // The change events so far are taken in; every later one is seen by the next rebuild.
   const quint64 mark = FolderChanges::mark();
   const qint64 settled = nowNs() - settleNs;
@@ -1598,53 +1835,41 @@ NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
     else
       toRead.push_back(i);
   }
+  // The files read ahead, by the path they were handed over under.
+  ReadAhead::State* const read = ahead ? ahead->m.get() : nullptr;
+  QHash<QStringView, qsizetype> readAhead;
+  if (read) {
+    readAhead.reserve(read->added);
+    for (qsizetype k = 0; k < read->added; ++k)
+      readAhead.insert(QStringView(read->found[size_t(k)].path), k);
+  }
   // Then the rest is read and parsed on several threads; many texts are packed into blocks.
-  const std::unique_ptr<TextBlocks> blocks =
-      toRead.size() >= 64 ? std::make_unique<TextBlocks>(qsizetype(toRead.size())) : nullptr;
+  const std::unique_ptr<TextBlocks> ownBlocks =
+      !read && toRead.size() >= 64 ? std::make_unique<TextBlocks>(qsizetype(toRead.size()))
+                                   : nullptr;
+  const Reading reading{read ? &read->blocks : ownBlocks.get(), mark, settled};
   Parallel::forEach(
       qsizetype(toRead.size()),
       [&](qsizetype k) {
-        if (blocks) HeapReserve::forThisThread(heapPerThread);
+        if (reading.blocks) HeapReserve::forThisThread(heapPerThread);
         const qsizetype i = toRead[size_t(k)];
         const NoteSource& source = sources[i];
         const auto unsaved = unsavedTexts.isEmpty()
                                  ? unsavedTexts.cend()
                                  : unsavedTexts.constFind(source.canonicalPath());
-        TextOrigin origin;
         if (unsaved != unsavedTexts.cend()) {
+          TextOrigin origin;
           origin.from = TextOrigin::From::unsaved;
           prepared[size_t(i)] = prepare(IndexedNote::fromText(source, *unsaved), origin);
           return;
         }
-        quint64 names = 1;
-        std::shared_ptr<const void> keep;
-        std::optional<QByteArray> text =
-            readWithOrigin(source.url, &origin, &names, blocks.get(), &keep);
-        // Only a file that has settled is trusted to show a later change in its record.
-        if (origin.size >= 0 && origin.modifiedNs < settled) origin.from = TextOrigin::From::file;
-        // The line starts go beside a text read into a block.
-        struct Beside {
-          TextBlocks* blocks;
-          const std::shared_ptr<const void>* keep;
-        } beside{blocks.get(), &keep};
-        const StartsRoom room{[](void* context, size_t count) -> quint32* {
-                                const auto* b = static_cast<const Beside*>(context);
-                                const TextBlocks::Piece piece =
-                                    b->blocks->take(qsizetype(count * sizeof(quint32)), false);
-                                return piece.data && piece.keep == *b->keep
-                                           ? reinterpret_cast<quint32*>(piece.data)
-                                           : nullptr;
-                              },
-                              &beside};
-        if (text && keep) startsRoom = &room;
-        IndexedNote note = IndexedNote::fromUtf8(source, text ? std::move(*text) : QByteArray());
-        startsRoom = nullptr;
-        if (text && keep) note.lines.m->keep = std::move(keep);
-        prepared[size_t(i)] = prepare(std::move(note), origin);
-        const auto& parsed =
-            static_cast<const Prepared::TaggedParsed&>(*prepared[size_t(i)].parsed);
-        parsed.checkedAt.store(mark, std::memory_order_relaxed);
-        parsed.otherNames.store(names != 1, std::memory_order_relaxed);
+        Prepared* ready = nullptr;
+        if (read) {
+          const auto slot = readAhead.constFind(QStringView(source.url));
+          if (slot != readAhead.cend()) ready = read->take(*slot);
+        }
+        prepared[size_t(i)] = ready ? std::move(*ready) : readNote(source.url, reading);
+        prepared[size_t(i)].note.source = source;
       },
       noteBatch);
   NoteIndex index;

@@ -163,9 +163,12 @@ class NoteIndex {
   // parsed while its file is unchanged (same canonical path, size, modification time in
   // nanoseconds, inode and device) or its unsaved text is the one `previous` indexed; only
   // the others are read and parsed. The result is the index a full build gives.
+  // With `ahead`, the read-ahead the walk that collected `sources` fed, notes it has read
+  // are taken from it, the others read here; the result is the same.
+  class ReadAhead;
   static NoteIndex fromFiles(const QList<NoteSource>& sources,
                              const QHash<QString, QString>& unsavedTexts = {},
-                             const NoteIndex* previous = nullptr);
+                             const NoteIndex* previous = nullptr, ReadAhead* ahead = nullptr);
   static const NoteIndex& empty();
 
   const QList<IndexedNote>& notes() const { return m_notes; }
@@ -219,6 +222,10 @@ class NoteIndex {
 
   struct Prepared;
   static Prepared prepare(IndexedNote note, TextOrigin origin);
+  // How a build reads its files: where texts go, and the points it reads them at.
+  struct Reading;
+  // The file at `path` read and prepared, with no source yet.
+  static Prepared readNote(const QString& path, const Reading& reading);
   static Prepared reuse(const NoteSource& source, const IndexedNote& note, ParsedPtr parsed);
   void assemble(std::vector<Prepared> prepared, const NoteIndex* previous = nullptr);
   bool sameNamesAndPlaces(const std::vector<Prepared>& prepared, const std::vector<int>& order,
@@ -250,4 +257,34 @@ class NoteIndex {
     std::vector<Backlink> entries;
   };
   std::shared_ptr<const BacklinkTable> m_backlinks;
+};
+
+// Notes read ahead of a first build while the walk still lists folders: the walk hands
+// over the files of each folder as soon as it has listed it, idle threads of the shared
+// pool read and parse them meanwhile, and NoteIndex::fromFiles takes what they made
+// instead of reading those files again (or reads a file itself where no thread has begun
+// it). Worth it only where most files are to be read, so not for a rebuild.
+class NoteIndex::ReadAhead {
+ public:
+  // For at most `most` files.
+  explicit ReadAhead(qsizetype most);
+  // Threads still reading finish on their own; what they read is dropped with the last.
+  ~ReadAhead();
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // A file found, by the path it is collected under, on the walking thread, in walk order;
+  // reading begins at `publish`. Past `most` files, or after `finish`, no file is taken.
+  void add(const QString& path);
+  // The files added since the last call are handed to the threads.
+  void publish();
+  // No more files come; threads end once they have nothing left to begin.
+  void finish();
+  // The files its threads have read so far.
+  qsizetype filesRead() const;
+
+ private:
+  friend class NoteIndex;
+  struct State;
+  std::shared_ptr<State> m;
 };

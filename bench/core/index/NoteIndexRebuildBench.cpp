@@ -48,9 +48,14 @@ Vault& vault() {
   return v;
 }
 
+// As the application builds: a first build reads while the walk lists, a rebuild after.
 NoteIndex collectAndBuild(const NoteIndex* previous = nullptr) {
   const Vault& v = vault();
-  return NoteIndex::fromFiles(NoteCollector::collect(v.config, {}, pageNames, {}), {}, previous);
+  std::optional<NoteIndex::ReadAhead> ahead;
+  if (!previous) ahead.emplace(NoteCollector::maxFiles);
+  NoteIndex::ReadAhead* const reading = ahead ? &*ahead : nullptr;
+  return NoteIndex::fromFiles(NoteCollector::collect(v.config, {}, pageNames, {}, nullptr, reading),
+                              {}, previous, reading);
 }
 
 double cpuSeconds() {

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "core/index/NoteCollector.h"
 #include "core/index/NoteIndex.h"
@@ -235,4 +237,75 @@ TEST(NoteIndexRebuild, ChangesTheWalkedFoldersDoNotShowAreSeen) {
     EXPECT_EQ(picture(rebuilt), picture(full));
     EXPECT_NE(picture(rebuilt), picture(second));
   }
+}
+
+// A first build that reads notes while the walk still lists folders gives the index the
+// build that reads after the walk gives: with the editor's unsaved text winning over a file
+// read ahead, a link and the vault's pages (which the walk does not hand over), with more
+// files than the read-ahead takes, and with the folders listed one after the other or side
+// by side. A rebuild from it sees a note changed since.
+TEST(NoteIndexRebuild, ReadingAheadOfTheBuildGivesTheSameIndex) {
+  struct Case {
+    const char* name;
+    qsizetype most;
+    bool sideBySide;
+  };
+  const Case cases[] = {
+      {"every file", 3000, false}, {"a few files", 5, false}, {"side by side", 3000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoteCollector::listSideBySideForTesting(c.sideBySide);
+    Library library;
+    for (int i = 0; i < 80; ++i)  // enough for the texts to go into blocks
+      library.write(QStringLiteral("Stapel/%1/Notiz %2.md").arg(i % 4).arg(i),
+                    QStringLiteral("Notiz %1 [[Alpha]] [[Notiz %2]] #thema/n%3\n")
+                        .arg(i)
+                        .arg((i + 1) % 80)
+                        .arg(i % 3));
+    ASSERT_TRUE(QFile::link(library.path("Notizen/Gamma.md"), library.path("Stapel/Verweis.md")));
+    const auto unsaved = library.unsaved("Notizen/Beta.md", "Beta ungesichert [[Delta]] wort\n");
+
+    NoteIndex::ReadAhead ahead(c.most);
+    const QList<NoteSource> sources =
+        NoteCollector::collect(library.config, {}, pageNames, {}, nullptr, &ahead);
+    const NoteIndex read = NoteIndex::fromFiles(sources, unsaved, nullptr, &ahead);
+    const NoteIndex plain = library.build(unsaved, nullptr);
+    EXPECT_EQ(picture(read), picture(plain));
+    EXPECT_EQ(read.notes(), plain.notes());
+
+    library.write("Notizen/Delta.md", "Delta, jetzt mit [[Beta]]\n");
+    const NoteIndex rebuilt = library.build(unsaved, &read);
+    EXPECT_EQ(picture(rebuilt), picture(library.build(unsaved, nullptr)));
+    EXPECT_NE(picture(rebuilt), picture(read));
+  }
+  NoteCollector::listSideBySideForTesting(false);
+}
+
+// The read-ahead's threads go back to the shared pool when the walk hands them nothing for
+// a while (as on a slow drive), and come again with the next files.
+TEST(NoteIndexRebuild, ReadAheadThreadsLeaveWhileIdleAndComeBack) {
+  Library library;
+  NoteIndex::ReadAhead ahead(3000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well past their patience
+  const QList<NoteSource> sources =
+      NoteCollector::collect(library.config, {}, pageNames, {}, nullptr, &ahead);
+  // Each file the walk handed over is read by them, none by the build.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ahead.filesRead() < 8 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(ahead.filesRead(), 8);  // every note's file, the pages' too
+  EXPECT_EQ(picture(NoteIndex::fromFiles(sources, {}, nullptr, &ahead)),
+            picture(library.build({}, nullptr)));
+}
+
+// A read-ahead dropped before any build, with its threads still reading, leaves nothing
+// behind that a later build could trip over.
+TEST(NoteIndexRebuild, AReadAheadLeftUnusedEndsOnItsOwn) {
+  Library library;
+  {
+    NoteIndex::ReadAhead ahead(3000);
+    NoteCollector::collect(library.config, {}, pageNames, {}, nullptr, &ahead);
+  }
+  const NoteIndex index = library.build({}, nullptr);
+  EXPECT_EQ(index.notes().size(), 8);
 }

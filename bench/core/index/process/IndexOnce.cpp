@@ -44,8 +44,11 @@ int main(int argc, char** argv) {
     if (::write(fd, "5", 1) != 1) std::fprintf(stderr, "peak not reset\n");
     ::close(fd);
   }
-  const NoteIndex index = NoteIndex::fromFiles(
-      NoteCollector::collect(config, {}, NoteEnumerator::PageNames{"Privat", "Arbeit"}, {}));
+  // As the application's first build: notes are read while the walk still lists folders.
+  NoteIndex::ReadAhead ahead(NoteCollector::maxFiles);
+  const QList<NoteSource> sources = NoteCollector::collect(
+      config, {}, NoteEnumerator::PageNames{"Privat", "Arbeit"}, {}, nullptr, &ahead);
+  const NoteIndex index = NoteIndex::fromFiles(sources, {}, nullptr, &ahead);
   std::printf("%lld %lld\n", statusKb("VmHWM:") - baseline, qlonglong(index.notes().size()));
   if (argc > 2) {  // what the heap holds, for looking into the figure
     const struct mallinfo2 m = mallinfo2();
