@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QThread>
-#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -1649,10 +1648,7 @@ struct NoteIndex::ReadAhead::State {
       gone = readers == 0;
     }
     if (sleeping) moreCome.notify_all();
-    if (start && gone && pool) {
-      toStart = threads - 1;
-      startReader(self.lock());
-    }
+    if (start && gone) startReaders(self.lock());
   }
 
   // The note of slot `k` as read ahead, waiting for a thread that is reading it; null when
@@ -1696,32 +1692,24 @@ struct NoteIndex::ReadAhead::State {
     return std::move(room);
   }
 
-  // One thread is started by the read-ahead and each thread starts up to two more before
-  // it reads: creating a thread takes the creator a good part of a millisecond, which the
-  // walk should not wait for, nor one thread for each other thread. A thread that starts
-  // after the read-ahead is gone does nothing.
-  static void startReader(const std::shared_ptr<State>& state) {
-    {
-      const std::lock_guard<std::mutex> guard(state->lock);
-      ++state->readers;
-    }
-    state->pool->start([weak = state->self] {
-      const std::shared_ptr<State> state = weak.lock();
-      if (!state) return;
-      for (int k = 0; k < 2 && state->toStart.fetch_sub(1) > 0; ++k) startReader(state);
-      state->readFiles();
+  // The shared helpers read, as many as there are. A call that comes after the read-ahead
+  // is gone does nothing.
+  static void startReaders(const std::shared_ptr<State>& state) {
+    // Counted after lending, outside the lock: a thread that comes and goes meanwhile
+    // takes the count below nothing for a moment.
+    const qsizetype lent = Parallel::lend(QThread::idealThreadCount(), [weak = state->self] {
+      if (const std::shared_ptr<State> state = weak.lock()) state->readFiles();
     });
+    const std::lock_guard<std::mutex> guard(state->lock);
+    state->readers += lent;
   }
 
   static constexpr std::chrono::milliseconds idleWait{50};
-  QThreadPool* pool = nullptr;
-  int threads = 0;  // the most that read at once
   std::weak_ptr<State> self;
 
   enum Room : int { none, making, made, taken };
   std::atomic<int> roomState{Room::none};
   std::vector<Prepared> room;
-  std::atomic<int> toStart{0};
   const qsizetype most;
   const std::unique_ptr<Slot[]> found;
   TextBlocks blocks;
@@ -1735,21 +1723,14 @@ struct NoteIndex::ReadAhead::State {
   std::atomic<qsizetype> filesRead{0};
   std::mutex lock;  // for waiting only
   std::condition_variable moreCome;
-  int sleepers = 0;  // threads waiting, under the lock
-  int readers = 0;   // threads started and not gone, under the lock
+  int sleepers = 0;       // threads waiting, under the lock
+  qsizetype readers = 0;  // calls lent and not returned, under the lock
 };
 
 NoteIndex::ReadAhead::ReadAhead(qsizetype most)
     : m(std::make_shared<State>(std::max<qsizetype>(most, 0))) {
-  QThreadPool* pool = QThreadPool::globalInstance();
-  const int threads =
-      pool ? std::min(pool->maxThreadCount(), std::max(1, QThread::idealThreadCount() - 1)) : 0;
-  if (threads <= 0) return;
-  m->pool = pool;
-  m->threads = threads;
   m->self = m;
-  m->toStart = threads - 1;
-  State::startReader(m);
+  State::startReaders(m);
 }
 
 NoteIndex::ReadAhead::~ReadAhead() { finish(); }

@@ -21,6 +21,8 @@ struct Job {
   qsizetype n = 0;
   qsizetype batch = 1;
   const std::function<void(qsizetype)>* fn = nullptr;  // used only while indices are left
+  std::function<void(qsizetype)> own;                  // fn, for work nobody waits for
+  bool once = false;                                   // each helper makes one call at most
   std::atomic<qsizetype> next{0};
   qsizetype wanted = 0;  // helpers still to come; under the helpers' lock
   std::mutex lock;
@@ -35,6 +37,7 @@ void work(Job& job) {
     const qsizetype to = std::min(job.n, from + job.batch);
     for (qsizetype i = from; i < to; ++i) (*job.fn)(i);
     mine += to - from;
+    if (job.once) break;
   }
   if (mine == 0) return;
   const std::lock_guard<std::mutex> guard(job.lock);
@@ -196,6 +199,27 @@ void forEach(qsizetype n, const std::function<void(qsizetype)>& fn, qsizetype ba
   }
   std::unique_lock<std::mutex> guard(job->lock);
   job->finished.wait(guard, [&] { return job->done == job->n; });
+}
+
+qsizetype lend(qsizetype count, std::function<void()> task) {
+  const qsizetype calls = std::min(count, mostHelpers());
+  if (calls <= 0) return 0;
+  Helpers& h = helpers();
+  const auto job = std::make_shared<Job>();
+  job->n = calls;
+  job->own = [task = std::move(task)](qsizetype) { task(); };
+  job->fn = &job->own;
+  job->once = true;
+  job->wanted = calls;
+  bool missing = false;
+  {
+    const std::lock_guard<std::mutex> guard(h.lock);
+    missing = h.started < mostHelpers();
+    h.jobs.push_back(job);
+    wakeSome(h);
+  }
+  if (missing) startMissing();
+  return calls;
 }
 
 }  // namespace Parallel

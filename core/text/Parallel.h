@@ -18,6 +18,12 @@ void forEach(qsizetype n, const std::function<void(qsizetype)>& fn, qsizetype ba
 // work that will spread over them: the caller goes on with its own work meanwhile.
 void startThreads();
 
+// Has up to `count` helpers call `task` once each as they come free, without waiting and
+// without the caller taking part: for work that comes while the caller goes on, each call
+// returning once none is left. Returns how many calls are to come (none where there are no
+// helpers); every one of them comes, though maybe after busy helpers are done.
+qsizetype lend(qsizetype count, std::function<void()> task);
+
 // For tests: called on the thread that makes the helpers, before it makes each one; it
 // may block, holding the helpers back. nullptr for none.
 void setBeforeThreadStartForTesting(void (*call)());

@@ -26,7 +26,8 @@ TEST(Parallel, EveryIndexOnceOnNoMoreThreadsThanCores) {
     ++calls[i];
     --running;
   });
-  EXPECT_TRUE(std::all_of(std::begin(calls), std::end(calls), [](const auto& c) { return c == 1; }));
+  EXPECT_TRUE(
+      std::all_of(std::begin(calls), std::end(calls), [](const auto& c) { return c == 1; }));
   EXPECT_LE(most.load(), std::max(1, QThread::idealThreadCount()));
   EXPECT_GE(most.load(), std::min(2, QThread::idealThreadCount()));
 }
@@ -57,4 +58,25 @@ namespace {
 TEST(ParallelDeathTest, CallDoesItsWorkWhileHelpersAreBeingMade) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(callWhileHelpersAreHeld(), testing::ExitedWithCode(0), "");
+}
+
+// Work lent to the helpers runs on them, once per call it promised, while the caller goes
+// on: here the caller holds every call back until lend has returned.
+TEST(Parallel, LentWorkRunsOnHelpersWithoutTheCaller) {
+  std::atomic<bool> released{false};
+  std::atomic<int> calls{0}, onCaller{0};
+  const std::thread::id caller = std::this_thread::get_id();
+  const qsizetype promised = Parallel::lend(3, [&] {
+    while (!released.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (std::this_thread::get_id() == caller) ++onCaller;
+    ++calls;
+  });
+  released = true;
+  EXPECT_EQ(promised, std::min(3, QThread::idealThreadCount() - 1));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (calls.load() < promised && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // none more comes
+  EXPECT_EQ(calls.load(), promised);
+  EXPECT_EQ(onCaller.load(), 0);
 }
