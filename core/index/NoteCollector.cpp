@@ -647,7 +647,7 @@ QStringList folders(const VaultConfig& config, const QList<Project>& projects) {
 QList<NoteSource> collect(const VaultConfig& config, const QList<Project>& projects,
                           const NoteEnumerator::PageNames& pageNames, const QStringList& openFiles,
                           Limits* limits, NoteIndex::ReadAhead* ahead) {
-  // The notes are read on several threads next: threads the pool has yet to create come
+  // The notes are read on several threads next: helper threads yet to be created come
   // while the folders are listed (a read-ahead starts them itself: every thread started
   // here is one the walk waits for).
   if (!ahead) Parallel::startThreads();

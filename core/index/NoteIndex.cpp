@@ -1601,7 +1601,7 @@ struct NoteIndex::ReadAhead::State {
 
   explicit State(qsizetype most) : most(most), found(new Slot[size_t(most)]), blocks(most) {}
 
-  // On a thread of the pool: begins the files handed over, one after the other, until none
+  // On a helper thread: begins the files handed over, one after the other, until none
   // is left and none will come.
   void readFiles() {
     HeapReserve::forThisThread(heapPerThread);
@@ -1610,8 +1610,8 @@ struct NoteIndex::ReadAhead::State {
       // A file is claimed without the lock, which is taken only to wait for more.
       qsizetype k = next.load(std::memory_order_relaxed);
       if (k >= published.load(std::memory_order_acquire)) {
-        // A thread that has waited long for more (as while a slow drive is listed) goes
-        // back to the pool, which others share; the next files start one anew.
+        // A thread that has waited long for more (as while a slow drive is listed) is
+        // handed back, as the helpers are shared; the next files start one anew.
         std::unique_lock<std::mutex> guard(lock);
         ++sleepers;
         const bool more = moreCome.wait_for(guard, idleWait, [&] {

@@ -260,8 +260,8 @@ class NoteIndex {
 };
 
 // Notes read ahead of a first build while the walk still lists folders: the walk hands
-// over the files of each folder as soon as it has listed it, idle threads of the shared
-// pool read and parse them meanwhile, and NoteIndex::fromFiles takes what they made
+// over the files of each folder as soon as it has listed it, idle shared helper threads
+// read and parse them meanwhile, and NoteIndex::fromFiles takes what they made
 // instead of reading those files again (or reads a file itself where no thread has begun
 // it). Worth it only where most files are to be read, so not for a rebuild.
 class NoteIndex::ReadAhead {
