@@ -28,8 +28,23 @@ void tuneAllocator() {
   mallopt(M_TRIM_THRESHOLD, 32 << 20);
 }
 
+void putInPlace(const void* data, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  static const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t from = start & ~(page - 1);
+  const std::uintptr_t to = (start + bytes + page - 1) & ~(page - 1);
+  if (to > from)
+    ::madvise(reinterpret_cast<void*>(from), std::size_t(to - from), MADV_POPULATE_WRITE);
+#else
+  (void)data, (void)bytes;
+#endif
+}
+
 namespace {
 
+// The whole pages within [from, to), put in place: a reserve stays inside the block it
+// took, so a page it shares with other memory is left to come as it is written.
 void populate(std::uintptr_t from, std::uintptr_t to) {
 #ifdef MADV_POPULATE_WRITE
   static const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));

@@ -27,6 +27,11 @@ void forThisThread(std::size_t bytes, Burst burst = Burst::reading);
 // often: only every few calls does it look at the heap.
 void ahead(std::size_t bytes = std::size_t(256) << 10);
 
+// Puts the pages that [data, data + bytes) touches in place at once, whole: a fault each
+// costs more than the kernel takes to place many pages in one call. Where it cannot
+// (before Linux 5.14), they come as they are written.
+void putInPlace(const void* data, std::size_t bytes);
+
 // Hands freed memory back to the system once much of it lies free, as after an index
 // replaced a large one; the few megabytes a rebuild after a save frees stay in place for
 // the next rebuild, which would otherwise fault every page of them in again. Reserves

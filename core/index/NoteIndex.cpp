@@ -909,24 +909,8 @@ class TextBlocks {
     m_used += take;
     m_handed += take;
     guard.unlock();
-    populate(stretch.data, take);
+    HeapReserve::putInPlace(stretch.data, size_t(take));
     return stretch;
-  }
-
-  // The pages of [data, data + size) in place at once: a fault each costs more than the
-  // kernel takes to place many pages in one call. Where it cannot (before Linux 5.14), they
-  // come as they are written.
-  static void populate(char* data, qsizetype size) {
-#ifdef MADV_POPULATE_WRITE
-    static const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
-    const uintptr_t from = reinterpret_cast<uintptr_t>(data) & ~(page - 1);
-    const uintptr_t to =
-        (reinterpret_cast<uintptr_t>(data) + uintptr_t(size) + page - 1) & ~(page - 1);
-    ::madvise(reinterpret_cast<void*>(from), size_t(to - from), MADV_POPULATE_WRITE);
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(size);
-#endif
   }
 
   // Blocks of an index that was freed wait here for the next build, up to a bound: a fresh
@@ -1152,11 +1136,7 @@ namespace {
 void touchPages(const char* data, size_t bytes) {
   if (bytes == 0) return;
   static const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
-#ifdef MADV_POPULATE_WRITE
-  const uintptr_t from = reinterpret_cast<uintptr_t>(data) & ~(page - 1);
-  const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes + page - 1) & ~(page - 1);
-  ::madvise(reinterpret_cast<void*>(from), size_t(to - from), MADV_POPULATE_WRITE);
-#endif
+  HeapReserve::putInPlace(data, bytes);
   // Nothing lives there yet: a zero written is as good as any.
   auto* d = const_cast<volatile unsigned char*>(reinterpret_cast<const unsigned char*>(data));
   for (size_t at = 0; at < bytes; at += page) d[at] = 0;

@@ -155,6 +155,21 @@ void makeMissing() {
   helperLoop();
 }
 
+// Hands a job to the helpers: idle ones are woken; busy ones, and threads still being made,
+// take it when they come, if work is left then. The missing helpers, up to `most`, are
+// made.
+void hand(const std::shared_ptr<Job>& job, qsizetype most) {
+  Helpers& h = helpers();
+  bool missing = false;
+  {
+    const std::lock_guard<std::mutex> guard(h.lock);
+    missing = h.started < most;
+    h.jobs.push_back(job);
+    wakeSome(h);
+  }
+  if (missing) startMissing();
+}
+
 }  // namespace
 
 void startThreads() { startMissing(); }
@@ -180,16 +195,7 @@ void forEach(qsizetype n, const std::function<void(qsizetype)>& fn, qsizetype ba
   job->batch = batch;
   job->fn = &fn;
   job->wanted = wanted;
-  bool missing = false;
-  {
-    // Idle threads are woken; busy ones, and threads still being made, take the job when
-    // they come, if work is left then.
-    const std::lock_guard<std::mutex> guard(h.lock);
-    missing = h.started < most;
-    h.jobs.push_back(job);
-    wakeSome(h);
-  }
-  if (missing) startMissing();
+  hand(job, most);
   work(*job);
   {
     // Every index is taken: a helper that comes now would find nothing.
@@ -204,21 +210,13 @@ void forEach(qsizetype n, const std::function<void(qsizetype)>& fn, qsizetype ba
 qsizetype lend(qsizetype count, std::function<void()> task) {
   const qsizetype calls = std::min(count, mostHelpers());
   if (calls <= 0) return 0;
-  Helpers& h = helpers();
   const auto job = std::make_shared<Job>();
   job->n = calls;
   job->own = [task = std::move(task)](qsizetype) { task(); };
   job->fn = &job->own;
   job->once = true;
   job->wanted = calls;
-  bool missing = false;
-  {
-    const std::lock_guard<std::mutex> guard(h.lock);
-    missing = h.started < mostHelpers();
-    h.jobs.push_back(job);
-    wakeSome(h);
-  }
-  if (missing) startMissing();
+  hand(job, mostHelpers());
   return calls;
 }
 
