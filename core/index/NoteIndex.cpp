@@ -1613,7 +1613,7 @@ struct NoteIndex::ReadAhead::State {
       slot.prepared =
           std::make_unique<Prepared>(readNote(slot.path, Reading{&blocks, slot.mark, settled}));
       slot.state.store(Slot::read, std::memory_order_release);
-      slot.state.notify_all();
+      settle();
       filesRead.fetch_add(1, std::memory_order_relaxed);
     }
   }
@@ -1631,15 +1631,36 @@ struct NoteIndex::ReadAhead::State {
     if (start && gone) startReaders(self.lock());
   }
 
+  // Waits under the lock while `busy()` holds: for a note or the list that a thread is
+  // making, which it tells by `settle`. (A condition, not an atomic's wait: the latter was
+  // seen to miss its wake-up and wait for good.)
+  template <typename Busy>
+  void waitWhile(Busy busy) {
+    std::unique_lock<std::mutex> guard(lock);
+    ++waiters;
+    madeCome.wait(guard, [&] { return !busy(); });
+    --waiters;
+  }
+
+  // Wakes whoever waits for what this thread has just made.
+  void settle() {
+    bool any;
+    {
+      const std::lock_guard<std::mutex> guard(lock);
+      any = waiters > 0;
+    }
+    if (any) madeCome.notify_all();
+  }
+
   // The note of slot `k` as read ahead, waiting for a thread that is reading it; null when
   // no thread has begun it, and none will.
   Prepared* take(qsizetype k) {
     Slot& slot = found[size_t(k)];
     int seen = Slot::waiting;
     if (slot.state.compare_exchange_strong(seen, Slot::taken)) return nullptr;
-    while (seen == Slot::reading) {
-      slot.state.wait(Slot::reading, std::memory_order_acquire);
-      seen = slot.state.load(std::memory_order_acquire);
+    if (seen == Slot::reading) {
+      waitWhile(
+          [&] { return (seen = slot.state.load(std::memory_order_acquire)) == Slot::reading; });
     }
     if (seen != Slot::read) return nullptr;  // taken before
     slot.state.store(Slot::taken, std::memory_order_relaxed);
@@ -1655,16 +1676,15 @@ struct NoteIndex::ReadAhead::State {
     if (!roomState.compare_exchange_strong(seen, Room::making)) return;
     room.resize(size_t(most + spareRoom));
     roomState.store(Room::made, std::memory_order_release);
-    roomState.notify_all();
+    settle();
   }
 
   // That list at `size`, or an empty one where it is not made or too small.
   std::vector<Prepared> takeRoom(qsizetype size) {
     int seen = Room::none;
     if (roomState.compare_exchange_strong(seen, Room::taken)) return {};
-    while (seen == Room::making) {
-      roomState.wait(Room::making, std::memory_order_acquire);
-      seen = roomState.load(std::memory_order_acquire);
+    if (seen == Room::making) {
+      waitWhile([&] { return (seen = roomState.load(std::memory_order_acquire)) == Room::making; });
     }
     roomState.store(Room::taken, std::memory_order_relaxed);
     if (seen != Room::made || qsizetype(room.size()) < size) return {};
@@ -1703,8 +1723,10 @@ struct NoteIndex::ReadAhead::State {
   std::atomic<qsizetype> filesRead{0};
   std::mutex lock;  // for waiting only
   std::condition_variable moreCome;
-  int sleepers = 0;       // threads waiting, under the lock
-  qsizetype readers = 0;  // calls lent and not returned, under the lock
+  std::condition_variable madeCome;  // a note or the list made, for `waiters`
+  int waiters = 0;                   // threads in waitWhile, under the lock
+  int sleepers = 0;                  // threads waiting, under the lock
+  qsizetype readers = 0;             // calls lent and not returned, under the lock
 };
 
 NoteIndex::ReadAhead::ReadAhead(qsizetype most)
