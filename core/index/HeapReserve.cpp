@@ -111,10 +111,15 @@ void forThisThread(std::size_t bytes, Burst burst) {
 }
 
 void releaseFreed() {
+#if defined(__SANITIZE_ADDRESS__)
+  // Under the address sanitizer the heaps are the sanitizer's: the C library's allocator is
+  // never set up, and asking it about its heaps crashes when two threads ask first at once.
+#else
   const struct mallinfo2 heap = ::mallinfo2();
   if (heap.fordblks + heap.fsmblks <= keptFree) return;
   ::malloc_trim(0);
   trims.fetch_add(1, std::memory_order_relaxed);
+#endif
 }
 
 }  // namespace HeapReserve
