@@ -94,7 +94,7 @@ void ahead(std::size_t bytes) {
 }
 
 void forThisThread(std::size_t bytes, Burst burst) {
-  thread_local std::size_t reservedFor[3] = {};
+  thread_local std::size_t reservedFor[4] = {};
   thread_local unsigned reservedAfter = 0;
   if (const unsigned now = trims.load(std::memory_order_relaxed); now != reservedAfter) {
     reservedAfter = now;

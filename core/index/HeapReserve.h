@@ -14,7 +14,7 @@ void tuneAllocator();
 
 // The bursts a thread may reserve for, each apart: a reserve the thread made for one is
 // taken up by what it keeps, so it is no reserve for the next.
-enum class Burst { reading, listing, gathering };
+enum class Burst { reading, listing, gathering, tables };
 
 // Makes the calling thread's heap hold `bytes` whose pages are in place, once per thread
 // and burst (again only for more bytes than before); the heap keeps them for later

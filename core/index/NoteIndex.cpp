@@ -17,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <span>
 #ifdef __SSE2__
@@ -1052,6 +1053,9 @@ std::optional<QByteArray> readWithOrigin(const QString& path, Origin* origin,
   return text;
 }
 
+// What a hash from paths or ids to notes takes, about, per note.
+constexpr size_t tableBytesPerNote = 64;
+
 // What a thread that reads and parses notes for a whole build allocates, about: the lines,
 // links and tags of its share of a library at the collector's cap.
 constexpr size_t heapPerThread = size_t(768) << 10;
@@ -1377,6 +1381,8 @@ void NoteIndex::assemble(std::vector<Prepared> prepared, const NoteIndex* previo
     if (tablesLeft.fetch_sub(1) == 1) std::vector<Prepared>().swap(prepared);
   };
   auto makeTable = [&](qsizetype job) {
+    if (job == 0 || job == noteBatch)
+      HeapReserve::forThisThread(size_t(count) * tableBytesPerNote, HeapReserve::Burst::tables);
     if (job == 0) {
       m_byPath.reserve(count);
       for (int i = count - 1; i >= 0; --i)
@@ -1511,6 +1517,10 @@ void NoteIndex::makeBacklinkTable() {
   for (const LinkSpots& spots : m_linkSpots)
     for (const LinkSpot& spot : *spots) ++starts[size_t(spot.target) + 1];
   for (size_t t = 0; t < count; ++t) starts[t + 1] += starts[t];
+  // Its pages are put in place at once: the table is made after everything else, alone,
+  // and a fault for each page costs more than filling it.
+  table->entries.reserve(size_t(starts[count]));
+  HeapReserve::putInPlace(table->entries.data(), size_t(starts[count]) * sizeof(Backlink));
   table->entries.resize(size_t(starts[count]));
   std::vector<int> fill(starts.begin(), starts.end() - 1);
   for (size_t n = 0; n < count; ++n)
@@ -1579,7 +1589,26 @@ struct NoteIndex::ReadAhead::State {
     std::unique_ptr<Prepared> prepared;  // once read
   };
 
-  explicit State(qsizetype most) : most(most), found(new Slot[size_t(most)]), blocks(most) {}
+  explicit State(qsizetype most) : most(most), found(makeSlots(most), {most}), blocks(most) {}
+
+  // The slots are made before the walk begins, which waits for them: their pages are put
+  // in place at once rather than a fault each.
+  struct FreeSlots {
+    qsizetype count;
+    void operator()(Slot* first) const {
+      std::destroy_n(first, count);
+      std::free(first);
+    }
+  };
+  static Slot* makeSlots(qsizetype count) {
+    const size_t bytes = size_t(count) * sizeof(Slot);
+    void* raw = std::malloc(std::max<size_t>(bytes, 1));
+    if (!raw) throw std::bad_alloc();
+    HeapReserve::putInPlace(raw, bytes);
+    Slot* first = static_cast<Slot*>(raw);
+    std::uninitialized_default_construct_n(first, count);
+    return first;
+  }
 
   // On a helper thread: begins the files handed over, one after the other, until none
   // is left and none will come.
@@ -1607,15 +1636,34 @@ struct NoteIndex::ReadAhead::State {
         continue;
       }
       if (!next.compare_exchange_weak(k, k + 1, std::memory_order_relaxed)) continue;
-      Slot& slot = found[size_t(k)];
-      int expected = Slot::waiting;
-      if (!slot.state.compare_exchange_strong(expected, Slot::reading)) continue;
-      slot.prepared =
-          std::make_unique<Prepared>(readNote(slot.path, Reading{&blocks, slot.mark, settled}));
-      slot.state.store(Slot::read, std::memory_order_release);
-      settle();
-      filesRead.fetch_add(1, std::memory_order_relaxed);
+      if (readSlot(k)) filesRead.fetch_add(1, std::memory_order_relaxed);
     }
+  }
+
+  // On the building thread, once the walk is done: reads beside the helpers the files none
+  // has begun, in the order they were handed over. Going through the notes in the build's
+  // order instead would meet each file a helper had just begun, and wait for it.
+  void readRest() {
+    for (;;) {
+      qsizetype k = next.load(std::memory_order_relaxed);
+      if (k >= published.load(std::memory_order_acquire)) return;
+      if (next.compare_exchange_weak(k, k + 1, std::memory_order_relaxed)) readSlot(k);
+    }
+  }
+
+  // Reads the file of slot `k`, claimed by this thread; false where it was taken before.
+  bool readSlot(qsizetype k) {
+    Slot& slot = found[size_t(k)];
+    int expected = Slot::waiting;
+    if (!slot.state.compare_exchange_strong(expected, Slot::reading)) return false;
+    // A thread's heap grows a page at a time past what it reserved, each step a call that
+    // stops the other threads' page faults: it is kept ahead instead.
+    HeapReserve::ahead();
+    slot.prepared =
+        std::make_unique<Prepared>(readNote(slot.path, Reading{&blocks, slot.mark, settled}));
+    slot.state.store(Slot::read, std::memory_order_release);
+    settle();
+    return true;
   }
 
   // Wakes the threads waiting for more, if any; with `start`, starts them anew where all
@@ -1637,19 +1685,22 @@ struct NoteIndex::ReadAhead::State {
   template <typename Busy>
   void waitWhile(Busy busy) {
     std::unique_lock<std::mutex> guard(lock);
-    ++waiters;
+    waiters.fetch_add(1, std::memory_order_relaxed);
+    // Counted before `busy` looks, as `settle` looks at the count after the change: one of
+    // the two sees the other.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     madeCome.wait(guard, [&] { return !busy(); });
-    --waiters;
+    waiters.fetch_sub(1, std::memory_order_relaxed);
   }
 
-  // Wakes whoever waits for what this thread has just made.
+  // Wakes whoever waits for what this thread has just made. Without a waiter it takes no
+  // lock: every file read comes here, and the walk takes the same lock to hand files over.
   void settle() {
-    bool any;
-    {
-      const std::lock_guard<std::mutex> guard(lock);
-      any = waiters > 0;
-    }
-    if (any) madeCome.notify_all();
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (waiters.load(std::memory_order_relaxed) == 0) return;
+    // A waiter that counted itself is in its wait, or has yet to look, once the lock is had.
+    { const std::lock_guard<std::mutex> guard(lock); }
+    madeCome.notify_all();
   }
 
   // The note of slot `k` as read ahead, waiting for a thread that is reading it; null when
@@ -1674,6 +1725,8 @@ struct NoteIndex::ReadAhead::State {
   void makeRoom() {
     int seen = Room::none;
     if (!roomState.compare_exchange_strong(seen, Room::making)) return;
+    room.reserve(size_t(most + spareRoom));
+    HeapReserve::putInPlace(room.data(), room.capacity() * sizeof(Prepared));
     room.resize(size_t(most + spareRoom));
     roomState.store(Room::made, std::memory_order_release);
     settle();
@@ -1711,7 +1764,7 @@ struct NoteIndex::ReadAhead::State {
   std::atomic<int> roomState{Room::none};
   std::vector<Prepared> room;
   const qsizetype most;
-  const std::unique_ptr<Slot[]> found;
+  const std::unique_ptr<Slot[], FreeSlots> found;
   TextBlocks blocks;
   // Before any file is read: a file changed within the settling span before the walk began
   // is read anew by the next rebuild.
@@ -1724,7 +1777,7 @@ struct NoteIndex::ReadAhead::State {
   std::mutex lock;  // for waiting only
   std::condition_variable moreCome;
   std::condition_variable madeCome;  // a note or the list made, for `waiters`
-  int waiters = 0;                   // threads in waitWhile, under the lock
+  std::atomic<int> waiters{0};       // threads in waitWhile, changed under the lock
   int sleepers = 0;                  // threads waiting, under the lock
   qsizetype readers = 0;             // calls lent and not returned, under the lock
 };
@@ -1826,6 +1879,7 @@ NoteIndex NoteIndex::fromFiles(const QList<NoteSource>& sources,
     for (qsizetype k = 0; k < read->added; ++k)
       readAhead.insert(QStringView(read->found[size_t(k)].path), k);
   }
+  if (read) read->readRest();
   // Then the rest is read and parsed on several threads; many texts are packed into blocks.
   const std::unique_ptr<TextBlocks> ownBlocks =
       !read && toRead.size() >= 64 ? std::make_unique<TextBlocks>(qsizetype(toRead.size()))
