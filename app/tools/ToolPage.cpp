@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/look/HeaderIconButton.h"
 #include "app/look/Icons.h"
@@ -26,6 +27,22 @@
 
 namespace {
 
+// A word-wrapped label asks a box layout for a guessed width and wraps a short text early;
+// this one asks for its text on one line and wraps only where the row has less room.
+class DescriptionLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  QSize sizeHint() const override {
+    const int margins = contentsMargins().left() + contentsMargins().right();
+    const int oneLine = fontMetrics().horizontalAdvance(text()) + margins + 1;
+    return {oneLine, heightForWidth(oneLine)};
+  }
+  QSize minimumSizeHint() const override {
+    const QSize hint = sizeHint();
+    const int narrowest = std::min(hint.width(), fontMetrics().averageCharWidth() * 16);
+    return {narrowest, heightForWidth(narrowest)};
+  }
+};
 
 }  // namespace
 
@@ -82,7 +99,8 @@ ToolPage::ToolPage(AppState& state, const Tool& tool, QWidget* parent)
   header->addLayout(row1);
   auto* row2 = new QHBoxLayout;
   row2->setSpacing(8);
-  m_description = new QLabel(content);
+  m_description = new DescriptionLabel(content);
+  m_description->setObjectName(QStringLiteral("description"));
   m_description->setTextFormat(Qt::PlainText);
   m_description->setWordWrap(true);
   m_description->setFont(Font::adhd(13));

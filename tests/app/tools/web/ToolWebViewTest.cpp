@@ -307,6 +307,40 @@ TEST_F(ToolPageTest, PermissionsPopoverRevokesWithShell) {
             QSet<ToolPermission>{ToolPermission::notesRead});
 }
 
+// The description takes one line where the header has room for it, with the permission
+// chips right after it; on a narrow page it wraps within the page.
+TEST_F(ToolPageTest, DescriptionWrapsOnlyWhereTheRowIsTooNarrow) {
+  const Tool t = makeTool("Stunden", "<!doctype html><h1>Stunden</h1>",
+                          {ToolPermission::notesRead, ToolPermission::shell});
+  ToolManifest m = t.manifest;
+  m.description = "Rechnet Arbeitszeit mit Pausen zusammen";
+  state->updateManifest(m, t);
+  ToolPage page(*state, *state->tool("Stunden"));
+  auto* description = page.findChild<QLabel*>("description");
+  ASSERT_TRUE(description);
+  const QFontMetrics fm(description->font());
+  const int oneLine = fm.horizontalAdvance(m.description);
+  for (const int width : {900, 380}) {
+    page.resize(width, 560);
+    page.show();
+    QCoreApplication::processEvents();
+    const QRect box = description->geometry();
+    if (width == 900) {
+      EXPECT_GE(box.width(), oneLine);
+      EXPECT_LT(box.height(), 2 * fm.lineSpacing());
+    } else {
+      EXPECT_GE(box.height(), 2 * fm.lineSpacing());
+    }
+    EXPECT_LE(description->mapTo(&page, QPoint(box.width(), 0)).x(), width) << width;
+    // The chips follow the text, not the far edge.
+    const QList<PermissionChip*> chips = page.findChildren<PermissionChip*>();
+    ASSERT_EQ(chips.size(), 2);
+    const int chipsLeft = chips[0]->parentWidget()->geometry().left();
+    EXPECT_GE(chipsLeft, box.right());
+    EXPECT_LE(chipsLeft, box.right() + 10) << width;
+  }
+}
+
 TEST_F(ToolPageTest, Screenshots) {
   const Tool t =
       makeTool("Stundenrechner",
