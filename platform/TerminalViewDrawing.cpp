@@ -17,7 +17,7 @@ constexpr int kNewRowImagesPerPaint = 4;
 QColor rgba(quint32 c) { return QColor::fromRgba(c); }
 
 // The arms of a box-drawing line character from its centre: up, right, down and left, two bits
-// each (0 none, 1 light, 2 heavy); 0 for characters left to the font (dashed, double and
+// each (0 none, 1 light, 2 heavy, 3 double); 0 for characters left to the font (dashed and
 // diagonal lines, blocks).
 quint8 boxLineArms(char16_t c) {
   // U+2500 to U+254B: a character's four digits (up, right, down, left) and a space.
@@ -32,22 +32,28 @@ quint8 boxLineArms(char16_t c) {
       "2101 2102 2201 2202 1111 1112 1211 1212 "  // ┸ ┹ ┺ ┻ ┼ ┽ ┾ ┿
       "2111 1121 2121 2112 2211 1122 1221 2212 "  // ╀ ╁ ╂ ╃ ╄ ╅ ╆ ╇
       "1222 2122 2221 2222 ";                     // ╈ ╉ ╊ ╋
-  // U+256D to U+257F: rounded corners, then half lines.
+  // U+2550 to U+257F: double lines (3), rounded corners, diagonals, half lines.
   static constexpr char kEnds[] =
+      "0303 3030 0310 0130 0330 0013 0031 0033 "  // ═ ║ ╒ ╓ ╔ ╕ ╖ ╗
+      "1300 3100 3300 1003 3001 3003 1310 3130 "  // ╘ ╙ ╚ ╛ ╜ ╝ ╞ ╟
+      "3330 1013 3031 3033 0313 0131 0333 1303 "  // ╠ ╡ ╢ ╣ ╤ ╥ ╦ ╧
+      "3101 3303 1313 3131 3333 "                 // ╨ ╩ ╪ ╫ ╬
       "0110 0011 1001 1100 0000 0000 0000 "       // ╭ ╮ ╯ ╰, diagonals
       "0001 1000 0100 0010 0002 2000 0200 0020 "  // ╴ ╵ ╶ ╷ ╸ ╹ ╺ ╻
       "0201 1020 0102 2010 ";                     // ╼ ╽ ╾ ╿
   const char* digits = nullptr;
   if (c >= 0x2500 && c <= 0x254B)
     digits = kLines + 5 * (c - 0x2500);
-  else if (c >= 0x256D && c <= 0x257F)
-    digits = kEnds + 5 * (c - 0x256D);
+  else if (c >= 0x2550 && c <= 0x257F)
+    digits = kEnds + 5 * (c - 0x2550);
   else
     return 0;
   quint8 arms = 0;
   for (int arm = 0; arm < 4; ++arm) arms |= quint8((digits[arm] - '0') << (2 * arm));
   return arms;
 }
+
+constexpr int kDouble = 3;
 
 bool roundedCorner(char16_t c) { return c >= 0x256D && c <= 0x2570; }
 
@@ -243,8 +249,11 @@ void TerminalView::drawBoxLine(QPainter& p, char16_t c, const QRectF& cell) cons
   const quint8 arms = boxLineArms(c);
   const int up = arms & 3, rightArm = (arms >> 2) & 3, down = (arms >> 4) & 3,
             leftArm = (arms >> 6) & 3;
-  // Arms reach across the strokes they meet, so that corners and joins are closed.
-  const int heaviest = std::max({up, rightArm, down, leftArm});
+  // Single arms reach across the single strokes they meet, so that corners and joins are
+  // closed.
+  int heaviest = 1;
+  for (const int weight : {up, rightArm, down, leftArm})
+    if (weight != kDouble) heaviest = std::max(heaviest, weight);
   const auto [crossTop, crossBottom] = band(heaviest);
   const auto [crossLeft, crossRight] = column(heaviest);
   if (roundedCorner(c)) {
@@ -278,21 +287,53 @@ void TerminalView::drawBoxLine(QPainter& p, char16_t c, const QRectF& cell) cons
     p.restore();
     return;
   }
-  if (up) {
+  // A double line is two light strokes a light stroke apart: the first and second columns of
+  // a vertical one, the upper and lower bands of a horizontal one.
+  const qreal firstX = qRound(centreX - 1.5 * wide);
+  const std::pair first{firstX, firstX + wide}, second{firstX + 2 * wide, firstX + 3 * wide};
+  const qreal upperY = qRound(centreY - 1.5 * tall);
+  const std::pair upper{upperY, upperY + tall}, lower{upperY + 2 * tall, upperY + 3 * tall};
+  const bool doubleAcross = leftArm == kDouble || rightArm == kDouble;
+  const bool doubleDown = up == kDouble || down == kDouble;
+  // Where vertical strokes end at the centre: at the nearer or the farther of two horizontal
+  // strokes, or across single ones. A single arm stops at the nearer stroke where the double
+  // runs on to both sides, and goes through to the farther one at a corner or a crossing.
+  const qreal upNear = doubleAcross ? upper.second : crossBottom;
+  const qreal upFar = doubleAcross ? lower.second : crossBottom;
+  const qreal downNear = doubleAcross ? lower.first : crossTop;
+  const qreal downFar = doubleAcross ? upper.first : crossTop;
+  const qreal leftNear = doubleDown ? first.second : crossRight;
+  const qreal leftFar = doubleDown ? second.second : crossRight;
+  const qreal rightNear = doubleDown ? second.first : crossLeft;
+  const qreal rightFar = doubleDown ? first.first : crossLeft;
+  const bool across = leftArm && rightArm, along = up && down;
+  if (up == kDouble) {
+    fill(first.first, top, first.second, leftArm ? upNear : upFar);
+    fill(second.first, top, second.second, rightArm ? upNear : upFar);
+  } else if (up) {
     const auto [x0, x1] = column(up);
-    fill(x0, top, x1, crossBottom);
+    fill(x0, top, x1, across && !down ? upNear : upFar);
   }
-  if (down) {
+  if (down == kDouble) {
+    fill(first.first, leftArm ? downNear : downFar, first.second, bottom);
+    fill(second.first, rightArm ? downNear : downFar, second.second, bottom);
+  } else if (down) {
     const auto [x0, x1] = column(down);
-    fill(x0, crossTop, x1, bottom);
+    fill(x0, across && !up ? downNear : downFar, x1, bottom);
   }
-  if (leftArm) {
+  if (leftArm == kDouble) {
+    fill(left, upper.first, up ? leftNear : leftFar, upper.second);
+    fill(left, lower.first, down ? leftNear : leftFar, lower.second);
+  } else if (leftArm) {
     const auto [y0, y1] = band(leftArm);
-    fill(left, y0, crossRight, y1);
+    fill(left, y0, along && !rightArm ? leftNear : leftFar, y1);
   }
-  if (rightArm) {
+  if (rightArm == kDouble) {
+    fill(up ? rightNear : rightFar, upper.first, right, upper.second);
+    fill(down ? rightNear : rightFar, lower.first, right, lower.second);
+  } else if (rightArm) {
     const auto [y0, y1] = band(rightArm);
-    fill(crossLeft, y0, right, y1);
+    fill(along && !leftArm ? rightNear : rightFar, y0, right, y1);
   }
 }
 

@@ -204,9 +204,9 @@ TEST(TerminalView, SelectingOnADoubleWidthLineTakesTheCharactersUnderThePointer)
   EXPECT_NE(after.pixelColor(leftOfB), before.pixelColor(leftOfB));
 }
 
-// Box lines meet edge to edge: a box's sides run unbroken from its top to its bottom, in
-// normal rows and across both halves of each double-height pair and from pair to pair, and
-// its top runs unbroken from side to side.
+// Box lines meet edge to edge: a box's sides, single or double, run unbroken from its top to
+// its bottom, in normal rows and across both halves of each double-height pair and from pair
+// to pair, and its top runs unbroken from side to side.
 TEST(TerminalView, BoxLinesRunUnbrokenAcrossCellsRowsAndDoubleHeightHalves) {
   const struct {
     const char* look;
@@ -216,21 +216,24 @@ TEST(TerminalView, BoxLinesRunUnbrokenAcrossCellsRowsAndDoubleHeightHalves) {
       {"light", QColor(20, 20, 20), QColor(255, 255, 255)},
       {"beige", QColor(70, 55, 40), QColor(245, 238, 220)},
   };
-  // A box in four normal rows, then one in three double-height pairs.
+  // A box of single and one of double lines in four normal rows, then one in three
+  // double-height pairs.
   const QByteArray boxes =
-      "\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x80\xe2\x94\x90\r\n"  // ┌──┐
-      "\xe2\x94\x82  \xe2\x94\x82\r\n"                        // │  │
-      "\xe2\x94\x9c\xe2\x94\x80\xe2\x94\x80\xe2\x94\xa4\r\n"  // ├──┤
-      "\xe2\x94\x94\xe2\x94\x80\xe2\x94\x80\xe2\x94\x98\r\n"  // └──┘
-      "\x1b#3\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90\r\n\x1b#4\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90\r\n"
-      "\x1b#3\xe2\x94\x82 \xe2\x94\x82\r\n\x1b#4\xe2\x94\x82 \xe2\x94\x82\r\n"
-      "\x1b#3\xe2\x94\x94\xe2\x94\x80\xe2\x94\x98\r\n\x1b#4\xe2\x94\x94\xe2\x94\x80\xe2\x94\x98";
+      "┌──┐  ╔══╗\r\n"
+      "│  │  ║  ║\r\n"
+      "├──┤  ╠══╣\r\n"
+      "└──┘  ╚══╝\r\n"
+      "\x1b#3┌─┐\r\n\x1b#4┌─┐\r\n"
+      "\x1b#3│ │\r\n\x1b#4│ │\r\n"
+      "\x1b#3└─┘\r\n\x1b#4└─┘";
   const struct {
     const char* name;
     int firstRow, lastRow;  // the rows the box takes
     int rowsPerLine;
     int sides[2];  // the cells its sides are drawn in
-  } shapes[] = {{"normal rows", 0, 3, 1, {0, 3}}, {"double-height pairs", 4, 9, 2, {0, 4}}};
+  } shapes[] = {{"normal rows", 0, 3, 1, {0, 3}},
+                {"double lines", 0, 3, 1, {6, 9}},
+                {"double-height pairs", 4, 9, 2, {0, 4}}};
   // Each look as the screen shows it, and the dark one at device pixel ratios above 1 too.
   const struct {
     int look;
@@ -272,11 +275,15 @@ TEST(TerminalView, BoxLinesRunUnbrokenAcrossCellsRowsAndDoubleHeightHalves) {
       const qreal line = shape.rowsPerLine * cellHeight;
       int sideX[2] = {-1, -1};
       for (int side = 0; side < 2; ++side) {
-        // The side's line: a column inked half way down the box's second line.
+        // The side's outer line: the outermost column inked half way down the box's second
+        // line, searched from a blank cell outside (the cell size is rounded up).
         const int middle = int(top + 1.5 * line);
-        for (int x = int(shape.sides[side] * cellWidth);
-             x < (shape.sides[side] + 2) * cellWidth && sideX[side] < 0; ++x)
+        const int first = std::max(0, int((shape.sides[side] - 1) * cellWidth));
+        const int last = int((shape.sides[side] + 2) * cellWidth) - 1;
+        for (int i = 0; i <= last - first && sideX[side] < 0; ++i) {
+          const int x = side == 0 ? first + i : last - i;
           if (inked(x, middle)) sideX[side] = x;
+        }
         ASSERT_GE(sideX[side], 0);
         // From the top line, which lies in the first line, to the bottom line, in the last.
         int from = top;
