@@ -103,6 +103,7 @@ void TerminalView::setTerminalFont(const QFont& font) {
   m_cellWidth = std::max<qreal>(1, metrics.horizontalAdvance(QLatin1Char('M')));
   m_cellHeight = std::max(1, qCeil(metrics.lineSpacing()));
   m_ascent = qRound(metrics.ascent());
+  m_lineWidth = std::max<qreal>(1, metrics.lineWidth());
   updateGeometryOfScreen();
   updateGeometry();
   update();

@@ -15,6 +15,7 @@ class QPainter;
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/PtyProcess.h"
@@ -136,6 +137,10 @@ class TerminalView : public QWidget {
                              // characters the font lacks)
     int glyphStart = 0;
     QString text;
+    // Box-drawing line characters, drawn as lines rather than glyphs (a glyph ends short of
+    // the cell's edges, which left gaps between rows): the cell within the run and the
+    // character. The glyphs or text show a space there.
+    std::vector<std::pair<int, char16_t>> boxLines;
   };
   struct PaintedRow {
     TerminalScreen::Line line;
@@ -153,6 +158,8 @@ class TerminalView : public QWidget {
   // A row at its line's size (double width and height scale the normal drawing).
   void drawRow(QPainter& p, const PaintedRow& row, qreal y);
   void drawPieces(QPainter& p, const PaintedRow& row, qreal y);
+  // A box-drawing line character over a cell's box, its lines from edge to edge.
+  void drawBoxLine(QPainter& p, char16_t c, const QRectF& cell) const;
   void blinkTick();
   // After a paint: the blink runs on while blinking text is shown and motion is allowed.
   void keepBlinking(bool blinkingTextShown);
@@ -175,6 +182,7 @@ class TerminalView : public QWidget {
   qreal m_cellWidth = 8;
   int m_cellHeight = 16;
   int m_ascent = 12;
+  qreal m_lineWidth = 1;  // the font's stroke: a light box line's thickness
   Colors m_colors;
   std::unique_ptr<TerminalScreen> m_screen;
   PtyProcess* m_pty = nullptr;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFontDatabase>
 #include <QImage>
 #include <QMouseEvent>
@@ -18,9 +19,9 @@ QFont monoFont() {
 
 struct ShownView {
   TerminalView view{monoFont(), 100};
-  ShownView() {
+  explicit ShownView(int rows = 5) {
     const QSize cell = view.cellSize();
-    view.resize(cell.width() * 30 + 1, cell.height() * 5);
+    view.resize(cell.width() * 30 + 1, cell.height() * rows);
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.show();
   }
@@ -201,4 +202,102 @@ TEST(TerminalView, SelectingOnADoubleWidthLineTakesTheCharactersUnderThePointer)
   const QImage after = view.picture();
   const QPoint leftOfB(int(2.2 * cell.width()), int(middle));
   EXPECT_NE(after.pixelColor(leftOfB), before.pixelColor(leftOfB));
+}
+
+// Box lines meet edge to edge: a box's sides, single or double, run unbroken from its top to
+// its bottom, in normal rows and across both halves of each double-height pair and from pair
+// to pair, and its top runs unbroken from side to side.
+TEST(TerminalView, BoxLinesRunUnbrokenAcrossCellsRowsAndDoubleHeightHalves) {
+  const struct {
+    const char* look;
+    QColor ink, paper;
+  } looks[] = {
+      {"dark", QColor(230, 230, 230), QColor(30, 30, 30)},
+      {"light", QColor(20, 20, 20), QColor(255, 255, 255)},
+      {"beige", QColor(70, 55, 40), QColor(245, 238, 220)},
+  };
+  // A box of single and one of double lines in four normal rows, then one in three
+  // double-height pairs.
+  const QByteArray boxes =
+      "┌──┐  ╔══╗\r\n"
+      "│  │  ║  ║\r\n"
+      "├──┤  ╠══╣\r\n"
+      "└──┘  ╚══╝\r\n"
+      "\x1b#3┌─┐\r\n\x1b#4┌─┐\r\n"
+      "\x1b#3│ │\r\n\x1b#4│ │\r\n"
+      "\x1b#3└─┘\r\n\x1b#4└─┘";
+  const struct {
+    const char* name;
+    int firstRow, lastRow;  // the rows the box takes
+    int rowsPerLine;
+    int sides[2];  // the cells its sides are drawn in
+  } shapes[] = {{"normal rows", 0, 3, 1, {0, 3}},
+                {"double lines", 0, 3, 1, {6, 9}},
+                {"double-height pairs", 4, 9, 2, {0, 4}}};
+  // Each look as the screen shows it, and the dark one at device pixel ratios above 1 too.
+  const struct {
+    int look;
+    qreal ratio;
+  } cases[] = {{0, 1}, {1, 1}, {2, 1}, {0, 2}, {0, 1.5}};
+  const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
+  QDir().mkpath(folder);
+  for (const auto& c : cases) {
+    const auto& look = looks[c.look];
+    SCOPED_TRACE(testing::Message() << look.look << " at " << c.ratio);
+    ShownView view(10);
+    view.view.setColors({look.ink, look.paper, look.ink, QColor(255, 255, 255, 77)});
+    view.view.display(boxes);
+    QImage image;
+    QString name = QString("/terminal-box-lines-") + look.look;
+    if (c.ratio == 1) {
+      image = view.picture();
+    } else {
+      image = QImage(QSizeF(view.view.size() * c.ratio).toSize(), QImage::Format_RGB32);
+      image.setDevicePixelRatio(c.ratio);
+      view.view.render(&image);
+      name += QString("@%1x").arg(c.ratio);
+    }
+    ASSERT_TRUE(image.save(folder + name + ".png"));
+    const qreal cellWidth = view.view.cellSize().width() * c.ratio;
+    const qreal cellHeight = view.view.cellSize().height() * c.ratio;
+    // Near the line's colour: within a quarter of the way from it to the background's.
+    const auto distance = [](QColor a, QColor b) {
+      return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+             std::abs(a.blue() - b.blue());
+    };
+    const auto inked = [&](int x, int y) {
+      return 4 * distance(image.pixelColor(x, y), look.ink) <= distance(look.ink, look.paper);
+    };
+    for (const auto& shape : shapes) {
+      SCOPED_TRACE(shape.name);
+      const int top = int(shape.firstRow * cellHeight);
+      const int bottom = int((shape.lastRow + 1) * cellHeight) - 1;
+      const qreal line = shape.rowsPerLine * cellHeight;
+      int sideX[2] = {-1, -1};
+      for (int side = 0; side < 2; ++side) {
+        // The side's outer line: the outermost column inked half way down the box's second
+        // line, searched from a blank cell outside (the cell size is rounded up).
+        const int middle = int(top + 1.5 * line);
+        const int first = std::max(0, int((shape.sides[side] - 1) * cellWidth));
+        const int last = int((shape.sides[side] + 2) * cellWidth) - 1;
+        for (int i = 0; i <= last - first && sideX[side] < 0; ++i) {
+          const int x = side == 0 ? first + i : last - i;
+          if (inked(x, middle)) sideX[side] = x;
+        }
+        ASSERT_GE(sideX[side], 0);
+        // From the top line, which lies in the first line, to the bottom line, in the last.
+        int from = top;
+        while (from <= bottom && !inked(sideX[side], from)) ++from;
+        int to = bottom;
+        while (to >= top && !inked(sideX[side], to)) --to;
+        EXPECT_LT(from, top + line);
+        EXPECT_GT(to, bottom - line);
+        for (int y = from; y <= to; ++y) EXPECT_TRUE(inked(sideX[side], y)) << "gap at y " << y;
+      }
+      // The top line, side to side, at the height where the left side begins.
+      int lineY = top;
+      while (lineY <= bottom && !inked(sideX[0], lineY)) ++lineY;
+      for (int x = sideX[0]; x <= sideX[1]; ++x) EXPECT_TRUE(inked(x, lineY)) << "gap at x " << x;
+    }
+  }
 }
