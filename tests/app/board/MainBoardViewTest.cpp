@@ -133,6 +133,53 @@ TEST_F(MainBoardViewTest, SelfSizingCardsTakeTheRowsTheirContentNeeds) {
   EXPECT_EQ(card("page:private")->height(), rows * 44 - 12);
 }
 
+// The task texts of the board's cards that are not shown whole: too short for their lines,
+// or partly hidden by a box around them up to the board.
+QStringList cutTasks(StartBoard* board) {
+  QStringList out;
+  for (WidgetChrome* c : board->shownCards())
+    for (TaskRow* row : c->findChildren<TaskRow*>())
+      for (QLabel* text : row->findChildren<QLabel*>()) {
+        if (!text->wordWrap() || !text->isVisibleTo(board)) continue;
+        const QRect r(text->mapTo(board, QPoint(0, 0)), text->size());
+        QRect in = r;
+        for (QWidget* a = text->parentWidget(); a; a = a->parentWidget()) {
+          in &= QRect(a == board ? QPoint(0, 0) : a->mapTo(board, QPoint(0, 0)), a->size());
+          if (a == board) break;
+        }
+        const int needed = text->heightForWidth(text->width());
+        if (in.height() < std::max(needed, r.height()))
+          out << QStringLiteral("%1 „%2“: %3 of %4 px")
+                     .arg(c->objectName(), text->text())
+                     .arg(in.height())
+                     .arg(std::max(needed, r.height()));
+      }
+  return out;
+}
+
+TEST_F(MainBoardViewTest, TaskRowsStayInSightInAndOutOfEditMode) {
+  write(state->config().workPage(),
+        "→ Wochenbericht an das Team schicken\n"
+        "? Wer übernimmt die Urlaubsvertretung im Dezember\n");
+  write(state->config().privatePage(),
+        "!! Versicherung bis Freitag kündigen #wichtig\n"
+        "→ Angebot für den Relaunch fertig machen\n"
+        "→ Steuerunterlagen sortieren\n\t→ Belege vom Oktober scannen\n"
+        "? Lohnt sich der Jahrespass fürs Schwimmbad\n✓ Zahnarzttermin vereinbart\n");
+  // Stored heights too low for the tasks: only the measured content gives the rows.
+  setLayout(
+      {pileCard("page:private", {0, 0, 1, 3}, true), pileCard("page:work", {1, 0, 1, 3}, true)});
+  open();
+  for (const int width : {1100, 900, 700, 520}) {
+    for (const bool editing : {false, true}) {
+      store->setEditing(editing);
+      host->resize(width, 720);
+      settle();
+      EXPECT_EQ(cutTasks(board()), QStringList()) << width << (editing ? " bearbeiten" : "");
+    }
+  }
+}
+
 TEST_F(MainBoardViewTest, AHeaderDragMovesTheCardAndSavesIt) {
   threeCards();
   open();
