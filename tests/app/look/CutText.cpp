@@ -266,9 +266,7 @@ QString pathOf(QWidget* w) {
   return parts.join(u'/');
 }
 
-}  // namespace
-
-QStringList faults(QWidget* window) {
+QStringList faultsNow(QWidget* window) {
   QStringList out;
   waitForMotion(window);
   settle(window);
@@ -312,6 +310,20 @@ QStringList faults(QWidget* window) {
     } else if (!plain(w->toolTip()).contains(t.text)) {
       out.append(head + size + QStringLiteral(" (no tooltip)"));
     }
+  }
+  return out;
+}
+
+}  // namespace
+
+QStringList faults(QWidget* window) {
+  QStringList out = faultsNow(window);
+  // On a loaded machine a layout may still be on its way once the motion has run out (a card
+  // that measures itself on a later turn moves again): only a cut that lasts counts.
+  for (QDeadlineTimer lasting(1500); !out.isEmpty() && !lasting.hasExpired();) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(100);
+    out = faultsNow(window);
   }
   return out;
 }
