@@ -1517,8 +1517,8 @@ void NoteIndex::makeBacklinkTable() {
   for (const LinkSpots& spots : m_linkSpots)
     for (const LinkSpot& spot : *spots) ++starts[size_t(spot.target) + 1];
   for (size_t t = 0; t < count; ++t) starts[t + 1] += starts[t];
-  // Its pages are put in place at once: the table is made after everything else, alone,
-  // and a fault for each page costs more than filling it.
+  // Its pages are put in place at once where the heap has no freed ones to give: the table
+  // is made after everything else, alone, and a fault for each page costs more than filling it.
   table->entries.reserve(size_t(starts[count]));
   HeapReserve::putInPlace(table->entries.data(), size_t(starts[count]) * sizeof(Backlink));
   table->entries.resize(size_t(starts[count]));
@@ -1617,8 +1617,8 @@ struct NoteIndex::ReadAhead::State {
     makeRoom();
     for (;;) {
       // A file is claimed without the lock, which is taken only to wait for more.
-      qsizetype k = next.load(std::memory_order_relaxed);
-      if (k >= published.load(std::memory_order_acquire)) {
+      const qsizetype k = claimNext();
+      if (k < 0) {
         // A thread that has waited long for more (as while a slow drive is listed) is
         // handed back, as the helpers are shared; the next files start one anew.
         std::unique_lock<std::mutex> guard(lock);
@@ -1635,20 +1635,24 @@ struct NoteIndex::ReadAhead::State {
         }
         continue;
       }
-      if (!next.compare_exchange_weak(k, k + 1, std::memory_order_relaxed)) continue;
       if (readSlot(k)) filesRead.fetch_add(1, std::memory_order_relaxed);
     }
+  }
+
+  // The first file handed over that no thread has claimed, now claimed by this one; -1
+  // where every file handed over so far is claimed.
+  qsizetype claimNext() {
+    qsizetype k = next.load(std::memory_order_relaxed);
+    while (k < published.load(std::memory_order_acquire))
+      if (next.compare_exchange_weak(k, k + 1, std::memory_order_relaxed)) return k;
+    return -1;
   }
 
   // On the building thread, once the walk is done: reads beside the helpers the files none
   // has begun, in the order they were handed over. Going through the notes in the build's
   // order instead would meet each file a helper had just begun, and wait for it.
   void readRest() {
-    for (;;) {
-      qsizetype k = next.load(std::memory_order_relaxed);
-      if (k >= published.load(std::memory_order_acquire)) return;
-      if (next.compare_exchange_weak(k, k + 1, std::memory_order_relaxed)) readSlot(k);
-    }
+    for (qsizetype k; (k = claimNext()) >= 0;) readSlot(k);
   }
 
   // Reads the file of slot `k`, claimed by this thread; false where it was taken before.

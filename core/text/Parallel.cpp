@@ -208,7 +208,8 @@ void forEach(qsizetype n, const std::function<void(qsizetype)>& fn, qsizetype ba
 }
 
 qsizetype lend(qsizetype count, std::function<void()> task) {
-  const qsizetype calls = std::min(count, mostHelpers());
+  const qsizetype most = mostHelpers();
+  const qsizetype calls = std::min(count, most);
   if (calls <= 0) return 0;
   const auto job = std::make_shared<Job>();
   job->n = calls;
@@ -216,7 +217,7 @@ qsizetype lend(qsizetype count, std::function<void()> task) {
   job->fn = &job->own;
   job->once = true;
   job->wanted = calls;
-  hand(job, mostHelpers());
+  hand(job, most);
   return calls;
 }
 
