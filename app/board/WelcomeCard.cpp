@@ -8,6 +8,7 @@
 
 #include "app/look/SkyGradient.h"
 #include "app/look/Theme.h"
+#include "app/look/WrappingLabel.h"
 #include "app/widgets/WidgetLook.h"
 #include "core/text/Dates.h"
 #include "core/text/Text.h"
@@ -32,15 +33,12 @@ WelcomeContent::WelcomeContent(const Input& input, QWidget* parent)
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(20, 20, 20, 20);
   stack->setSpacing(8);
-  m_headline = new QLabel(this);
+  // A narrow card breaks a word too long for its width rather than cutting it.
+  m_headline = new WrappingLabel(this);
   m_headline->setObjectName(QStringLiteral("welcomeHeadline"));
-  m_line = new QLabel(this);
+  m_line = new WrappingLabel(this);
   m_line->setObjectName(QStringLiteral("welcomeLine"));
-  for (QLabel* l : {m_headline, m_line}) {
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    stack->addWidget(l);
-  }
+  for (QLabel* l : {m_headline, m_line}) stack->addWidget(l);
   auto* shadow = new QGraphicsDropShadowEffect(this);
   shadow->setBlurRadius(2 * 2);  // Qt's blur radius spans both sides of the edge
   shadow->setOffset(0, 1);

@@ -9,12 +9,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
-#include <cmath>
 #include <QVBoxLayout>
 
 #include "app/look/Controls.h"
 #include "app/look/Theme.h"
+#include "app/look/WrappingLabel.h"
 #include "core/board/DragPayload.h"
 #include "core/text/PlainText.h"
 
@@ -32,59 +31,6 @@ void setColor(QLabel* label, const QColor& c) {
   pal.setColor(QPalette::WindowText, c);
   label->setPalette(pal);
 }
-
-// The task text: wraps onto as many lines as it needs and is never cut short. A word longer
-// than the line breaks inside itself, so that a narrow card shows the whole text rather than
-// letting the word run out of the card.
-class TaskText : public QLabel {
- public:
-  explicit TaskText(QWidget* parent) : QLabel(parent) {
-    setTextFormat(Qt::PlainText);
-    setWordWrap(true);
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-  }
-  QSize sizeHint() const override {
-    const QFontMetricsF fm(font());
-    return {int(std::ceil(fm.horizontalAdvance(text()))) + 1, heightForWidth(QWIDGETSIZE_MAX)};
-  }
-  // One character's width: anything narrower would have to cut a character.
-  QSize minimumSizeHint() const override {
-    return {QFontMetrics(font()).maxWidth(), heightForWidth(QWIDGETSIZE_MAX)};
-  }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override {
-    QTextLayout layout(text(), font());
-    return int(std::ceil(lay(layout, width)));
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setPen(palette().color(QPalette::WindowText));
-    QTextLayout layout(text(), font());
-    lay(layout, width());
-    layout.draw(&p, QPointF(0, 0));
-  }
-
- private:
-  // Lays the text out at `width` and gives its height.
-  qreal lay(QTextLayout& layout, int width) const {
-    QTextOption option(Qt::AlignLeft);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    qreal y = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-      line.setLineWidth(std::max(1, width));
-      line.setPosition(QPointF(0, y));
-      y += line.height();
-    }
-    layout.endLayout();
-    return y;
-  }
-};
 
 // The sub-line summary: one line, cut with "…" where the row is too narrow, the whole
 // summary then in its tooltip.
@@ -138,7 +84,7 @@ TaskRow::TaskRow(const BoardItem& item, Toggle onToggle, QWidget* parent)
   m_glyph = new QLabel(this);
   m_glyph->setTextFormat(Qt::PlainText);
   m_glyph->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  m_text = new TaskText(this);
+  m_text = new WrappingLabel(this);
   m_text->setText(MainBoard::displayText(item.entry.text));
   line->addWidget(m_glyph, 0, Qt::AlignTop);
   line->addWidget(m_text, 1);

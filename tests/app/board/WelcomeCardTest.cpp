@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 
 #include "app/look/Theme.h"
+#include "tests/app/look/CutText.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -57,6 +60,28 @@ TEST(WelcomeCardTest, SummaryDateAndHeadline) {
   EXPECT_EQ(card.line(), "Dienstag, 15. Dezember");
   EXPECT_EQ(card.headlineLabel()->palette().color(QPalette::WindowText), Theme::inkNS(0.92));
   EXPECT_EQ(card.lineLabel()->palette().color(QPalette::WindowText), Theme::inkNS(0.55));
+}
+
+// A card narrower than one word of its greeting breaks the word instead of cutting it, and
+// grows to the lines the text then takes.
+TEST(WelcomeCardTest, ANarrowCardBreaksAWordTooLongForIt) {
+  WelcomeContent::Input in;
+  in.now = local(2026, 12, 18, 8);
+  in.widget = WidgetInstance::make("welcome", WidgetKind::welcome);
+  in.greetingName = "Donaudampfschifffahrt";
+  // Placed by its card frame, as on the board: the frame decides the width.
+  QWidget frame;
+  frame.resize(130, 700);
+  WelcomeContent card(in, &frame);
+  ASSERT_EQ(card.headline(), "Guten Morgen Donaudampfschifffahrt");
+  card.setGeometry(0, 0, 130, 700);
+  frame.show();
+  QCoreApplication::processEvents();
+  const int wordWidth = QFontMetrics(card.headlineLabel()->font()).horizontalAdvance("Morgen");
+  ASSERT_GT(wordWidth, card.headlineLabel()->width());  // the case this is about
+  EXPECT_EQ(CutText::faults(&frame), QStringList());
+  const int lineHeight = QFontMetrics(card.headlineLabel()->font()).lineSpacing();
+  EXPECT_GE(card.headlineLabel()->height(), 4 * lineHeight);
 }
 
 }  // namespace
