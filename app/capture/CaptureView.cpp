@@ -212,11 +212,7 @@ CaptureView::CaptureView(AppServices& services, const QString& initialText, QWid
   column->addWidget(m_padCard, 0, Qt::AlignHCenter);
 
   connect(m_field, &CaptureField::submitted, this, &CaptureView::submit);
-  connect(m_field, &CaptureField::cancelled, this, [this] {
-    m_field->clear();
-    m_error->hide();
-    emit done();
-  });
+  connect(m_field, &CaptureField::cancelled, this, &CaptureView::cancel);
   connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
     if (m_error->isVisible() && m_field->toPlainText().isEmpty()) m_error->hide();
   });
@@ -349,6 +345,23 @@ void CaptureView::focusSoon() {
     field->setFocus(Qt::ActiveWindowFocusReason);
     field->moveCursor(QTextCursor::End);
   });
+}
+
+void CaptureView::cancel() {
+  m_field->clear();
+  m_error->hide();
+  emit done();
+}
+
+void CaptureView::keyPressEvent(QKeyEvent* event) {
+  // Escape left over by the focused part (the toggle of today's note reached with Tab, the
+  // card's editor) closes the panel too. Only the field's own Escape empties the field: what
+  // was typed there stays for the next showing.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    emit done();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void CaptureView::resizeEvent(QResizeEvent* event) {

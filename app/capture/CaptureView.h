@@ -80,9 +80,12 @@ class CaptureView : public QWidget {
   void contentSizeChanged(QSize size);
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Escape: the field is emptied and the panel goes.
+  void cancel();
   void restyle();
   void buildPadEditor();
   QString dailyPath() const;

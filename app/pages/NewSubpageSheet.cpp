@@ -27,6 +27,9 @@ NewSubpageSheet::NewSubpageSheet(AppState& state, const Project& project, QWidge
   m_title =
       new QLabel(QStringLiteral("Neue Unterseite in „") + project.name + QStringLiteral("“"), this);
   m_title->setTextFormat(Qt::PlainText);
+  // A long project name, like a long page name in the hint, takes a second line: the
+  // sheet's width is fixed.
+  m_title->setWordWrap(true);
   column->addWidget(m_title);
 
   m_name = new QLineEdit(this);
@@ -53,6 +56,7 @@ NewSubpageSheet::NewSubpageSheet(AppState& state, const Project& project, QWidge
   m_hint = new QLabel(this);
   m_hint->setObjectName(QStringLiteral("subpageHint"));
   m_hint->setTextFormat(Qt::PlainText);
+  m_hint->setWordWrap(true);
   column->addWidget(m_hint);
 
   auto* buttons = new QHBoxLayout;
@@ -95,6 +99,19 @@ std::optional<QString> NewSubpageSheet::chosenTemplate() const {
 void NewSubpageSheet::follow() {
   m_hint->setText(fileHint(m_project, m_name->text(), m_state.config()));
   m_create->setEnabled(!SubPages::sanitize(m_name->text()).isEmpty());
+  fitLines();
+}
+
+void NewSubpageSheet::fitLines() {
+  // A window's layout does not ask its wrapping labels for their height at its width: the
+  // labels say it themselves, and the sheet grows or shrinks to it.
+  const int width = sheetWidth - 40;
+  for (QLabel* label : {m_title, m_hint})
+    label->setMinimumHeight(std::max(0, label->heightForWidth(width)));
+  if (layout()) {
+    layout()->activate();
+    resize(sheetWidth, layout()->totalMinimumSize().height());
+  }
 }
 
 void NewSubpageSheet::create() {
@@ -117,4 +134,5 @@ void NewSubpageSheet::restyle() {
   QPalette hint = m_hint->palette();
   hint.setColor(QPalette::WindowText, Theme::inkNS(0.55));
   m_hint->setPalette(hint);
+  fitLines();
 }

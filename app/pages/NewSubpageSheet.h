@@ -39,6 +39,7 @@ class NewSubpageSheet : public QDialog {
  private:
   void follow();
   void restyle();
+  void fitLines();
 
   AppState& m_state;
   Project m_project;

@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -138,6 +139,21 @@ TEST_F(CaptureTest, KeysOfTheField) {
     EXPECT_EQ(!capture->isVisible(), c.hidden);
     EXPECT_EQ(readText(daily), c.note);
   }
+}
+
+// Tab leads from the field to the toggle of today's note; Escape there closes the panel as
+// it does in the field, and what the field holds stays for the next showing.
+TEST_F(CaptureTest, EscapeOnTheToggleClosesThePanel) {
+  capture->show();
+  QTRY_VERIFY(field()->hasFocus());
+  type("weg");
+  QTest::keyClick(field(), Qt::Key_Tab);
+  QAbstractButton* toggle = capture->view()->padToggle();
+  QTRY_VERIFY(toggle->hasFocus());
+  QTest::keyClick(toggle, Qt::Key_Escape);
+  EXPECT_FALSE(capture->isVisible());
+  EXPECT_EQ(field()->toPlainText(), "weg");
+  EXPECT_FALSE(QFile::exists(today()));
 }
 
 TEST_F(CaptureTest, TheFieldGrowsFromOneToSixLines) {

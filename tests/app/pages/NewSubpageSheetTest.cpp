@@ -6,6 +6,7 @@
 
 #include "app/pages/NewSubpageSheet.h"
 #include "core/notes/Templates.h"
+#include "tests/app/look/CutText.h"
 #include "tests/app/look/ScopedLook.h"
 #include "tests/app/state/AppStateFixture.h"
 
@@ -157,4 +158,20 @@ TEST_F(NewSubpageSheetTest, TemplatePickerAndScreenshots) {
   QTest::keyClicks(sheet->nameField(), "Leer");
   QTest::mouseClick(sheet->createButton(), Qt::LeftButton);
   EXPECT_EQ(vault.read("Projekte/Alpha/Leer.md"), "");
+}
+
+// The sheet's width is fixed: a long project name and a long page name take more lines, and
+// the title and the file that will be made stay whole.
+TEST_F(NewSubpageSheetTest, LongNamesAreShownWhole) {
+  put("Projekte/Kundenportal Relaunch Phase Zwei/Vododi.md", "# Kundenportal");
+  AppState& s = start();
+  const auto named = std::find_if(s.allProjects().begin(), s.allProjects().end(),
+                                  [](const Project& p) { return p.name.startsWith("Kunden"); });
+  ASSERT_NE(named, s.allProjects().end());
+  NewSubpageSheet* sheet = makeSheet(*named);
+  QTest::keyClicks(sheet->nameField(), "Protokoll der Abstimmung mit dem Kunden im Mai");
+  EXPECT_EQ(sheet->hintLabel()->text(),
+            "Datei: Protokoll der Abstimmung mit dem Kunden im Mai.md im Projektordner");
+  EXPECT_EQ(CutText::faults(sheet), QStringList());
+  EXPECT_EQ(sheet->width(), NewSubpageSheet::sheetWidth);
 }
