@@ -343,6 +343,16 @@ QWidget* DashboardEditPanel::galleryRow(WidgetKind kind) const {
 }
 
 void DashboardEditPanel::buildGallery() {
+  // The row that holds the keyboard focus takes it back once rebuilt; otherwise the focus
+  // would pass on to the page controls, and the next Space would change the page instead.
+  std::optional<WidgetKind> focusedKind;
+  bool focusedExisting = false;
+  if (QWidget* f = window()->focusWidget(); f && m_gallery->isAncestorOf(f)) {
+    if (auto* row = qobject_cast<GalleryLabel*>(f))
+      focusedKind = row->kind();
+    else
+      focusedExisting = f == m_existingCustom;
+  }
   for (QWidget* w : m_gallery->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     w->setProperty("deleting", true);
   WidgetRows::clear(m_galleryLayout);
@@ -400,6 +410,14 @@ void DashboardEditPanel::buildGallery() {
     holder->addStretch(1);
     m_galleryLayout->addLayout(holder);
   }
+  // Shown at once (the layout would only show them on the next turn), so they take focus.
+  QWidget* refocus = focusedKind       ? galleryRow(*focusedKind)
+                     : focusedExisting ? m_existingCustom
+                                       : nullptr;
+  if (refocus) {
+    refocus->show();
+    refocus->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 QStringList DashboardEditPanel::hiddenListed() const { return m_hiddenIds; }
@@ -409,6 +427,11 @@ QPushButton* DashboardEditPanel::showButton(const QString& id) const {
 }
 
 void DashboardEditPanel::buildHidden() {
+  // "Einblenden" pressed from the keyboard hands the focus to the row that takes its place.
+  qsizetype focusedRow = -1;
+  if (QWidget* f = window()->focusWidget(); f && m_hidden->isAncestorOf(f))
+    for (auto it = m_showButtons.cbegin(); it != m_showButtons.cend(); ++it)
+      if (it.value() == f) focusedRow = m_hiddenIds.indexOf(it.key());
   WidgetRows::clear(m_hiddenLayout);
   m_showButtons.clear();
   m_hiddenIds.clear();
@@ -435,6 +458,12 @@ void DashboardEditPanel::buildHidden() {
     m_showButtons.insert(id, show);
     m_hiddenIds.append(id);
     m_hiddenLayout->addWidget(row);
+  }
+  if (focusedRow >= 0) {
+    QPushButton* next =
+        m_showButtons.value(m_hiddenIds.at(std::min(focusedRow, m_hiddenIds.size() - 1)));
+    next->parentWidget()->show();
+    next->setFocus(Qt::OtherFocusReason);
   }
 }
 

@@ -153,6 +153,36 @@ TEST_F(DashboardEditPanelTest, TheGalleryAddsWidgetsAndPiles) {
   menu->close();
 }
 
+TEST_F(DashboardEditPanelTest, KeyboardUseKeepsTheFocusWhereItWas) {
+  setLayout({WidgetInstance::make("due-1", WidgetKind::due),
+             WidgetInstance::make("recent-1", WidgetKind::recent)});
+  store->update([](Dashboard& d) { d = d.toggledHidden("due-1").toggledHidden("recent-1"); },
+                false);
+  auto panel = make();
+  QApplication::setActiveWindow(panel.get());
+  const DashboardPageStyle page = store->dashboard().page;
+  panel->galleryRow(WidgetKind::daily)->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  EXPECT_EQ(ids(), QStringList({"due-1", "recent-1", "daily-1", "daily-2"}));
+  EXPECT_EQ(QApplication::focusWidget(), panel->galleryRow(WidgetKind::daily));
+
+  // "Einblenden" from the keyboard passes the focus to the next hidden card's button.
+  panel->showButton("due-1")->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  EXPECT_EQ(panel->hiddenListed(), QStringList({"recent-1"}));
+  EXPECT_EQ(QApplication::focusWidget(), panel->showButton("recent-1"));
+  EXPECT_EQ(store->dashboard().page, page);
+
+  // A menu row shows where the keyboard is, though the pointer gives it no fill.
+  QApplication::processEvents();
+  GalleryMenuRow* piles = panel->pileRow();
+  const QImage plain = piles->grab().toImage();
+  piles->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(piles->hasFocus());
+  EXPECT_NE(piles->grab().toImage(), plain);
+}
+
 TEST_F(DashboardEditPanelTest, ACustomWidgetIsMadePlacedAndStyledAfterAMoment) {
   AppState& s = start();
   s.createTool("Widget 1", "", {}, true, false);
