@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -56,6 +57,35 @@ void accentText(QPushButton* b, qreal size) {
                                   "background: transparent; text-align: left; }")
                        .arg(Theme::palette().accentNS.name()));
 }
+
+// A button whose text is cut short with "…" where the panel is too narrow for it, rather
+// than widening the panel past its edge and cutting every other row there.
+class FittingButton : public QPushButton {
+ public:
+  FittingButton(const QString& text, QWidget* parent) : QPushButton(text, parent), m_full(text) {
+    setToolTip(text.toHtmlEscaped());
+    setAccessibleName(text);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+  QSize sizeHint() const override {
+    QSize s = QPushButton::sizeHint();
+    s.rwidth() += textWidth(m_full) - textWidth(text());
+    return s;
+  }
+  QSize minimumSizeHint() const override { return {40, QPushButton::minimumSizeHint().height()}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QPushButton::resizeEvent(event);
+    const int chrome = QPushButton::sizeHint().width() - textWidth(text());
+    const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, width() - chrome);
+    if (shown != text()) setText(shown);
+  }
+
+ private:
+  int textWidth(const QString& t) const { return fontMetrics().horizontalAdvance(t); }
+  QString m_full;
+};
 
 // A preset: its title over its summary on a faint rounded fill.
 class PresetButton : public QPushButton {
@@ -395,7 +425,7 @@ void DashboardEditPanel::buildGallery() {
 
   m_existingCustom = nullptr;
   if (!custom.isEmpty()) {
-    m_existingCustom = new QPushButton(QStringLiteral("Vorhandenes eigenes Widget …"), m_gallery);
+    m_existingCustom = new FittingButton(QStringLiteral("Vorhandenes eigenes Widget …"), m_gallery);
     m_existingCustom->setFont(Font::adhd(12));
     m_existingCustom->setAutoDefault(false);
     auto* menu = new QMenu(m_existingCustom);

@@ -215,6 +215,24 @@ TEST_F(DashboardEditPanelTest, AFailedCreationPlacesNothing) {
   EXPECT_EQ(store->styling(), std::nullopt);
 }
 
+TEST_F(DashboardEditPanelTest, TheExistingWidgetMenuKeepsThePanelInItsWidth) {
+  start().createTool("Kachel", "", {}, true, false);
+  auto panel = make();
+  QTest::qWait(1);
+  QPushButton* existing = panel->existingCustomButton();
+  ASSERT_TRUE(existing);
+  // Everything keeps the trailing margin of 16, the menu button included.
+  const QList<QWidget*> parts = {panel->doneButton(), existing,
+                                 panel->galleryRow(WidgetKind::daily),
+                                 panel->presetButton(Dashboard::Preset::calm)};
+  for (QWidget* w : parts)
+    EXPECT_LE(w->mapTo(panel.get(), QPoint(w->width(), 0)).x(), 300 - 16)
+        << w->metaObject()->className();
+  EXPECT_TRUE(existing->text() == "Vorhandenes eigenes Widget …" || existing->text().endsWith("…"))
+      << existing->text().toStdString();
+  EXPECT_EQ(existing->toolTip(), "Vorhandenes eigenes Widget …");
+}
+
 TEST_F(DashboardEditPanelTest, RendersInTheThreeLooks) {
   store->update([](Dashboard& d) { d = d.toggledHidden("welcome"); }, false);
   for (const auto& [name, palette] : looks()) {
