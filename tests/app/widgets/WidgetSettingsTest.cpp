@@ -241,6 +241,17 @@ TEST_F(HTMLEditorTest, ADeletedFolderKeepsTheSheetOpen) {
   EXPECT_FALSE(editor.isVisible());
 }
 
+TEST_F(HTMLEditorTest, SavingUnchangedTextKeepsTheFilesLineEnds) {
+  for (const QByteArray& bytes :
+       {QByteArray("<p>a</p>\r\n<p>b</p>\r\n"), QByteArray("<p>a</p>\n\n<p>b</p>")}) {
+    vault.write("Werkzeuge/Kachel/index.html", bytes);
+    HTMLWidgetEditor editor(tool, window.get());
+    editor.open();
+    ASSERT_TRUE(editor.save());
+    EXPECT_EQ(vault.read("Werkzeuge/Kachel/index.html"), bytes);
+  }
+}
+
 TEST_F(HTMLEditorTest, ANonUtf8FileStaysByteIdentical) {
   const QByteArray latin1(
       "<p>Gr\xfc\xdf"
