@@ -163,6 +163,29 @@ QLayout* toggleRow(QCheckBox* box, const QString& text) {
   return row;
 }
 
+// A hidden card's title on one line, ending in "…" where the row is too narrow for it,
+// the whole title then in its tooltip.
+class ElidedTitle : public QLabel {
+ public:
+  ElidedTitle(const QString& text, QWidget* parent) : QLabel(parent), m_full(text) {
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setText(text);
+  }
+  QString fullText() const { return m_full; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, contentsRect().width());
+    if (shown != text()) setText(shown);
+    setToolTip(shown == m_full ? QString() : m_full.toHtmlEscaped());
+  }
+
+ private:
+  QString m_full;
+};
+
 // A hidden card: its kind's symbol, its title and "Einblenden".
 class SymbolLabel : public QWidget {
  public:
@@ -475,8 +498,11 @@ void DashboardEditPanel::buildHidden() {
     h->setContentsMargins(0, 3, 0, 3);
     h->setSpacing(8);
     h->addWidget(new SymbolLabel(WidgetKinds::symbol(w.kind), row));
-    QLabel* name = textLabel(title(w), row, 12.5, QFont::Normal, 0.92);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* name = new ElidedTitle(title(w), row);
+    name->setFont(Font::adhd(12.5));
+    QPalette ink = name->palette();
+    ink.setColor(QPalette::WindowText, Theme::inkNS(0.92));
+    name->setPalette(ink);
     h->addWidget(name, 1);
     auto* show = new QPushButton(QStringLiteral("Einblenden"), row);
     accentText(show, 11.5);

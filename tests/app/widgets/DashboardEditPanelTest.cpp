@@ -57,6 +57,17 @@ TEST_F(DashboardEditPanelTest, HiddenCardsAreListedWithTheirTitlesAndCanBeShown)
   QTest::mouseClick(panel->showButton("page:work"), Qt::LeftButton);
   EXPECT_EQ(panel->hiddenListed(), QStringList({"custom-1"}));
   EXPECT_FALSE(saved()->widget("page:work")->hidden);
+
+  // A title too long for the row ends in "…" and is whole in the tooltip, not cut mid-word.
+  const QString longTitle = "Ein sehr langer Titel einer Kachel, der nicht in die Zeile passt";
+  store->updateWidget("custom-1", [&](WidgetInstance& w) { w.style.title = longTitle; });
+  QTest::qWait(1);
+  QLabel* name = nullptr;
+  for (QLabel* l : panel->showButton("custom-1")->parentWidget()->findChildren<QLabel*>()) name = l;
+  ASSERT_TRUE(name);
+  EXPECT_TRUE(name->text().endsWith("…")) << name->text().toStdString();
+  EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width());
+  EXPECT_EQ(name->toolTip(), longTitle);
 }
 
 TEST_F(DashboardEditPanelTest, APresetAsksAppliesCancelsAndUndoes) {
