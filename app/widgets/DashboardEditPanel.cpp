@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -56,6 +57,35 @@ void accentText(QPushButton* b, qreal size) {
                                   "background: transparent; text-align: left; }")
                        .arg(Theme::palette().accentNS.name()));
 }
+
+// A button whose text is cut short with "…" where the panel is too narrow for it, rather
+// than widening the panel past its edge and cutting every other row there.
+class FittingButton : public QPushButton {
+ public:
+  FittingButton(const QString& text, QWidget* parent) : QPushButton(text, parent), m_full(text) {
+    setToolTip(text.toHtmlEscaped());
+    setAccessibleName(text);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+  QSize sizeHint() const override {
+    QSize s = QPushButton::sizeHint();
+    s.rwidth() += textWidth(m_full) - textWidth(text());
+    return s;
+  }
+  QSize minimumSizeHint() const override { return {40, QPushButton::minimumSizeHint().height()}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QPushButton::resizeEvent(event);
+    const int chrome = QPushButton::sizeHint().width() - textWidth(text());
+    const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, width() - chrome);
+    if (shown != text()) setText(shown);
+  }
+
+ private:
+  int textWidth(const QString& t) const { return fontMetrics().horizontalAdvance(t); }
+  QString m_full;
+};
 
 // A preset: its title over its summary on a faint rounded fill.
 class PresetButton : public QPushButton {
@@ -132,6 +162,29 @@ QLayout* toggleRow(QCheckBox* box, const QString& text) {
   row->addWidget(new ToggleLabel(box, text), 1);
   return row;
 }
+
+// A hidden card's title on one line, ending in "…" where the row is too narrow for it,
+// the whole title then in its tooltip.
+class ElidedTitle : public QLabel {
+ public:
+  ElidedTitle(const QString& text, QWidget* parent) : QLabel(parent), m_full(text) {
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setText(text);
+  }
+  QString fullText() const { return m_full; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, contentsRect().width());
+    if (shown != text()) setText(shown);
+    setToolTip(shown == m_full ? QString() : m_full.toHtmlEscaped());
+  }
+
+ private:
+  QString m_full;
+};
 
 // A hidden card: its kind's symbol, its title and "Einblenden".
 class SymbolLabel : public QWidget {
@@ -343,6 +396,16 @@ QWidget* DashboardEditPanel::galleryRow(WidgetKind kind) const {
 }
 
 void DashboardEditPanel::buildGallery() {
+  // The row that holds the keyboard focus takes it back once rebuilt; otherwise the focus
+  // would pass on to the page controls, and the next Space would change the page instead.
+  std::optional<WidgetKind> focusedKind;
+  bool focusedExisting = false;
+  if (QWidget* f = window()->focusWidget(); f && m_gallery->isAncestorOf(f)) {
+    if (auto* row = qobject_cast<GalleryLabel*>(f))
+      focusedKind = row->kind();
+    else
+      focusedExisting = f == m_existingCustom;
+  }
   for (QWidget* w : m_gallery->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     w->setProperty("deleting", true);
   WidgetRows::clear(m_galleryLayout);
@@ -385,7 +448,7 @@ void DashboardEditPanel::buildGallery() {
 
   m_existingCustom = nullptr;
   if (!custom.isEmpty()) {
-    m_existingCustom = new QPushButton(QStringLiteral("Vorhandenes eigenes Widget …"), m_gallery);
+    m_existingCustom = new FittingButton(QStringLiteral("Vorhandenes eigenes Widget …"), m_gallery);
     m_existingCustom->setFont(Font::adhd(12));
     m_existingCustom->setAutoDefault(false);
     auto* menu = new QMenu(m_existingCustom);
@@ -400,6 +463,14 @@ void DashboardEditPanel::buildGallery() {
     holder->addStretch(1);
     m_galleryLayout->addLayout(holder);
   }
+  // Shown at once (the layout would only show them on the next turn), so they take focus.
+  QWidget* refocus = focusedKind       ? galleryRow(*focusedKind)
+                     : focusedExisting ? m_existingCustom
+                                       : nullptr;
+  if (refocus) {
+    refocus->show();
+    refocus->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 QStringList DashboardEditPanel::hiddenListed() const { return m_hiddenIds; }
@@ -409,6 +480,11 @@ QPushButton* DashboardEditPanel::showButton(const QString& id) const {
 }
 
 void DashboardEditPanel::buildHidden() {
+  // "Einblenden" pressed from the keyboard hands the focus to the row that takes its place.
+  qsizetype focusedRow = -1;
+  if (QWidget* f = window()->focusWidget(); f && m_hidden->isAncestorOf(f))
+    for (auto it = m_showButtons.cbegin(); it != m_showButtons.cend(); ++it)
+      if (it.value() == f) focusedRow = m_hiddenIds.indexOf(it.key());
   WidgetRows::clear(m_hiddenLayout);
   m_showButtons.clear();
   m_hiddenIds.clear();
@@ -422,8 +498,11 @@ void DashboardEditPanel::buildHidden() {
     h->setContentsMargins(0, 3, 0, 3);
     h->setSpacing(8);
     h->addWidget(new SymbolLabel(WidgetKinds::symbol(w.kind), row));
-    QLabel* name = textLabel(title(w), row, 12.5, QFont::Normal, 0.92);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* name = new ElidedTitle(title(w), row);
+    name->setFont(Font::adhd(12.5));
+    QPalette ink = name->palette();
+    ink.setColor(QPalette::WindowText, Theme::inkNS(0.92));
+    name->setPalette(ink);
     h->addWidget(name, 1);
     auto* show = new QPushButton(QStringLiteral("Einblenden"), row);
     accentText(show, 11.5);
@@ -435,6 +514,12 @@ void DashboardEditPanel::buildHidden() {
     m_showButtons.insert(id, show);
     m_hiddenIds.append(id);
     m_hiddenLayout->addWidget(row);
+  }
+  if (focusedRow >= 0) {
+    QPushButton* next =
+        m_showButtons.value(m_hiddenIds.at(std::min(focusedRow, m_hiddenIds.size() - 1)));
+    next->parentWidget()->show();
+    next->setFocus(Qt::OtherFocusReason);
   }
 }
 

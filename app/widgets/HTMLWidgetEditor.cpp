@@ -119,6 +119,7 @@ void HTMLWidgetEditor::load() {
   const QString path = m_tool.entryURL();
   const QString name = QFileInfo(path).fileName();
   m_edit->clear();
+  m_lineEnd = QStringLiteral("\n");
   showMessage({});
   m_save->setEnabled(true);
   m_edit->setReadOnly(false);
@@ -143,6 +144,9 @@ void HTMLWidgetEditor::load() {
     m_edit->setReadOnly(true);
     return;
   }
+  // The editor splits lines at "\r\n" too; a file written so throughout is written back so.
+  const qsizetype crlf = text.count(QLatin1String("\r\n"));
+  if (crlf > 0 && crlf == text.count(QLatin1Char('\n'))) m_lineEnd = QStringLiteral("\r\n");
   m_edit->setPlainText(text);
 }
 
@@ -154,7 +158,7 @@ bool HTMLWidgetEditor::save() {
   for (QTextBlock b = m_edit->document()->begin(); b.isValid(); b = b.next())
     lines.append(b.text());
   const Files::WriteResult written =
-      Files::writeAtomic(path, lines.join(QLatin1Char('\n')).toUtf8(), /*createParents=*/false);
+      Files::writeAtomic(path, lines.join(m_lineEnd).toUtf8(), /*createParents=*/false);
   if (!written) {
     showMessage(QStringLiteral("„%1“ konnte nicht gesichert werden: %2")
                     .arg(QFileInfo(path).fileName(), written.error));

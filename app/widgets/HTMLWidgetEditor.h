@@ -42,4 +42,5 @@ class HTMLWidgetEditor : public QDialog {
   QLabel* m_error = nullptr;
   QPushButton* m_cancel = nullptr;
   QPushButton* m_save = nullptr;
+  QString m_lineEnd = QStringLiteral("\n");  // the file's own: an unchanged save keeps its bytes
 };

@@ -48,7 +48,8 @@ void GalleryLabel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF r(rect());
-  if (showsHover() && (m_hover || hasFocus())) {
+  // A menu row has no hover fill, but the keyboard focus shows on every row.
+  if ((showsHover() && m_hover) || hasFocus()) {
     QPainterPath bg;
     bg.addRoundedRect(r, 10, 10);
     p.fillPath(bg, Theme::inkNS(0.05));

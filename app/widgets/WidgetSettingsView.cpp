@@ -52,6 +52,7 @@ class Swatch : public QAbstractButton {
     setToolTip(choice.label.toHtmlEscaped());
     setAccessibleName(choice.label);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setCheckable(true);
   }
   QColor face() const {
@@ -59,6 +60,9 @@ class Swatch : public QAbstractButton {
   }
 
  protected:
+  // The ring follows the stored tint alone: a click on the current swatch changes nothing,
+  // so it must not take the ring away either.
+  void nextCheckState() override {}
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -70,6 +74,11 @@ class Swatch : public QAbstractButton {
       p.setBrush(Qt::NoBrush);
       p.setPen(QPen(Theme::inkNS(0.92), 2));
       p.drawEllipse(r.adjusted(1, 1, -1, -1));
+    }
+    if (hasFocus()) {  // the keyboard's place: a dot in the middle
+      p.setPen(Qt::NoPen);
+      p.setBrush(Theme::inkNS(0.92));
+      p.drawEllipse(r.center(), 2.5, 2.5);
     }
   }
 
@@ -85,6 +94,7 @@ class ColorWell : public QAbstractButton {
     setToolTip(QStringLiteral("Eigene Farbe"));
     setAccessibleName(QStringLiteral("Eigene Farbe"));
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
   }
   void setColor(const QColor& c) {
     m_color = c;
@@ -97,7 +107,7 @@ class ColorWell : public QAbstractButton {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(2, 0, -2, 0);
-    p.setPen(QPen(Theme::inkNS(0.2), 1));
+    p.setPen(hasFocus() ? QPen(Theme::inkNS(0.92), 1.5) : QPen(Theme::inkNS(0.2), 1));
     p.setBrush(m_color);
     p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
   }

@@ -57,6 +57,17 @@ TEST_F(DashboardEditPanelTest, HiddenCardsAreListedWithTheirTitlesAndCanBeShown)
   QTest::mouseClick(panel->showButton("page:work"), Qt::LeftButton);
   EXPECT_EQ(panel->hiddenListed(), QStringList({"custom-1"}));
   EXPECT_FALSE(saved()->widget("page:work")->hidden);
+
+  // A title too long for the row ends in "…" and is whole in the tooltip, not cut mid-word.
+  const QString longTitle = "Ein sehr langer Titel einer Kachel, der nicht in die Zeile passt";
+  store->updateWidget("custom-1", [&](WidgetInstance& w) { w.style.title = longTitle; });
+  QTest::qWait(1);
+  QLabel* name = nullptr;
+  for (QLabel* l : panel->showButton("custom-1")->parentWidget()->findChildren<QLabel*>()) name = l;
+  ASSERT_TRUE(name);
+  EXPECT_TRUE(name->text().endsWith("…")) << name->text().toStdString();
+  EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width());
+  EXPECT_EQ(name->toolTip(), longTitle);
 }
 
 TEST_F(DashboardEditPanelTest, APresetAsksAppliesCancelsAndUndoes) {
@@ -153,6 +164,36 @@ TEST_F(DashboardEditPanelTest, TheGalleryAddsWidgetsAndPiles) {
   menu->close();
 }
 
+TEST_F(DashboardEditPanelTest, KeyboardUseKeepsTheFocusWhereItWas) {
+  setLayout({WidgetInstance::make("due-1", WidgetKind::due),
+             WidgetInstance::make("recent-1", WidgetKind::recent)});
+  store->update([](Dashboard& d) { d = d.toggledHidden("due-1").toggledHidden("recent-1"); },
+                false);
+  auto panel = make();
+  QApplication::setActiveWindow(panel.get());
+  const DashboardPageStyle page = store->dashboard().page;
+  panel->galleryRow(WidgetKind::daily)->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  EXPECT_EQ(ids(), QStringList({"due-1", "recent-1", "daily-1", "daily-2"}));
+  EXPECT_EQ(QApplication::focusWidget(), panel->galleryRow(WidgetKind::daily));
+
+  // "Einblenden" from the keyboard passes the focus to the next hidden card's button.
+  panel->showButton("due-1")->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  EXPECT_EQ(panel->hiddenListed(), QStringList({"recent-1"}));
+  EXPECT_EQ(QApplication::focusWidget(), panel->showButton("recent-1"));
+  EXPECT_EQ(store->dashboard().page, page);
+
+  // A menu row shows where the keyboard is, though the pointer gives it no fill.
+  QApplication::processEvents();
+  GalleryMenuRow* piles = panel->pileRow();
+  const QImage plain = piles->grab().toImage();
+  piles->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(piles->hasFocus());
+  EXPECT_NE(piles->grab().toImage(), plain);
+}
+
 TEST_F(DashboardEditPanelTest, ACustomWidgetIsMadePlacedAndStyledAfterAMoment) {
   AppState& s = start();
   s.createTool("Widget 1", "", {}, true, false);
@@ -183,6 +224,24 @@ TEST_F(DashboardEditPanelTest, AFailedCreationPlacesNothing) {
   EXPECT_TRUE(state->statusMessage()->startsWith("Werkzeug konnte nicht angelegt werden: "));
   QTest::qWait(400);
   EXPECT_EQ(store->styling(), std::nullopt);
+}
+
+TEST_F(DashboardEditPanelTest, TheExistingWidgetMenuKeepsThePanelInItsWidth) {
+  start().createTool("Kachel", "", {}, true, false);
+  auto panel = make();
+  QTest::qWait(1);
+  QPushButton* existing = panel->existingCustomButton();
+  ASSERT_TRUE(existing);
+  // Everything keeps the trailing margin of 16, the menu button included.
+  const QList<QWidget*> parts = {panel->doneButton(), existing,
+                                 panel->galleryRow(WidgetKind::daily),
+                                 panel->presetButton(Dashboard::Preset::calm)};
+  for (QWidget* w : parts)
+    EXPECT_LE(w->mapTo(panel.get(), QPoint(w->width(), 0)).x(), 300 - 16)
+        << w->metaObject()->className();
+  EXPECT_TRUE(existing->text() == "Vorhandenes eigenes Widget …" || existing->text().endsWith("…"))
+      << existing->text().toStdString();
+  EXPECT_EQ(existing->toolTip(), "Vorhandenes eigenes Widget …");
 }
 
 TEST_F(DashboardEditPanelTest, RendersInTheThreeLooks) {

@@ -126,6 +126,12 @@ TEST_F(WidgetSettingsTest, SwatchesRadiusAndTheColourWell) {
   EXPECT_TRUE(static_cast<QAbstractButton*>(v->control("Farbe: Neutral"))->isChecked());
   static_cast<QAbstractButton*>(v->control("Farbe: Standard"))->click();
   EXPECT_EQ(card("due-1").style.tint, std::nullopt);
+  // A click on the current swatch keeps its ring, as the stored tint stays.
+  auto* blue = static_cast<QAbstractButton*>(v->control("Farbe: Blau"));
+  QTest::mouseClick(blue, Qt::LeftButton);
+  QTest::mouseClick(blue, Qt::LeftButton);
+  EXPECT_EQ(card("due-1").style.tint, QString("blue"));
+  EXPECT_TRUE(blue->isChecked());
 
   QTest::mouseClick(static_cast<SegmentedPicker*>(v->control("Ecken"))->segment("l"),
                     Qt::LeftButton);
@@ -146,6 +152,25 @@ TEST_F(WidgetSettingsTest, SwatchesRadiusAndTheColourWell) {
   EXPECT_EQ(card("due-1").style.tint, QString("#12ABEF"));
   for (const WidgetTint::Choice& c : WidgetTint::choices())
     EXPECT_FALSE(static_cast<QAbstractButton*>(v->control("Farbe: " + c.label))->isChecked());
+}
+
+TEST_F(WidgetSettingsTest, TheColourRowIsReachedAndShownFromTheKeyboard) {
+  setLayout({WidgetInstance::make("due-1", WidgetKind::due)});
+  store->updateWidget("due-1", [](WidgetInstance& w) { w.style.tint = "blue"; });
+  auto v = view("due-1");
+  QApplication::setActiveWindow(v.get());
+  for (const QString label : {"Farbe: Neutral", "Farbe: Blau", "Eigene Farbe"}) {
+    auto* b = static_cast<QAbstractButton*>(v->control(label));
+    EXPECT_TRUE(b->focusPolicy() & Qt::TabFocus) << label.toStdString();
+    const QImage plain = b->grab().toImage();
+    b->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(b->hasFocus());
+    EXPECT_NE(b->grab().toImage(), plain) << label.toStdString();
+  }
+  // Space on a focused swatch picks it.
+  v->control("Farbe: Neutral")->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(v->control("Farbe: Neutral"), Qt::Key_Space);
+  EXPECT_EQ(card("due-1").style.tint, QString("none"));
 }
 
 TEST_F(WidgetSettingsTest, TheToolPickerListsPlainToolsOnly) {
@@ -214,6 +239,17 @@ TEST_F(HTMLEditorTest, ADeletedFolderKeepsTheSheetOpen) {
   EXPECT_FALSE(QFileInfo::exists(tool.url));
   editor.cancelButton()->click();
   EXPECT_FALSE(editor.isVisible());
+}
+
+TEST_F(HTMLEditorTest, SavingUnchangedTextKeepsTheFilesLineEnds) {
+  for (const QByteArray& bytes :
+       {QByteArray("<p>a</p>\r\n<p>b</p>\r\n"), QByteArray("<p>a</p>\n\n<p>b</p>")}) {
+    vault.write("Werkzeuge/Kachel/index.html", bytes);
+    HTMLWidgetEditor editor(tool, window.get());
+    editor.open();
+    ASSERT_TRUE(editor.save());
+    EXPECT_EQ(vault.read("Werkzeuge/Kachel/index.html"), bytes);
+  }
 }
 
 TEST_F(HTMLEditorTest, ANonUtf8FileStaysByteIdentical) {
