@@ -1,5 +1,6 @@
 #include "app/shell/MainWindowView.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,7 +24,6 @@
 #include "platform/UserDefaults.h"
 
 namespace {
-
 
 // No glass material here: the flat sidebar, flush with the window, with the rule beside it.
 double inset() { return SidebarGlass::isActive() ? 8 : 0; }
@@ -159,7 +159,8 @@ MainWindowView::MainWindowView(AppServices& services, QWidget* parent)
   connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
     if (key == SettingKeys::lastSelection) {
       followSelection();
-    } else if ((key == SettingKeys::sidebarWidth || key == SettingKeys::sidebarLastFullWidth) && !m_persisting && !dragging() && !m_toggle) {
+    } else if ((key == SettingKeys::sidebarWidth || key == SettingKeys::sidebarLastFullWidth) &&
+               !m_persisting && !dragging() && !m_toggle) {
       m_lastFullWidth = m_defaults.real(SettingKeys::sidebarLastFullWidth).value_or(defaultWidth);
       setWidth(m_defaults.real(SettingKeys::sidebarWidth).value_or(defaultWidth));
     }
@@ -236,13 +237,23 @@ void MainWindowView::followPalette() {
   if (!presented) {
     // The palette closes from its own key and click handlers: delete it after they return.
     if (m_palette) {
+      // Closed without a command that put the focus elsewhere: typing goes on where it was
+      // before the palette opened (the editor, a field), where that is still shown.
+      QWidget* focus = QApplication::focusWidget();
+      const bool focusInPalette = !focus || focus == m_palette || m_palette->isAncestorOf(focus);
       m_palette->hide();
       m_palette->deleteLater();
       m_palette = nullptr;
+      if (focusInPalette && m_focusBeforePalette && m_focusBeforePalette->isVisible() &&
+          m_focusBeforePalette->isEnabled())
+        m_focusBeforePalette->setFocus(Qt::OtherFocusReason);
     }
+    m_focusBeforePalette = nullptr;
     return;
   }
   if (m_palette || !m_paletteFactory) return;
+  if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+    m_focusBeforePalette = focus;
   m_palette = m_paletteFactory(this);
   if (!m_palette) return;
   layoutChildren();
@@ -351,7 +362,8 @@ QList<SidebarItem> MainWindowView::shortcutTargets(const AppState& state, const 
 }
 
 QList<SidebarItem> MainWindowView::shortcutTargets() const {
-  return shortcutTargets(m_state, m_defaults.string(SettingKeys::sidebarPinned).value_or(QStringLiteral("[]")));
+  return shortcutTargets(
+      m_state, m_defaults.string(SettingKeys::sidebarPinned).value_or(QStringLiteral("[]")));
 }
 
 void MainWindowView::activateShortcut(int digit) {

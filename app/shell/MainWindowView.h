@@ -117,6 +117,7 @@ class MainWindowView : public WindowBackground {
   ResizeHandle* m_handle;
   QPointer<QWidget> m_sidebarContents;
   QPointer<QWidget> m_palette;
+  QPointer<QWidget> m_focusBeforePalette;  // takes the focus back when the palette closes
   QPointer<QWidget> m_onboarding;
   QPointer<QWidget> m_pageFooter;
   OverlayFactory m_paletteFactory;

@@ -104,6 +104,26 @@ TEST_F(PaletteViewTest, ReturnRunsAndClosesEscapeAndBackdropClose) {
   EXPECT_FALSE(services->palette().isPresented());
 }
 
+// Closing the palette gives the keyboard back to where it was before it opened.
+TEST_F(PaletteViewTest, ClosingGivesTheFocusBack) {
+  makeView();
+  auto* before = new QLineEdit(view.get());  // a field of the window, where the user typed
+  before->setGeometry(10, 10, 200, 28);
+  before->show();
+  before->setFocus();
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == before; }));
+  for (const bool byClick : {false, true}) {
+    open(PaletteMode::switcher, "");
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == shown()->field(); }));
+    if (byClick)
+      QTest::mouseClick(shown(), Qt::LeftButton, {}, QPoint(20, 600));
+    else
+      key(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !shown(); }));
+    EXPECT_EQ(QApplication::focusWidget(), before) << (byClick ? "click" : "Escape");
+  }
+}
+
 TEST_F(PaletteViewTest, SearchCommandRefocusesTheField) {
   makeView();
   open(PaletteMode::commands, "In allen");
