@@ -90,9 +90,9 @@ NewToolSheet::NewToolSheet(AppState& state, QWidget* parent) : QDialog(parent), 
   engines->addStretch(1);
   layout->addLayout(engines);
 
-  m_hint = new QLabel(this);
+  // A long name wraps the hint onto further lines rather than run past the sheet's edge.
+  m_hint = new WrappedLabel(0, this);
   m_hint->setObjectName(QStringLiteral("hint"));
-  m_hint->setTextFormat(Qt::PlainText);
   m_captions.append(m_hint);
   layout->addWidget(m_hint);
 
@@ -132,6 +132,11 @@ QString NewToolSheet::folderHint() const {
 void NewToolSheet::refresh() {
   m_hint->setText(folderHint());
   m_create->setEnabled(!SubPages::sanitize(m_name->text()).isEmpty());
+  // The sheet follows the hint's lines instead of squeezing the rows above it.
+  if (QLayout* rows = layout(); rows && rows->hasHeightForWidth()) {
+    const int wanted = rows->totalHeightForWidth(width());
+    if (wanted > 0 && wanted != height()) resize(width(), wanted);
+  }
 }
 
 void NewToolSheet::create() {

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "app/look/Theme.h"
@@ -48,6 +49,62 @@ QList<ToolPermission> sortedPermissions(const ToolManifest& manifest) {
 }
 
 }  // namespace ToolChrome
+
+WrappedLabel::WrappedLabel(int maxLines, QWidget* parent) : QLabel(parent), m_maxLines(maxLines) {
+  setTextFormat(Qt::PlainText);
+  QSizePolicy policy = sizePolicy();
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+}
+
+QStringList WrappedLabel::lines(int width) const {
+  QStringList out;
+  const QString content = text();
+  if (content.isEmpty() || width <= 0) return out;
+  QTextLayout layout(content, font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    if (m_maxLines > 0 && out.size() == m_maxLines - 1) {
+      // The last line allowed takes the rest of the text, cut with "…" when it runs on.
+      out.append(fontMetrics().elidedText(content.mid(line.textStart()).simplified(),
+                                          Qt::ElideRight, width));
+      break;
+    }
+    out.append(content.mid(line.textStart(), line.textLength()));
+  }
+  layout.endLayout();
+  return out;
+}
+
+int WrappedLabel::heightForWidth(int width) const {
+  const QMargins m = contentsMargins();
+  const int count = std::max<int>(1, lines(width - m.left() - m.right()).size());
+  return count * fontMetrics().lineSpacing() + m.top() + m.bottom();
+}
+
+QSize WrappedLabel::minimumSizeHint() const {
+  // Any width will do: the text wraps anywhere.
+  return {fontMetrics().averageCharWidth() * 4, fontMetrics().lineSpacing()};
+}
+
+void WrappedLabel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setFont(font());
+  p.setPen(palette().color(foregroundRole()));
+  const QRect box = contentsRect();
+  const QStringList shown = lines(box.width());
+  const int spacing = fontMetrics().lineSpacing();
+  int y = box.top() + std::max(0, (box.height() - int(shown.size()) * spacing) / 2);
+  for (const QString& line : shown) {
+    p.drawText(QRect(box.left(), y, box.width(), spacing), Qt::AlignLeft | Qt::AlignVCenter,
+               line.trimmed());
+    y += spacing;
+  }
+}
 
 PermissionChip::PermissionChip(ToolPermission permission, QWidget* parent)
     : QWidget(parent), m_permission(permission) {

@@ -38,6 +38,26 @@ class InkFill : public QWidget {
   qreal m_radius;
 };
 
+// Plain text wrapped to the label's width, at word boundaries and, for a word longer than a
+// line, anywhere; with a line limit the last line ends in "…" when the text goes on. No line
+// is ever cut in half or past the edge, as a word-wrapped QLabel does with a long word or in
+// a box lower than its text.
+class WrappedLabel : public QLabel {
+ public:
+  explicit WrappedLabel(int maxLines, QWidget* parent = nullptr);
+  // The lines as drawn at a width.
+  QStringList lines(int width) const;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int m_maxLines;
+};
+
 // A permission's label on a capsule; the accent colour marks "shell".
 class PermissionChip : public QWidget {
   Q_OBJECT

@@ -28,10 +28,11 @@
 namespace {
 
 // A word-wrapped label asks a box layout for a guessed width and wraps a short text early;
-// this one asks for its text on one line and wraps only where the row has less room.
-class DescriptionLabel : public QLabel {
+// this one asks for its text on one line and wraps only where the row has less room, to at
+// most two lines.
+class DescriptionLabel : public WrappedLabel {
  public:
-  using QLabel::QLabel;
+  explicit DescriptionLabel(QWidget* parent) : WrappedLabel(2, parent) {}
   QSize sizeHint() const override {
     const int margins = contentsMargins().left() + contentsMargins().right();
     const int oneLine = fontMetrics().horizontalAdvance(text()) + margins + 1;
@@ -45,6 +46,32 @@ class DescriptionLabel : public QLabel {
 };
 
 }  // namespace
+
+// The tool's name on one line: where the row is too narrow it ends in "…" instead of being
+// cut off mid-letter at the edge.
+class ToolNameLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  void setName(const QString& name) {
+    m_full = name;
+    setAccessibleName(name);
+    fit();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    fit();
+  }
+  void changeEvent(QEvent* event) override {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) fit();
+  }
+
+ private:
+  void fit() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, contentsRect().width())); }
+  QString m_full;
+};
 
 ToolPage::ToolPage(AppState& state, const Tool& tool, QWidget* parent)
     : QWidget(parent), m_state(state), m_tool(tool) {
@@ -61,9 +88,10 @@ ToolPage::ToolPage(AppState& state, const Tool& tool, QWidget* parent)
   auto* row1 = new QHBoxLayout;
   row1->setSpacing(10);
   m_icon = new QLabel(content);
+  m_icon->setObjectName(QStringLiteral("toolIcon"));
   m_icon->setFixedWidth(32);
   m_icon->setAlignment(Qt::AlignCenter);
-  m_name = new QLabel(content);
+  m_name = new ToolNameLabel(content);
   m_name->setObjectName(QStringLiteral("toolName"));
   m_name->setTextFormat(Qt::PlainText);
   m_name->setFont(Font::adhd(28, QFont::Bold));
@@ -102,7 +130,6 @@ ToolPage::ToolPage(AppState& state, const Tool& tool, QWidget* parent)
   m_description = new DescriptionLabel(content);
   m_description->setObjectName(QStringLiteral("description"));
   m_description->setTextFormat(Qt::PlainText);
-  m_description->setWordWrap(true);
   m_description->setFont(Font::adhd(13));
   m_chips = new QWidget(content);
   m_chipLayout = new QHBoxLayout(m_chips);
@@ -199,7 +226,6 @@ void ToolPage::setTool(const Tool& tool) {
 }
 
 void ToolPage::restyle() {
-  m_icon->setPixmap(Icons::pixmap(m_tool.manifest.icon, 24, Theme::accent(), devicePixelRatioF()));
   m_sparkles->setPixmap(
       Icons::pixmap(QStringLiteral("sparkles"), 14, Theme::inkNS(0.55), devicePixelRatioF()));
   m_name->setStyleSheet(QStringLiteral("color:%1;").arg(ToolChrome::inkCss(0.92)));
@@ -218,7 +244,9 @@ void ToolPage::restyle() {
 }
 
 void ToolPage::refreshHeader() {
-  m_name->setText(m_tool.manifest.name);
+  // The symbol follows "tool.json" too: a coding assistant may choose another one.
+  m_icon->setPixmap(Icons::pixmap(m_tool.manifest.icon, 24, Theme::accent(), devicePixelRatioF()));
+  m_name->setName(m_tool.manifest.name);
   m_name->setToolTip(m_tool.url.toHtmlEscaped());
   m_description->setText(m_tool.manifest.description);
   m_description->setVisible(!m_tool.manifest.description.isEmpty());

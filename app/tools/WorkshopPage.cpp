@@ -108,8 +108,10 @@ QSize ToolTile::sizeHint() const {
 void ToolTile::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  p.setPen(QPen(Theme::inkNS(0.08), 1));
+  // Reached with Tab, the tile is ringed in the accent (Space opens it); otherwise a faint line.
+  const qreal inset = hasFocus() ? 0.75 : 0.5;
+  const QRectF card = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+  p.setPen(hasFocus() ? QPen(Theme::accent(), 1.5) : QPen(Theme::inkNS(0.08), 1));
   p.setBrush(Theme::inkNS(m_hovering ? 0.05 : 0.04));
   p.drawRoundedRect(card, 14, 14);
 

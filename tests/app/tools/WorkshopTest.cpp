@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -160,6 +161,72 @@ TEST_F(WorkshopTest, BlankDescriptionBuildsNothing) {
   ASSERT_TRUE(state->tool("Leer"));
   QTest::qWait(NewToolSheet::buildDelayMs + 200);
   EXPECT_EQ(calls, 0);
+}
+
+// Tab reaches a tile and rings it in the accent; Space then opens the tool.
+TEST_F(WorkshopTest, ATileReachedWithTabShowsItAndOpensWithSpace) {
+  state->createTool("Eins", "", {}, false, false);
+  WorkshopPage page(*state);
+  page.resize(900, 600);
+  page.show();
+  page.activateWindow();
+  QCoreApplication::processEvents();
+  ToolTile* tile = page.toolGrid()->tiles().value(0);
+  ASSERT_TRUE(tile);
+  const auto ringed = [&] {
+    const QImage image = tile->grab().toImage();
+    const QColor c = image.pixelColor(0, image.height() / 2);
+    const QColor a = Theme::accent();
+    return std::abs(c.red() - a.red()) + std::abs(c.green() - a.green()) +
+               std::abs(c.blue() - a.blue()) <
+           60;
+  };
+  EXPECT_FALSE(ringed());
+  page.newButton()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(page.newButton(), Qt::Key_Tab);
+  ASSERT_TRUE(tile->hasFocus());
+  EXPECT_TRUE(ringed());
+  QTest::keyClick(tile, Qt::Key_Space);
+  EXPECT_EQ(state->lastSelection(), "t:Eins");
+}
+
+// However long the name, the folder hint shows it whole within the sheet, and the sheet grows
+// with the hint instead of squeezing its other rows.
+TEST_F(WorkshopTest, TheFolderHintWrapsAndTheSheetGrowsWithIt) {
+  QWidget window;
+  window.show();
+  NewToolSheet sheet(*state, &window);
+  sheet.show();
+  auto* hint = dynamic_cast<WrappedLabel*>(sheet.hintLabel());
+  ASSERT_TRUE(hint);
+  for (const char* name :
+       {"Stundenrechner",
+        "Checkliste für Go-lives, die ins Projekt schreibt und Termine verschiebt",
+        "ChecklistefürGo-livesdieinsProjektschreibtundTermineverschiebtundnochmehr", "Uhr"}) {
+    sheet.nameField()->setText(QString::fromUtf8(name));
+    QCoreApplication::processEvents();
+    const int width = hint->contentsRect().width();
+    const QStringList lines = hint->lines(width);
+    EXPECT_EQ(lines.join(QString()), hint->text()) << name;
+    for (const QString& line : lines)
+      EXPECT_LE(hint->fontMetrics().horizontalAdvance(line.trimmed()), width) << name;
+    EXPECT_GE(hint->height(), int(lines.size()) * hint->fontMetrics().lineSpacing()) << name;
+    // Every row keeps the height it asks for, with the spacing between rows.
+    QLayout* rows = sheet.layout();
+    int above = -1;
+    for (int i = 0; i < rows->count(); ++i) {
+      QLayoutItem* item = rows->itemAt(i);
+      const QRect row = item->geometry();
+      const int wanted =
+          item->hasHeightForWidth() ? item->heightForWidth(row.width()) : item->sizeHint().height();
+      EXPECT_GE(row.height(), wanted) << name << " row " << i;
+      if (i > 0) {
+        EXPECT_GE(row.top() - above - 1, rows->spacing()) << name << " row " << i;
+      }
+      above = row.bottom();
+    }
+    EXPECT_LE(above, sheet.height()) << name;
+  }
 }
 
 TEST_F(WorkshopTest, Screenshots) {

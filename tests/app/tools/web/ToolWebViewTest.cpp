@@ -13,6 +13,7 @@
 #include <QWebEngineView>
 
 #include "app/look/HeaderIconButton.h"
+#include "app/look/Icons.h"
 #include "app/look/Theme.h"
 #include "app/tools/ToolBridge.h"
 #include "app/tools/ToolBuilder.h"
@@ -339,6 +340,72 @@ TEST_F(ToolPageTest, DescriptionWrapsOnlyWhereTheRowIsTooNarrow) {
     EXPECT_GE(chipsLeft, box.right());
     EXPECT_LE(chipsLeft, box.right() + 10) << width;
   }
+}
+
+// A name longer than the header row ends in "…" within the row; a later change of name or
+// symbol in "tool.json" shows on the open page.
+TEST_F(ToolPageTest, HeaderFollowsTheManifestAndKeepsTheNameOnOneLine) {
+  const Tool t = makeTool("Kurz", "<!doctype html><p>x</p>");
+  ToolPage page(*state, t);
+  page.resize(900, 560);
+  page.show();
+  QCoreApplication::processEvents();
+  auto* name = page.findChild<QLabel*>("toolName");
+  auto* icon = page.findChild<QLabel*>("toolIcon");
+  ASSERT_TRUE(name && icon);
+  EXPECT_EQ(name->text(), "Kurz");
+  const auto drawn = [&](const QString& symbol) {
+    return Icons::pixmap(symbol, 24, Theme::accent(), icon->devicePixelRatioF()).toImage();
+  };
+  EXPECT_EQ(icon->pixmap().toImage(), drawn(ToolManifest::defaultIcon));
+
+  ToolManifest m = t.manifest;
+  m.name = "Stundenrechner für die ganze Woche mit Pausen, Überstunden und Urlaubstagen";
+  m.icon = "square.grid.2x2";
+  state->updateManifest(m, t);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(icon->pixmap().toImage(), drawn("square.grid.2x2"));
+  for (const int width : {900, 520}) {
+    page.resize(width, 560);
+    QCoreApplication::processEvents();
+    const QString shown = name->text();
+    EXPECT_TRUE(shown.endsWith(QString::fromUtf8("…"))) << shown.toStdString();
+    EXPECT_TRUE(m.name.startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(shown), name->contentsRect().width()) << width;
+    // The row keeps its buttons in sight.
+    EXPECT_LE(page.headerButton(3)->mapTo(&page, QPoint(page.headerButton(3)->width(), 0)).x(),
+              width)
+        << width;
+  }
+}
+
+// A description longer than two lines shows two whole lines, the second ending in "…".
+TEST_F(ToolPageTest, ALongDescriptionShowsTwoWholeLines) {
+  const Tool t = makeTool("Lang", "<!doctype html><p>x</p>", {ToolPermission::shell});
+  ToolManifest m = t.manifest;
+  m.description =
+      "Eine Beschreibung, die so lang ist, dass sie auf keinen Fall in zwei Zeilen "
+      "des Kopfes passt und darum mit Auslassungspunkten enden muss, ganz sicher.";
+  state->updateManifest(m, t);
+  ToolPage page(*state, *state->tool("Lang"));
+  page.resize(900, 560);
+  page.show();
+  QCoreApplication::processEvents();
+  auto* description = page.findChild<QLabel*>("description");
+  ASSERT_TRUE(description);
+  // No line is cut at the label's top or bottom edge.
+  QImage image(description->size(), QImage::Format_ARGB32);
+  image.fill(Qt::black);
+  description->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  for (const int y : {0, image.height() - 1})
+    for (int x = 0; x < image.width(); ++x)
+      ASSERT_EQ(image.pixel(x, y), QColor(Qt::black).rgb()) << "ink at " << x << "," << y;
+  auto* wrapped = dynamic_cast<WrappedLabel*>(description);
+  ASSERT_TRUE(wrapped);
+  const QStringList lines = wrapped->lines(description->contentsRect().width());
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines[1].endsWith(QString::fromUtf8("…"))) << lines[1].toStdString();
+  EXPECT_GE(description->height(), 2 * description->fontMetrics().lineSpacing());
 }
 
 TEST_F(ToolPageTest, Screenshots) {
