@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "app/look/Controls.h"
+#include "app/look/ElidingLabel.h"
 #include "app/look/Icons.h"
 #include "app/look/Theme.h"
 #include "app/note/FlowChips.h"
@@ -27,35 +28,6 @@
 #include "core/text/Text.h"
 
 namespace {
-
-// The key's label on one line in its narrow block: cut with "…" only where it does not fit,
-// the whole label then in the tooltip.
-class KeyLabel : public QLabel {
- public:
-  explicit KeyLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
-  void setFullText(const QString& text) {
-    m_full = text;
-    elide();
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QLabel::resizeEvent(event);
-    elide();
-  }
-  void changeEvent(QEvent* event) override {
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange) elide();
-  }
-
- private:
-  void elide() {
-    const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, contentsRect().width());
-    if (shown != text()) setText(shown);
-    setToolTip(shown == m_full ? QString() : m_full.toHtmlEscaped());
-  }
-  QString m_full;
-};
 
 // The symbol in front of the key: 11-point symbol in a frame 14 wide.
 class SymbolView : public QWidget {
@@ -194,7 +166,7 @@ PropertyRow::PropertyRow(AppState& state, const QString& filePath, const Frontma
   keyRow->setContentsMargins(0, 0, 0, 0);
   keyRow->setSpacing(6);
   m_symbol = new SymbolView(keyBlock);
-  m_keyLabel = new KeyLabel(keyBlock);
+  m_keyLabel = new ElidingLabel(keyBlock);
   m_keyLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   keyRow->addWidget(m_symbol, 0, Qt::AlignVCenter);
   keyRow->addWidget(m_keyLabel, 1, Qt::AlignVCenter);
@@ -322,7 +294,7 @@ void PropertyRow::buildEditor() {
 
 void PropertyRow::updateEditor() {
   static_cast<SymbolView*>(m_symbol)->setSymbol(NoteProperties::symbol(m_entry.key, m_entry.value));
-  static_cast<KeyLabel*>(m_keyLabel)->setFullText(NoteProperties::label(m_entry.key));
+  static_cast<ElidingLabel*>(m_keyLabel)->setFullText(NoteProperties::label(m_entry.key));
   switch (m_editor) {
     case Editor::list:
       m_chips->setItems(shownItems(m_entry.value.items()));

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/look/ElidingLabel.h"
 #include "app/look/HeaderIconButton.h"
 #include "app/look/Icons.h"
 #include "app/look/Theme.h"
@@ -47,32 +48,6 @@ class DescriptionLabel : public WrappedLabel {
 
 }  // namespace
 
-// The tool's name on one line: where the row is too narrow it ends in "…" instead of being
-// cut off mid-letter at the edge.
-class ToolNameLabel : public QLabel {
- public:
-  using QLabel::QLabel;
-  void setName(const QString& name) {
-    m_full = name;
-    setAccessibleName(name);
-    fit();
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QLabel::resizeEvent(event);
-    fit();
-  }
-  void changeEvent(QEvent* event) override {
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange) fit();
-  }
-
- private:
-  void fit() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, contentsRect().width())); }
-  QString m_full;
-};
-
 ToolPage::ToolPage(AppState& state, const Tool& tool, QWidget* parent)
     : QWidget(parent), m_state(state), m_tool(tool) {
   setObjectName(QStringLiteral("toolPage"));
@@ -91,7 +66,9 @@ ToolPage::ToolPage(AppState& state, const Tool& tool, QWidget* parent)
   m_icon->setObjectName(QStringLiteral("toolIcon"));
   m_icon->setFixedWidth(32);
   m_icon->setAlignment(Qt::AlignCenter);
-  m_name = new ToolNameLabel(content);
+  // Where the row is too narrow the name ends in "…"; its tooltip stays the tool's address.
+  m_name = new ElidingLabel(content);
+  m_name->setTipWhenCut(false);
   m_name->setObjectName(QStringLiteral("toolName"));
   m_name->setTextFormat(Qt::PlainText);
   m_name->setFont(Font::adhd(28, QFont::Bold));
@@ -246,7 +223,8 @@ void ToolPage::restyle() {
 void ToolPage::refreshHeader() {
   // The symbol follows "tool.json" too: a coding assistant may choose another one.
   m_icon->setPixmap(Icons::pixmap(m_tool.manifest.icon, 24, Theme::accent(), devicePixelRatioF()));
-  m_name->setName(m_tool.manifest.name);
+  m_name->setFullText(m_tool.manifest.name);
+  m_name->setAccessibleName(m_tool.manifest.name);
   m_name->setToolTip(m_tool.url.toHtmlEscaped());
   m_description->setText(m_tool.manifest.description);
   m_description->setVisible(!m_tool.manifest.description.isEmpty());

@@ -13,7 +13,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class ToolNameLabel;
+class ElidingLabel;
 class ToolWebView;
 
 // The full page of one tool: symbol, name, description, permission chips and four header
@@ -50,7 +50,7 @@ class ToolPage : public QWidget {
   Tool m_tool;
   qint64 m_reloadToken = 0;
   QLabel* m_icon;
-  ToolNameLabel* m_name;
+  ElidingLabel* m_name;
   QLabel* m_busy;
   QWidget* m_busyRow;
   QLabel* m_description;

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/look/Controls.h"
+#include "app/look/ElidingLabel.h"
 #include "app/look/Icons.h"
 #include "app/look/Theme.h"
 #include "app/state/AppState.h"
@@ -162,29 +163,6 @@ QLayout* toggleRow(QCheckBox* box, const QString& text) {
   row->addWidget(new ToggleLabel(box, text), 1);
   return row;
 }
-
-// A hidden card's title on one line, ending in "…" where the row is too narrow for it,
-// the whole title then in its tooltip.
-class ElidedTitle : public QLabel {
- public:
-  ElidedTitle(const QString& text, QWidget* parent) : QLabel(parent), m_full(text) {
-    setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setText(text);
-  }
-  QString fullText() const { return m_full; }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QLabel::resizeEvent(event);
-    const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, contentsRect().width());
-    if (shown != text()) setText(shown);
-    setToolTip(shown == m_full ? QString() : m_full.toHtmlEscaped());
-  }
-
- private:
-  QString m_full;
-};
 
 // A hidden card: its kind's symbol, its title and "Einblenden".
 class SymbolLabel : public QWidget {
@@ -498,7 +476,10 @@ void DashboardEditPanel::buildHidden() {
     h->setContentsMargins(0, 3, 0, 3);
     h->setSpacing(8);
     h->addWidget(new SymbolLabel(WidgetKinds::symbol(w.kind), row));
-    auto* name = new ElidedTitle(title(w), row);
+    // A long title ends in "…", the whole title then in its tooltip.
+    auto* name = new ElidingLabel(row);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    name->setFullText(title(w));
     name->setFont(Font::adhd(12.5));
     QPalette ink = name->palette();
     ink.setColor(QPalette::WindowText, Theme::inkNS(0.92));
